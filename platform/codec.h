@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Stored text is single-byte: Windows-1251, with the Kazakh letters that it
+// lacks (Ә Ғ Қ Ң Ө Ұ Ү Һ, both cases) at the bytes of the Kazakh code page.
+// Core texts hold these bytes; the windows hold UTF-8 / QString.
+namespace platform::codec {
+
+// Unicode code point of a stored byte. Every byte decodes.
+char32_t toUnicode(unsigned char byte);
+// Stored byte of a code point, or nothing when the code page lacks it.
+std::optional<unsigned char> fromUnicode(char32_t cp);
+
+// UTF-8 -> stored bytes. Throws RtlError naming the first character that the
+// code page lacks; nothing is ever replaced silently.
+std::string encode(std::string_view utf8);
+// The first character of a UTF-8 text that the code page lacks, if any.
+std::optional<char32_t> firstUnencodable(std::string_view utf8);
+// Stored bytes -> UTF-8.
+std::string decode(std::string_view bytes);
+
+// Letter case as a Windows system with the Cyrillic code page sees it:
+// Latin, Cyrillic and the Kazakh letters fold to lower case.
+unsigned char foldCase(unsigned char byte);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+} // namespace platform::codec

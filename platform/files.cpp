@@ -1,0 +1,233 @@
+#include "platform/files.h"
+
+#include "platform/paths.h"
+#include "platform/rtlerror.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::FILE* openFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wmode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+int syncToDisk(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f));
+#else
+    return fsync(fileno(f));
+#endif
+}
+
+int processId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+int renameOver(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+fs::path temporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    fs::path tmp = target;
+    tmp += ".~" + std::to_string(processId()) + "-" + std::to_string(counter++);
+    return tmp;
+}
+
+} // namespace
+
+int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces) {
+    const fs::path target = resolveCase(fsPath(path));
+    std::error_code ec;
+    const auto status = fs::status(target, ec);
+    if (fs::is_directory(status))
+        return EISDIR;
+    if (fs::exists(status) && isReadOnly(utf8Path(target)))
+        return EACCES;
+
+    const fs::path tmp = temporaryBeside(target);
+    std::FILE* f = openFile(tmp, "wb");
+    if (!f)
+        return errno;
+    int error = 0;
+    for (const auto piece : pieces) {
+        if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) {
+            error = errno ? errno : EIO;
+            break;
+        }
+    }
+    if (!error && std::fflush(f) != 0)
+        error = errno ? errno : EIO;
+    if (!error && syncToDisk(f) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !error)
+        error = errno ? errno : EIO;
+    if (!error)
+        error = renameOver(tmp, target);
+    if (error)
+        fs::remove(tmp, ec);
+    return error;
+}
+
+std::string readFile(const std::string& path, FileErrors errors) {
+    const fs::path source = resolveCase(fsPath(path));
+    errno = 0;
+    std::FILE* f = openFile(source, "rb");
+    if (!f) {
+        const int error = errno ? errno : ENOENT;
+        if (errors == FileErrors::Stream)
+            throwCannotOpen(path, error);
+        throwIoError(error);
+    }
+    std::string content;
+    std::error_code ec;
+    const auto size = fs::file_size(source, ec);
+    if (!ec)
+        content.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
+    const int error = std::ferror(f) ? (errno ? errno : EIO) : 0;
+    std::fclose(f);
+    if (error) {
+        if (errors == FileErrors::Stream)
+            throwCannotOpen(path, error);
+        throwIoError(error);
+    }
+    return content;
+}
+
+void replaceFile(const std::string& path, std::string_view content, FileErrors errors) {
+    const int error = writeReplacing(path, {content});
+    if (!error)
+        return;
+    if (errors == FileErrors::Stream)
+        throwCannotCreate(path, error);
+    throwIoError(error);
+}
+
+void appendToFile(const std::string& path, std::string_view content) {
+    const fs::path target = resolveCase(fsPath(path));
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        throwIoError(EACCES);
+    if (fs::exists(target, ec) && isReadOnly(utf8Path(target)))
+        throwIoError(EACCES);
+    std::FILE* f = openFile(target, "ab");
+    if (!f)
+        throwIoError(errno ? errno : EIO);
+    int error = 0;
+    if (std::fwrite(content.data(), 1, content.size(), f) != content.size())
+        error = errno ? errno : EIO;
+    if (!error && std::fflush(f) != 0)
+        error = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !error)
+        error = errno ? errno : EIO;
+    if (error)
+        throwIoError(error);
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string_view firstLine(std::string_view text) {
+    const auto end = text.find_first_of("\r\n");
+    return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+bool isReadOnly(const std::string& path) {
+    std::error_code ec;
+    const auto perms = fs::status(fsPath(path), ec).permissions();
+    if (ec)
+        return false;
+    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (perms & anyWrite) == fs::perms::none;
+}
+
+FileLock::FileLock(const std::string& path) {
+    fs::path lockPath = resolveCase(fsPath(path));
+    lockPath += ".lock";
+#ifdef _WIN32
+    HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    OVERLAPPED overlapped{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
+        CloseHandle(h);
+        return;
+    }
+    handle_ = h;
+#else
+    // Without a lock file (a folder that is missing or not writable) the write
+    // that follows fails with its own error.
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+#endif
+}
+
+FileLock::~FileLock() {
+#ifdef _WIN32
+    if (handle_) {
+        OVERLAPPED overlapped{};
+        UnlockFileEx(handle_, 0, 1, 0, &overlapped);
+        CloseHandle(handle_);
+    }
+#else
+    if (fd_ >= 0)
+        ::close(fd_); // closing releases the lock
+#endif
+}
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whole-file input and output. Every write replaces the file atomically: a
+// temporary file beside it, flushed to disk, then renamed over it.
+namespace platform {
+
+enum class FileErrors {
+    RunTime, // "File not found", "File access denied", "Disk full", "I/O error %d"
+    Stream,  // "Cannot open file "%s". %s" / "Cannot create file "%s". %s"
+};
+
+std::string readFile(const std::string& path, FileErrors errors);
+// Writes the pieces, in order, as the file's new content; 0 or an errno value.
+int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces);
+void replaceFile(const std::string& path, std::string_view content, FileErrors errors);
+// Appends to the end of the file, creating it when it does not exist.
+void appendToFile(const std::string& path, std::string_view content);
+
+// Lines of a text: a line ends at CR, LF or CR LF; a final line end adds no
+// empty line.
+std::vector<std::string> splitLines(std::string_view text);
+// Text up to the first line end.
+std::string_view firstLine(std::string_view text);
+
+bool isReadOnly(const std::string& path);
+
+// Exclusive lock across a read-modify-write of a data file, held on a lock
+// file beside it, so two copies of the program lose neither's write.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+} // namespace platform

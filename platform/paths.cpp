@@ -1,0 +1,91 @@
+#include "platform/paths.h"
+
+#include <cctype>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path fsPath(const std::string& utf8) {
+#ifdef _WIN32
+    return fs::u8path(utf8);
+#else
+    return fs::path(utf8);
+#endif
+}
+
+std::string utf8Path(const fs::path& path) {
+#ifdef _WIN32
+    return path.u8string();
+#else
+    return path.string();
+#endif
+}
+
+std::string currentDirectory() { return utf8Path(fs::current_path()); }
+
+void setCurrentDirectory(const std::string& dir) { fs::current_path(fsPath(dir)); }
+
+std::string nativeName(std::string_view name) {
+    std::string out(name);
+#ifndef _WIN32
+    for (char& c : out) {
+        if (c == '\\')
+            c = '/';
+    }
+#endif
+    return out;
+}
+
+std::string profilePath(std::string_view relative) {
+    return currentDirectory() + nativeName(relative);
+}
+
+fs::path resolveCase(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec))
+        return path;
+    // Walk from the root, putting each missing part right where a folder
+    // entry differs from it only in letter case.
+    fs::path result;
+    bool exact = true;
+    for (const auto& part : path) {
+        const fs::path next = result / part;
+        if (!exact || result.empty() || fs::exists(next, ec)) {
+            result = next;
+            continue;
+        }
+        bool found = false;
+        const std::string wanted = utf8Path(part);
+        for (const auto& entry : fs::directory_iterator(result, ec)) {
+            if (sameIgnoringAsciiCase(utf8Path(entry.path().filename()), wanted)) {
+                result = entry.path();
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            result = next;
+            exact = false;
+        }
+    }
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,366 @@
+#include "platform/profile.h"
+
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/rtlerror.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::size_t lineEndAt(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && !isLineEnd(text[pos]))
+        ++pos;
+    return pos;
+}
+
+std::size_t nextLineAt(std::string_view text, std::size_t lineEnd) {
+    if (lineEnd < text.size() && text[lineEnd] == '\r')
+        ++lineEnd;
+    if (lineEnd < text.size() && text[lineEnd] == '\n')
+        ++lineEnd;
+    return lineEnd;
+}
+
+// A section header: optional blanks, "[", the name, the last "]" of the line.
+bool headerName(std::string_view line, std::string_view& name) {
+    std::size_t i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != '[')
+        return false;
+    const auto close = line.rfind(']');
+    if (close == std::string_view::npos || close <= i)
+        return false;
+    name = line.substr(i + 1, close - i - 1);
+    return true;
+}
+
+// An entry: the key before the first "=", blanks around it ignored; the
+// value is everything after the "=".
+bool entryKey(std::string_view line, std::string_view& key, std::size_t& valueStart) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    std::size_t b = 0;
+    std::size_t e = eq;
+    while (b < e && isBlank(line[b]))
+        ++b;
+    while (e > b && isBlank(line[e - 1]))
+        --e;
+    if (b == e)
+        return false;
+    key = line.substr(b, e - b);
+    valueStart = eq + 1;
+    return true;
+}
+
+bool isBlankLine(std::string_view line) {
+    for (const char c : line) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+struct SectionSpan {
+    std::size_t header = 0; // start of the header line
+    std::size_t body = 0;   // start of the line after it
+    std::size_t end = 0;    // start of the next header line, or the end
+};
+
+// The next header line at or after pos whose name matches (any header when
+// name is null). Scans for "[" only, so that large files are searched fast.
+bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* name,
+                SectionSpan& span) {
+    const char* base = text.data();
+    while (pos < text.size()) {
+        const void* hit = std::memchr(base + pos, '[', text.size() - pos);
+        if (!hit)
+            return false;
+        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        std::size_t lineStart = bracket;
+        while (lineStart > 0 && isBlank(text[lineStart - 1]))
+            --lineStart;
+        pos = bracket + 1;
+        if (lineStart > 0 && !isLineEnd(text[lineStart - 1]))
+            continue;
+        const std::size_t end = lineEndAt(text, bracket);
+        std::string_view found;
+        if (!headerName(text.substr(lineStart, end - lineStart), found))
+            continue;
+        if (name && !codec::equalsIgnoreCase(found, *name))
+            continue;
+        span.header = lineStart;
+        span.body = nextLineAt(text, end);
+        return true;
+    }
+    return false;
+}
+
+bool findSection(std::string_view text, std::string_view name, SectionSpan& span) {
+    if (!nextHeader(text, 0, &name, span))
+        return false;
+    SectionSpan next;
+    span.end = nextHeader(text, span.body, nullptr, next) ? next.header : text.size();
+    return true;
+}
+
+struct EntrySpan {
+    std::size_t valueStart = 0; // absolute
+    std::size_t lineEnd = 0;    // absolute, before the line end
+};
+
+bool findEntry(std::string_view text, const SectionSpan& section, std::string_view key,
+               EntrySpan& entry) {
+    for (std::size_t pos = section.body; pos < section.end;) {
+        const std::size_t end = lineEndAt(text, pos);
+        std::string_view found;
+        std::size_t valueStart = 0;
+        if (entryKey(text.substr(pos, end - pos), found, valueStart) &&
+            codec::equalsIgnoreCase(found, key)) {
+            entry.valueStart = pos + valueStart;
+            entry.lineEnd = end;
+            return true;
+        }
+        pos = nextLineAt(text, end);
+    }
+    return false;
+}
+
+// Where a new key goes: after the last non-blank line of the section.
+std::size_t insertionPoint(std::string_view text, const SectionSpan& section) {
+    std::size_t point = section.body;
+    for (std::size_t pos = section.body; pos < section.end;) {
+        const std::size_t end = lineEndAt(text, pos);
+        const std::size_t next = nextLineAt(text, end);
+        if (!isBlankLine(text.substr(pos, end - pos)))
+            point = next;
+        pos = next;
+    }
+    return point;
+}
+
+bool endsWithLineEnd(std::string_view text) { return !text.empty() && isLineEnd(text.back()); }
+
+std::string_view beforeZero(std::string_view text) {
+    const auto zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+bool fitsOnOneLine(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// Names and values as the file can hold them, or a refusal.
+void checkWritable(std::string_view& section, std::string_view& key, std::string_view& value,
+                   const std::string& path) {
+    section = beforeZero(section);
+    key = beforeZero(key);
+    value = beforeZero(value);
+    const bool keyFits = !key.empty() && key.find('=') == std::string_view::npos &&
+                         !isBlank(key.front()) && !isBlank(key.back());
+    if (!keyFits || !fitsOnOneLine(section) || !fitsOnOneLine(key) || !fitsOnOneLine(value))
+        throwUnableToWrite(path);
+}
+
+// The file's bytes, or empty when it does not exist; a file that exists but
+// cannot be read refuses the write.
+std::string readForUpdate(const std::string& path, bool& exists) {
+    std::error_code ec;
+    exists = std::filesystem::exists(resolveCase(fsPath(path)), ec);
+    if (!exists)
+        return {};
+    try {
+        return readFile(path, FileErrors::RunTime);
+    } catch (const RtlError&) {
+        throwUnableToWrite(path);
+    }
+}
+
+std::string entryLine(std::string_view key, std::string_view value) {
+    std::string line;
+    line.reserve(key.size() + value.size() + 3);
+    line.append(key).append("=").append(value).append(kLineEnd);
+    return line;
+}
+
+std::string headerLine(std::string_view section) {
+    std::string line = "[";
+    line.append(section).append("]").append(kLineEnd);
+    return line;
+}
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(codec::foldCase(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& path) {
+    std::string text;
+    try {
+        text = readFile(path, FileErrors::RunTime);
+    } catch (const RtlError&) {
+        text.clear();
+    }
+    std::string_view value = defaultValue;
+    SectionSpan span;
+    EntrySpan entry;
+    if (findSection(text, section, span) && findEntry(text, span, key, entry))
+        value = std::string_view(text).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
+    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+}
+
+void WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path) {
+    checkWritable(section, key, value, path);
+    FileLock lock(path);
+    bool exists = false;
+    const std::string text = readForUpdate(path, exists);
+    const std::string_view all = text;
+
+    std::vector<std::string_view> pieces;
+    std::string added;
+    SectionSpan span;
+    EntrySpan entry;
+    if (findSection(all, section, span)) {
+        if (findEntry(all, span, key, entry)) {
+            pieces = {all.substr(0, entry.valueStart), value, all.substr(entry.lineEnd)};
+        } else {
+            const std::size_t point = insertionPoint(all, span);
+            if (point > 0 && !isLineEnd(all[point - 1]))
+                added = kLineEnd;
+            added += entryLine(key, value);
+            pieces = {all.substr(0, point), added, all.substr(point)};
+        }
+    } else {
+        if (!text.empty() && !endsWithLineEnd(all))
+            added = kLineEnd;
+        added += headerLine(section) + entryLine(key, value);
+        pieces = {all, added};
+    }
+    if (writeReplacing(path, pieces) != 0)
+        throwUnableToWrite(path);
+}
+
+void EraseProfileSection(std::string_view section, const std::string& path) {
+    section = beforeZero(section);
+    FileLock lock(path);
+    bool exists = false;
+    const std::string text = readForUpdate(path, exists);
+    SectionSpan span;
+    if (!exists || !findSection(text, section, span))
+        return;
+    const std::string_view all = text;
+    if (writeReplacing(path, {all.substr(0, span.header), all.substr(span.end)}) != 0)
+        throwUnableToWrite(path);
+}
+
+ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)) {
+    bool exists = false;
+    const std::string text = readForUpdate(path_, exists);
+    const std::string_view all = text;
+    Section* current = nullptr;
+    for (std::size_t pos = 0; pos < all.size();) {
+        const std::size_t end = lineEndAt(all, pos);
+        const std::size_t next = nextLineAt(all, end);
+        const std::string_view content = all.substr(pos, end - pos);
+        const std::string_view line = all.substr(pos, next - pos);
+        std::string_view name;
+        if (headerName(content, name)) {
+            sections_.push_back(Section{std::string(line), {}, {}, 0});
+            sectionIndex_.emplace(folded(name), sections_.size() - 1);
+            current = &sections_.back();
+        } else if (!current) {
+            prefix_.append(line);
+        } else {
+            current->lines.emplace_back(line);
+            std::string_view key;
+            std::size_t valueStart = 0;
+            if (entryKey(content, key, valueStart))
+                current->keyIndex.emplace(folded(key), current->lines.size() - 1);
+            if (!isBlankLine(content))
+                current->contentEnd = current->lines.size();
+        }
+        pos = next;
+    }
+    needsLineEnd_ = !all.empty() && !endsWithLineEnd(all);
+}
+
+ProfileBatch::Section* ProfileBatch::findSection(std::string_view name) {
+    const auto it = sectionIndex_.find(folded(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+void ProfileBatch::write(std::string_view section, std::string_view key, std::string_view value) {
+    checkWritable(section, key, value, path_);
+    // The file's last line gets its line end once something follows it.
+    const auto endLastLine = [this] {
+        if (!needsLineEnd_)
+            return;
+        needsLineEnd_ = false;
+        if (sections_.empty())
+            prefix_.append(kLineEnd);
+        else if (sections_.back().lines.empty())
+            sections_.back().header.append(kLineEnd);
+        else
+            sections_.back().lines.back().append(kLineEnd);
+    };
+
+    Section* s = findSection(section);
+    if (!s) {
+        endLastLine();
+        sections_.push_back(Section{headerLine(section), {entryLine(key, value)}, {}, 1});
+        sections_.back().keyIndex.emplace(folded(key), 0);
+        sectionIndex_.emplace(folded(section), sections_.size() - 1);
+        return;
+    }
+    const auto it = s->keyIndex.find(folded(key));
+    if (it != s->keyIndex.end()) {
+        std::string& line = s->lines[it->second];
+        const auto eq = line.find('=');
+        const auto eolStart = line.find_first_of("\r\n");
+        const std::string eol = eolStart == std::string::npos ? "" : line.substr(eolStart);
+        line = line.substr(0, eq + 1);
+        line.append(value).append(eol);
+        return;
+    }
+    if (s == &sections_.back() && s->contentEnd == s->lines.size())
+        endLastLine();
+    // Only blank lines follow contentEnd, so no indexed key moves.
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(s->contentEnd),
+                    entryLine(key, value));
+    s->keyIndex.emplace(folded(key), s->contentEnd);
+    ++s->contentEnd;
+}
+
+void ProfileBatch::save() {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(1 + sections_.size() * 8);
+    pieces.push_back(prefix_);
+    for (const auto& s : sections_) {
+        pieces.push_back(s.header);
+        for (const auto& line : s.lines)
+            pieces.push_back(line);
+    }
+    if (writeReplacing(path_, pieces) != 0)
+        throwUnableToWrite(path_);
+}
+
+} // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/codec.h"
+#include "platform/rtlerror.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
+using namespace platform;
+
+namespace {
+
+const std::set<char32_t> kKazakhLetters = {0x04D8, 0x04D9, 0x0492, 0x0493, 0x049A, 0x049B,
+                                           0x04A2, 0x04A3, 0x04E8, 0x04E9, 0x04B0, 0x04B1,
+                                           0x04AE, 0x04AF, 0x04BA, 0x04BB};
+
+#ifndef _WIN32
+// The code point that iconv gives for one byte of a code page, or 0 when the
+// code page leaves the byte unassigned.
+char32_t iconvByte(const char* codePage, unsigned char byte) {
+    iconv_t cd = iconv_open("UTF-32LE", codePage);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codePage;
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[4] = {};
+    char* inp = in;
+    auto* outp = reinterpret_cast<char*>(out);
+    size_t inLeft = 1;
+    size_t outLeft = 4;
+    const size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1))
+        return 0;
+    return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 |
+           char32_t(out[3]) << 24;
+}
+
+TEST(Codec, TableMatchesIconvByteForByte) {
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char32_t cp1251 = iconvByte("CP1251", byte);
+        const char32_t rk1048 = iconvByte("RK1048", byte);
+        const char32_t ours = codec::toUnicode(byte);
+        if (kKazakhLetters.count(rk1048)) {
+            EXPECT_EQ(ours, rk1048) << "byte " << b;
+        } else if (cp1251 != 0 || b == 0) {
+            EXPECT_EQ(ours, cp1251) << "byte " << b;
+        }
+        EXPECT_EQ(codec::fromUnicode(ours), byte) << "byte " << b;
+    }
+}
+#endif
+
+TEST(Codec, KazakhAndRussianTextRoundTrips) {
+    const std::string text = "Әә Ғғ Ққ Ңң Өө Ұұ Үү Һһ Іі Ёё Жанар Қолданушы ЖЯ";
+    const std::string bytes = codec::encode(text);
+    EXPECT_EQ(bytes.size(), 48u);
+    EXPECT_EQ(codec::decode(bytes), text);
+    EXPECT_EQ(static_cast<unsigned char>(codec::encode("Ә")[0]), 0xA3);
+    EXPECT_EQ(static_cast<unsigned char>(codec::encode("қ")[0]), 0x9D);
+}
+
+TEST(Codec, RefusesWhatTheCodePageLacksNamingTheCharacter) {
+    for (const std::string text : {"中", "Ў", "ß", "ab\xF0\x9F\x98\x80"}) {
+        EXPECT_TRUE(codec::firstUnencodable(text).has_value()) << text;
+        try {
+            codec::encode(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const RtlError& e) {
+            EXPECT_NE(std::string(e.what()).find("U+"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(codec::firstUnencodable("Мәтін № 1 — «тест» €").has_value());
+}
+
+TEST(Codec, LetterCaseFoldsLatinCyrillicAndKazakh) {
+    const auto same = [](const char* a, const char* b) {
+        return codec::equalsIgnoreCase(codec::encode(a), codec::encode(b));
+    };
+    EXPECT_TRUE(same("Student", "sTUDENT"));
+    EXPECT_TRUE(same("АЙГҮЛ", "айгүл"));
+    EXPECT_TRUE(same("ӘҒҚҢӨҰҮҺІЁ", "әғқңөұүһіё"));
+    EXPECT_FALSE(same("Айгүл", "Айгул"));
+    EXPECT_FALSE(same("abc", "abcd"));
+}
+
+} // namespace

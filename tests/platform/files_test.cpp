@@ -1,0 +1,76 @@
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/rtlerror.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+std::string failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RtlError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+TEST(Files, SplitLinesAcceptsEveryLineEnd) {
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {" a \r\n", {" a "}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+    EXPECT_EQ(firstLine("one|two\r\nthree"), "one|two");
+}
+
+TEST(Files, ReplaceLeavesOnlyTheNewContent) {
+    testsupport::TempDir dir;
+    const std::string f = dir.file("users");
+    replaceFile(f, "a\r\n", FileErrors::Stream);
+    replaceFile(f, "b\r\n", FileErrors::Stream);
+    EXPECT_EQ(testsupport::slurp(f), "b\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file stays behind";
+}
+
+TEST(Files, FailuresCarryTheRunTimeTexts) {
+    testsupport::TempDir dir;
+    const std::string missing = dir.file("missing");
+    EXPECT_EQ(failure([&] { readFile(missing, FileErrors::RunTime); }), "File not found");
+    EXPECT_EQ(failure([&] { readFile(missing, FileErrors::Stream); }),
+              "Cannot open file \"" + missing + "\". The system cannot find the file specified");
+    const std::string inMissingFolder = dir.file("none") + "/users";
+    EXPECT_EQ(failure([&] { replaceFile(inMissingFolder, "x", FileErrors::Stream); }),
+              "Cannot create file \"" + inMissingFolder +
+                  "\". The system cannot find the file specified");
+
+    const std::string locked = dir.file("locked");
+    replaceFile(locked, "keep", FileErrors::RunTime);
+    testsupport::makeReadOnly(locked);
+    EXPECT_EQ(failure([&] { replaceFile(locked, "new", FileErrors::RunTime); }),
+              "File access denied");
+    EXPECT_EQ(failure([&] { appendToFile(locked, "new"); }), "File access denied");
+    EXPECT_EQ(testsupport::slurp(locked), "keep");
+}
+
+TEST(Files, FixedNamesAreFoundWithoutRegardToLetterCase) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Data" / "Tests");
+    testsupport::spit(dir.path() / "Data" / "Tests" / "Test1.ini", "x");
+    EXPECT_EQ(readFile(profilePath("\\data\\tests\\test1.ini"), FileErrors::RunTime), "x");
+}
+
+} // namespace

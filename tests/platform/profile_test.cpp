@@ -1,0 +1,151 @@
+#include "platform/codec.h"
+#include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace platform;
+using testsupport::slurp;
+using testsupport::spit;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string ini = dir.file("t.ini");
+
+    std::string read(std::string_view s, std::string_view k) {
+        return GetPrivateProfileString(s, k, "<none>", ini);
+    }
+    void write(std::string_view s, std::string_view k, std::string_view v) {
+        WritePrivateProfileString(s, k, v, ini);
+    }
+};
+
+TEST_F(Profile, WritesCreateFileSectionAndKeyInOrder) {
+    write("one", "a", "1");
+    write("two", "x", "9");
+    write("one", "b", "2");
+    write("one", "a", "11");
+    EXPECT_EQ(slurp(ini), "[one]\r\na=11\r\nb=2\r\n[two]\r\nx=9\r\n");
+}
+
+TEST_F(Profile, NewKeyGoesAfterTheLastEntryOfItsSectionAndOtherLinesStay) {
+    spit(ini, "; note\n[one]\na=1\n\n[two]\rx=9");
+    write("one", "b", "2");
+    write("two", "y", "8");
+    write("three", "z", "7");
+    EXPECT_EQ(slurp(ini), "; note\n[one]\na=1\nb=2\r\n\n[two]\rx=9\r\ny=8\r\n[three]\r\nz=7\r\n");
+    EXPECT_EQ(read("TWO", "X"), "9");
+}
+
+TEST_F(Profile, ReadsWhatWasWrittenByteForByte) {
+    const struct {
+        const char* name;
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        {"blanks kept", "  two words  ", "  two words  "},
+        {"quotes kept", "\"quoted\" 'x'", "\"quoted\" 'x'"},
+        {"equals and brackets", "a=b [c]", "a=b [c]"},
+        {"empty", "", ""},
+        {"ends at zero byte", std::string("ab\0cd", 5), "ab"},
+        {"2047 bytes", std::string(2047, 'x'), std::string(2047, 'x')},
+        {"longer is cut", std::string(3000, 'y'), std::string(2047, 'y')},
+        {"high bytes", "\xC0\xFF\xA3\x01", "\xC0\xFF\xA3\x01"},
+    };
+    for (const auto& c : cases) {
+        write("s", "k", c.value);
+        EXPECT_EQ(read("s", "k"), c.expected) << c.name;
+    }
+}
+
+TEST_F(Profile, NamesCompareWithoutLetterCase) {
+    const std::string cyr = codec::encode("Айгүл");
+    write(cyr, "Password", "p");
+    EXPECT_EQ(read(codec::encode("АЙГҮЛ"), "PASSWORD"), "p");
+    write(codec::encode("айгүл"), "password", "q");
+    EXPECT_EQ(slurp(ini), "[" + cyr + "]\r\nPassword=q\r\n");
+}
+
+TEST_F(Profile, AbsentFileSectionOrKeyReadsTheDefault) {
+    EXPECT_EQ(read("s", "k"), "<none>");
+    write("s", "k", "v");
+    EXPECT_EQ(read("other", "k"), "<none>");
+    EXPECT_EQ(read("s", "other"), "<none>");
+    EXPECT_EQ(read("s ", "k"), "<none>") << "a blank belongs to the name";
+}
+
+TEST_F(Profile, EraseRemovesOneSectionAndNothingElse) {
+    write("a", "k", "1");
+    write("b", "k", "2");
+    write("c", "k", "3");
+    EraseProfileSection("B", ini);
+    EXPECT_EQ(slurp(ini), "[a]\r\nk=1\r\n[c]\r\nk=3\r\n");
+    EraseProfileSection("missing", ini);
+    EXPECT_EQ(slurp(ini), "[a]\r\nk=1\r\n[c]\r\nk=3\r\n");
+    EraseProfileSection("x", dir.file("none.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.ini")));
+}
+
+TEST_F(Profile, RefusedWritesNameTheFullPathAndLeaveTheFileAsItWas) {
+    write("s", "k", "old");
+    const std::string before = slurp(ini);
+    const auto refused = [&](const std::string& path, auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "accepted a write to " << path;
+        } catch (const RtlError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+        }
+    };
+    const std::string missing = dir.file("no-folder") + "/x.ini";
+    refused(missing, [&] { WritePrivateProfileString("s", "k", "v", missing); });
+    refused(ini, [&] { write("s", "k", "line\r\nbreak"); });
+    refused(ini, [&] { write("s\n", "k", "v"); });
+    testsupport::makeReadOnly(ini);
+    refused(ini, [&] { write("s", "k", "new"); });
+    refused(ini, [&] { EraseProfileSection("s", ini); });
+    EXPECT_EQ(slurp(ini), before);
+    EXPECT_EQ(read("s", "k"), "old");
+}
+
+// The batch must leave the very bytes that the same writes one by one leave.
+TEST_F(Profile, BatchWritesEqualSingleWrites) {
+    const std::string start = "x=0\n[B]\nk1=old\n\n\n[b]\nk9=dup\n[c]\rk=1";
+    const std::string batchIni = dir.file("batch.ini");
+    spit(ini, start);
+    spit(batchIni, start);
+    std::mt19937 rng(7);
+    ProfileBatch batch(batchIni);
+    for (int i = 0; i < 300; ++i) {
+        const std::string s = std::string(1, "aBbcd"[rng() % 5]);
+        const std::string k = "k" + std::to_string(rng() % 4);
+        const std::string v = "v" + std::to_string(i);
+        write(s, k, v);
+        batch.write(s, k, v);
+    }
+    batch.save();
+    EXPECT_EQ(slurp(batchIni), slurp(ini));
+}
+
+#ifndef _WIN32
+TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
+    const int writes = 300;
+    const std::string cmd = std::string(PROFILE_WRITER) + " '" + ini + "' ";
+    const std::string both = "(" + cmd + "first " + std::to_string(writes) + " & " + cmd +
+                             "second " + std::to_string(writes) + " & wait)";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+    for (const char* who : {"first", "second"}) {
+        for (int i = 0; i < writes; ++i)
+            ASSERT_EQ(read(who, "k" + std::to_string(i)), std::to_string(i)) << who << i;
+    }
+}
+#endif
+
+} // namespace
