@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace accounts {
+
+// The state of one run of coursebook, held by the main window; never written
+// to disk as a whole. Texts are stored (single-byte) text.
+struct SessionState {
+    std::string CurrentUser;
+    std::array<std::uint8_t, 13> UserMarks{}; // indexed 1 to 12 by test number
+    std::string CurrentTest;                  // "test1" to "test7"
+    int QuestionNo = 0;
+    int CorrectCount = 0;
+    int QuestionTotal = 0;
+    double Percent = 0.0;
+    int Mark = 0;
+    std::string ChosenAnswer; // "RadioButton1" to "RadioButton5"
+    bool SignedIn = false;
+    bool UnlockValue = false;
+    std::string AdminLogin;
+    std::string AdminPassword;
+    std::string ReportFile;
+    // Whether the settings file was read at start: without it nobody can take
+    // the administrator path.
+    bool AdminSettingsLoaded = false;
+    std::string SavedDirectory; // UTF-8 path
+};
+
+} // namespace accounts
