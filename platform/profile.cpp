@@ -211,20 +211,39 @@ std::string folded(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+std::string readIfPresent(const std::string& path) {
+    try {
+        return readFile(path, FileErrors::RunTime);
+    } catch (const RtlError&) {
+        return {};
+    }
+}
+
+} // namespace
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, const std::string& path) {
-    std::string text;
-    try {
-        text = readFile(path, FileErrors::RunTime);
-    } catch (const RtlError&) {
-        text.clear();
-    }
+    const std::string text = readIfPresent(path);
     std::string_view value = defaultValue;
     SectionSpan span;
     EntrySpan entry;
     if (findSection(text, section, span) && findEntry(text, span, key, entry))
         value = std::string_view(text).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
     return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+}
+
+bool ProfileHasSection(std::string_view section, const std::string& path) {
+    SectionSpan span;
+    return findSection(readIfPresent(path), section, span);
+}
+
+bool ProfileHasKey(std::string_view section, std::string_view key, const std::string& path) {
+    const std::string text = readIfPresent(path);
+    SectionSpan span;
+    EntrySpan entry;
+    return findSection(text, section, span) && findEntry(text, span, key, entry);
 }
 
 void WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -272,7 +291,7 @@ void EraseProfileSection(std::string_view section, const std::string& path) {
         throwUnableToWrite(path);
 }
 
-ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)) {
+ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
     bool exists = false;
     const std::string text = readForUpdate(path_, exists);
     const std::string_view all = text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // the value cannot stand on one line.
 void WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
+// Whether the file has the section, or the key in the section.
+bool ProfileHasSection(std::string_view section, const std::string& path);
+bool ProfileHasKey(std::string_view section, std::string_view key, const std::string& path);
+
 // Removes the section with all its entries; a missing section changes nothing.
 void EraseProfileSection(std::string_view section, const std::string& path);
 
@@ -44,6 +50,7 @@ private:
     Section* findSection(std::string_view name);
 
     std::string path_;
+    FileLock lock_;
     std::string prefix_; // lines before the first section
     std::vector<Section> sections_;
     std::map<std::string, std::size_t> sectionIndex_; // folded name -> first section

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "accounts/sessionstate.h"
+
+#include <string>
+#include <string_view>
+
+namespace accounts {
+
+inline constexpr std::string_view kSettingsFile = "data\\info\\tumb.db";
+
+inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
+inline constexpr std::string_view kSettingsBarMessage =
+    "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!";
+
+struct AdminSettings {
+    std::string login;
+    std::string password;
+    std::string reportFile;
+};
+
+// "login|password|log name": blanks kept, a missing field empty; the reader
+// has room for three fields, so text after a third "|" is dropped.
+AdminSettings parseSettingsLine(std::string_view line);
+
+// Reads the first line of the settings file into the session. Throws the run
+// time's I/O error ("File not found") when the file cannot be read; the
+// session is then left as it was.
+void LoadAdminSettings(SessionState& state);
+
+enum class SaveSettingsResult { Saved, PasswordsDiffer, FieldHasBar };
+
+// Replaces the settings file with one line from the four edits' texts; the
+// running session keeps the settings it loaded. Writes nothing unless Saved.
+SaveSettingsResult SaveAdminSettings(std::string_view login, std::string_view password,
+                                     std::string_view passwordAgain,
+                                     std::string_view reportFile);
+
+} // namespace accounts

@@ -1,0 +1,133 @@
+#include "accounts/users.h"
+
+#include "accounts/scrambled.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "platform/strtoint.h"
+
+#include <filesystem>
+
+namespace accounts {
+
+namespace {
+
+std::string listPath() { return platform::nativeName(kUsersList); }
+
+// A name without a section of its own never gets past the password test,
+// even when the typed text equals what an absent value reads as.
+bool passwordMatches(std::string_view name, std::string_view typed) {
+    const std::string stored = ReadScrambled(name, "password", kUsersFile);
+    if (stored != typed)
+        return false;
+    return stored != missingKeyValue() ||
+           platform::ProfileHasKey(name, "password", platform::profilePath(kUsersFile));
+}
+
+bool storableAsSection(std::string_view name) {
+    if (name.find_first_of(std::string_view("[]\r\n\0", 5)) != std::string_view::npos)
+        return false;
+    return name.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+std::string markKey(int n) { return "test" + std::to_string(n); }
+
+} // namespace
+
+std::vector<std::string> LoadUsersList() {
+    return platform::splitLines(platform::readFile(listPath(), platform::FileErrors::Stream));
+}
+
+void SaveUsersList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names)
+        text.append(name).append("\r\n");
+    platform::replaceFile(listPath(), text, platform::FileErrors::Stream);
+}
+
+bool IsRegistered(std::string_view name) {
+    return platform::ProfileHasSection(name, platform::profilePath(kUsersFile));
+}
+
+std::uint8_t readStoredMark(std::string_view name, int testNo) {
+    const int value = platform::StrToInt(ReadScrambled(name, markKey(testNo), kUsersFile));
+    return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
+}
+
+SignInResult SignIn(SessionState& state, std::string_view name, std::string_view password,
+                    quiz::MenuItems& menu) {
+    state.CurrentUser = std::string(name);
+    if (state.AdminSettingsLoaded && name == state.AdminLogin) {
+        return password == state.AdminPassword ? SignInResult::Admin
+                                               : SignInResult::AdminWrongPassword;
+    }
+    if (!passwordMatches(name, password))
+        return SignInResult::WrongNameOrPassword;
+    ReadStoredMarks(name, state.UserMarks, 10, [&](int n) {
+        if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
+            state.UnlockValue = false;
+            quiz::enable(menu, markKey(n), state.UnlockValue);
+        }
+    });
+    return SignInResult::Student;
+}
+
+RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
+                            std::string_view name, std::string_view password) {
+    state.CurrentUser = std::string(name);
+    if (name.empty())
+        return RegisterResult::EmptyName;
+    if (!storableAsSection(name))
+        return RegisterResult::BadName;
+    if (IsRegistered(name))
+        return RegisterResult::AlreadyRegistered;
+
+    const std::string usersFile = platform::profilePath(kUsersFile);
+    const auto usersPath = platform::resolveCase(platform::fsPath(usersFile));
+    std::error_code ec;
+    const bool hadUsersFile = std::filesystem::exists(usersPath, ec);
+    const std::string before =
+        hadUsersFile ? platform::readFile(usersFile, platform::FileErrors::RunTime) : std::string();
+
+    // One replacement of the users file with the same bytes as the writes
+    // one by one, so a refused write leaves no half-registered name.
+    {
+        platform::ProfileBatch batch(usersFile);
+        batch.write(name, "password", crypt(password, kScrambleKey));
+        batch.write(name, "test1", crypt("1", kScrambleKey));
+        for (int n = 2; n <= 12; ++n)
+            batch.write(name, markKey(n), crypt("0", kScrambleKey));
+        batch.save();
+    }
+    list.emplace_back(name);
+    try {
+        SaveUsersList(list);
+    } catch (const platform::RtlError&) {
+        list.pop_back();
+        if (hadUsersFile)
+            platform::replaceFile(usersFile, before, platform::FileErrors::RunTime);
+        else
+            std::filesystem::remove(usersPath, ec);
+        throw;
+    }
+    return RegisterResult::Registered;
+}
+
+DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
+                        std::string_view password) {
+    if (!passwordMatches(name, password))
+        return DeleteResult::WrongNameOrPassword;
+    EraseUserSection(name, kUsersFile);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (platform::codec::equalsIgnoreCase(*it, name)) {
+            list.erase(it);
+            break;
+        }
+    }
+    SaveUsersList(list);
+    return DeleteResult::Deleted;
+}
+
+} // namespace accounts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace quiz {
+
+// One row a test that unlocks something: the count as text, then the items
+// (columns 2 to the count) that the test unlocks.
+struct UnlockRow {
+    std::string_view test;
+    std::string_view count;
+    std::array<std::string_view, 2> items;
+};
+
+inline constexpr std::array<UnlockRow, 6> UnlockTable = {{
+    {"test1", "3", {"n2", "test2"}},
+    {"test2", "3", {"n3", "test3"}},
+    {"test3", "3", {"n33", "test4"}},
+    {"test4", "3", {"n34", "test5"}},
+    {"test5", "3", {"n39", "test6"}},
+    {"test6", "3", {"n312", "test7"}},
+}};
+
+// The menu items of the main window, found by component name without regard
+// to letter case.
+class MenuItems {
+public:
+    virtual ~MenuItems() = default;
+    virtual void setItemEnabled(std::string_view componentName, bool enabled) = 0;
+};
+
+// Sets the items of the named test's row (matched exactly, letter case
+// included) to the value; a test without a row changes nothing.
+void enable(MenuItems& menu, std::string_view testName, bool value);
+
+} // namespace quiz
