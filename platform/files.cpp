@@ -192,12 +192,14 @@ bool isReadOnly(const std::string& path) {
 }
 
 FileLock::FileLock(const std::string& path) {
-    fs::path lockPath = resolveCase(fsPath(path));
-    lockPath += ".lock";
+    // A hidden file beside the data file; it stays, since removing it would
+    // let a waiting writer lock a file that no other writer sees any more.
+    const fs::path target = resolveCase(fsPath(path));
+    const fs::path lockPath = target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
 #ifdef _WIN32
     HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return;
     OVERLAPPED overlapped{};

@@ -291,6 +291,43 @@ void EraseProfileSection(std::string_view section, const std::string& path) {
         throwUnableToWrite(path);
 }
 
+ProfileSnapshot::ProfileSnapshot(const std::string& path) {
+    std::error_code ec;
+    exists_ = std::filesystem::exists(resolveCase(fsPath(path)), ec);
+    const std::string text = readIfPresent(path);
+    const std::string_view all = text;
+    std::map<std::string, std::string>* current = nullptr;
+    for (std::size_t pos = 0; pos < all.size();) {
+        const std::size_t end = lineEndAt(all, pos);
+        const std::string_view line = all.substr(pos, end - pos);
+        std::string_view name;
+        std::size_t valueStart = 0;
+        if (headerName(line, name)) {
+            // Only the first section of a name is ever read.
+            const auto inserted = values_.emplace(folded(name), std::map<std::string, std::string>{});
+            current = inserted.second ? &inserted.first->second : nullptr;
+        } else if (current && entryKey(line, name, valueStart)) {
+            current->emplace(folded(name),
+                             std::string(beforeZero(line.substr(valueStart))
+                                             .substr(0, kProfileBufferSize - 1)));
+        }
+        pos = nextLineAt(all, end);
+    }
+}
+
+bool ProfileSnapshot::has(std::string_view section, std::string_view key) const {
+    const auto s = values_.find(folded(section));
+    return s != values_.end() && s->second.count(folded(key)) > 0;
+}
+
+std::string ProfileSnapshot::get(std::string_view section, std::string_view key) const {
+    const auto s = values_.find(folded(section));
+    if (s == values_.end())
+        return {};
+    const auto k = s->second.find(folded(key));
+    return k == s->second.end() ? std::string() : k->second;
+}
+
 ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
     bool exists = false;
     const std::string text = readForUpdate(path_, exists);

@@ -31,6 +31,20 @@ bool ProfileHasKey(std::string_view section, std::string_view key, const std::st
 // Removes the section with all its entries; a missing section changes nothing.
 void EraseProfileSection(std::string_view section, const std::string& path);
 
+// Every value of a file, read once: lookups as GetPrivateProfileString would
+// answer them, for checks that look at a whole file.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const std::string& path);
+    bool exists() const { return exists_; }
+    bool has(std::string_view section, std::string_view key) const;
+    std::string get(std::string_view section, std::string_view key) const;
+
+private:
+    bool exists_ = false;
+    std::map<std::string, std::map<std::string, std::string>> values_; // folded names
+};
+
 // Many writes to one file, applied in memory and saved in one replacement:
 // the file ends up byte for byte as the same writes made one by one would
 // leave it.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/screen.h"
+
+class QLineEdit;
+
+namespace accounts {
+
+// The sign-in screen Panel4: the user name, the password and the three
+// buttons, which act on a mouse click only.
+class SignInScreen : public app::Screen {
+    Q_OBJECT
+public:
+    explicit SignInScreen(QWidget* parent);
+
+    QString userName() const;
+    QString password() const;
+
+signals:
+    void signInClicked();
+    void registerClicked();
+    void deleteClicked();
+
+private:
+    QLineEdit* Edit2;
+    QLineEdit* MaskEdit1;
+};
+
+} // namespace accounts

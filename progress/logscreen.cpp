@@ -1,0 +1,31 @@
+#include "progress/logscreen.h"
+
+#include "app/ui.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace progress {
+
+using namespace app::ui;
+
+LogScreen::LogScreen(QWidget* parent)
+    : Screen("Panel6", kButtonFace, QRect(1, 1, 920, 736), parent) {
+    auto* back = speedButton(this, "SpeedButton5", QStringLiteral("<<Назад"),
+                             QRect(302, 404, 161, 22), font(kSansSerif, 11, false), kBlack,
+                             QString(), true);
+    Memo2 = new QPlainTextEdit(this);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setGeometry(4, 2, 920, 730);
+
+    connect(back, &QToolButton::clicked, this, &LogScreen::backClicked);
+}
+
+void LogScreen::setText(const QString& text) { Memo2->setPlainText(text); }
+
+QString LogScreen::text() const { return Memo2->toPlainText(); }
+
+} // namespace progress

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/screen.h"
+
+class QPlainTextEdit;
+
+namespace progress {
+
+// The results log screen Panel6: the log's lines in Memo2.
+class LogScreen : public app::Screen {
+    Q_OBJECT
+public:
+    explicit LogScreen(QWidget* parent);
+
+    void setText(const QString& text);
+    QString text() const;
+
+signals:
+    void backClicked();
+
+private:
+    QPlainTextEdit* Memo2;
+};
+
+} // namespace progress

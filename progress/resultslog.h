@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace progress {
+
+struct LocalTime {
+    int year = 0;
+    int month = 0; // 1 to 12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The clock of the log's time and date; tests put a fixed one in its place.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    LocalTime now() const override;
+};
+
+// The long time and short date formats of the user's regional settings.
+class RegionalFormats {
+public:
+    virtual ~RegionalFormats() = default;
+    virtual std::string longTime(const LocalTime& t) const = 0;
+    virtual std::string shortDate(const LocalTime& t) const = 0;
+};
+
+// The system's formats: the user's locale settings (LC_TIME) on POSIX, the
+// user's regional settings on Windows. Texts come back as stored bytes.
+class SystemFormats : public RegionalFormats {
+public:
+    std::string longTime(const LocalTime& t) const override;
+    std::string shortDate(const LocalTime& t) const override;
+};
+
+// Formats written as pictures ("H:mm:ss", "dd.MM.yyyy", "h:mm:ss tt").
+class PictureFormats : public RegionalFormats {
+public:
+    PictureFormats(std::string timePicture, std::string datePicture, std::string am = "AM",
+                   std::string pm = "PM");
+    std::string longTime(const LocalTime& t) const override;
+    std::string shortDate(const LocalTime& t) const override;
+
+private:
+    std::string format(const std::string& picture, const LocalTime& t) const;
+    std::string timePicture_;
+    std::string datePicture_;
+    std::string am_;
+    std::string pm_;
+};
+
+// "user | time | date | test | mark": the time and the date are read from
+// the clock one after the other.
+std::string ComposeLogLine(std::string_view user, const Clock& clock,
+                           const RegionalFormats& formats, std::string_view test, int mark);
+
+// Appends the line and CR LF to the log, creating the file when missing.
+// Throws the run time's I/O error when it cannot (an empty name included).
+void AppendToResultsLog(const std::string& reportFile, std::string_view line);
+
+// The log's lines for the viewer; throws "Cannot open file ..." when the file
+// cannot be read.
+std::string LoadResultsLog(const std::string& reportFile);
+
+} // namespace progress

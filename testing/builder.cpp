@@ -1,0 +1,121 @@
+#include "testing/builder.h"
+
+#include "accounts/scrambled.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace quiz {
+
+namespace {
+
+constexpr std::string_view kSeparator = "********";
+constexpr std::string_view kLetters = "ABCDE";
+constexpr std::array<const char*, 7> kKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
+
+// The answer letter's index (0 for A), or -1 for a line of another kind.
+int answerIndex(std::string_view line) {
+    if (line.size() < 2 || line[1] != ')')
+        return -1;
+    const auto at = kLetters.find(line[0]);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+bool isQuestion(std::string_view line) {
+    return !line.empty() && answerIndex(line) < 0 && line != kSeparator;
+}
+
+// The right answer that a marked line gives ("1" to "5"), if any.
+std::optional<char> markedAnswer(std::string_view line) {
+    if (line.empty() || line.back() != '*' || line == kSeparator)
+        return std::nullopt;
+    const auto at = kLetters.find(line.front());
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return static_cast<char>('1' + at);
+}
+
+struct OpenQuestion {
+    int line = 0;
+    std::array<bool, 5> answers{};
+    bool marked = false;
+};
+
+std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
+    for (std::size_t k = 0; k < q.answers.size(); ++k) {
+        if (!q.answers[k])
+            return SourceFault{q.line, std::string("у вопроса нет ответа ") + kLetters[k] + ")"};
+    }
+    if (!q.marked)
+        return SourceFault{q.line, "у вопроса не отмечен правильный ответ (\"*\" в конце строки)"};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines) {
+    std::optional<OpenQuestion> open;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int number = static_cast<int>(i + 1);
+        if (isQuestion(line)) {
+            if (open) {
+                if (auto fault = checkQuestion(*open))
+                    return fault;
+            }
+            open = OpenQuestion{number, {}, false};
+        } else if (answerIndex(line) >= 0) {
+            if (!open)
+                return SourceFault{number, "ответ стоит до первого вопроса"};
+            open->answers[static_cast<std::size_t>(answerIndex(line))] = true;
+        }
+        if (open && markedAnswer(line))
+            open->marked = true;
+    }
+    if (!open)
+        return SourceFault{static_cast<int>(lines.size()), "в файле нет ни одного вопроса"};
+    return checkQuestion(*open);
+}
+
+BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
+                          BuilderScratch& scratch) {
+    const std::vector<std::string> lines =
+        platform::splitLines(platform::readFile(sourcePath, platform::FileErrors::RunTime));
+    BuildResult result;
+    if ((result.fault = CheckSource(lines)))
+        return result;
+
+    auto& v = scratch.values;
+    BuilderScratch working = scratch;
+    platform::ProfileBatch batch(platform::profilePath("\\" + std::string(name) + ".ini"));
+    int counter = 0;
+    for (const std::string& line : lines) {
+        auto& w = working.values;
+        if (!line.empty()) {
+            if (const int k = answerIndex(line); k >= 0) {
+                std::string answer = line;
+                if (answer.back() == '*')
+                    answer.back() = ' ';
+                w[static_cast<std::size_t>(1 + k)] = answer;
+            } else if (line != kSeparator) {
+                w[0] = line;
+                ++counter;
+                w[7] = std::to_string(counter);
+            }
+            if (const auto right = markedAnswer(line))
+                w[6] = std::string(1, *right);
+        }
+        // Lines before the first question write nothing.
+        if (counter == 0)
+            continue;
+        for (std::size_t k = 0; k < kKeys.size(); ++k)
+            batch.write(w[7], kKeys[k], accounts::crypt(w[k], accounts::kScrambleKey));
+    }
+    batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
+    batch.save();
+    v = working.values;
+    result.questions = counter;
+    return result;
+}
+
+} // namespace quiz

@@ -1,0 +1,80 @@
+#include "testing/session.h"
+
+#include "accounts/scrambled.h"
+#include "accounts/users.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "platform/strtoint.h"
+
+namespace quiz {
+
+int MarkFor(int correct, int total) {
+    const long long share = 100LL * correct;
+    if (share >= 80LL * total)
+        return 5;
+    if (share >= 60LL * total)
+        return 4;
+    if (share >= 40LL * total)
+        return 3;
+    if (share >= 20LL * total)
+        return 2;
+    return 1;
+}
+
+std::string CurrentTestFile(const accounts::SessionState& state) {
+    return TestFileName(state.CurrentTest);
+}
+
+Question StartTest(accounts::SessionState& state) {
+    state.QuestionNo = 1;
+    state.CorrectCount = 0;
+    return ReadQuestion(CurrentTestFile(state), 1);
+}
+
+AnswerResult Answer(accounts::SessionState& state, Question& next) {
+    const std::string file = CurrentTestFile(state);
+    // The digit after "RadioButton".
+    const std::string chosen =
+        state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
+    if (chosen == ReadRightAnswer(file, state.QuestionNo))
+        ++state.CorrectCount;
+    ++state.QuestionNo;
+    state.QuestionTotal = ReadQuestionTotal(file);
+    if (state.QuestionTotal < 1)
+        throw platform::RtlError("Файл теста \"" + platform::profilePath(file) +
+                                 "\": число вопросов меньше 1!");
+    if (state.QuestionNo <= state.QuestionTotal) {
+        next = ReadQuestion(file, state.QuestionNo);
+        return AnswerResult::NextQuestion;
+    }
+    return AnswerResult::Finished;
+}
+
+void GradeTest(accounts::SessionState& state) {
+    state.Percent = static_cast<double>(state.CorrectCount) / state.QuestionTotal * 100.0;
+    state.Mark = MarkFor(state.CorrectCount, state.QuestionTotal);
+    const int n = platform::StrToInt(std::string_view(state.CurrentTest).substr(4));
+    if (n >= 1 && n <= 12)
+        state.UserMarks[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(state.Mark);
+}
+
+void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
+    for (int n = 1; n <= 12; ++n) {
+        if (state.UserMarks[static_cast<std::size_t>(n)] >= 3) {
+            state.UnlockValue = true;
+            enable(menu, "test" + std::to_string(n), state.UnlockValue);
+        }
+    }
+}
+
+void SaveMarks(const accounts::SessionState& state) {
+    platform::ProfileBatch batch(platform::profilePath(accounts::kUsersFile));
+    for (int n = 1; n <= 12; ++n)
+        batch.write(state.CurrentUser, "test" + std::to_string(n),
+                    accounts::crypt(std::to_string(state.UserMarks[static_cast<std::size_t>(n)]),
+                                    accounts::kScrambleKey));
+    batch.save();
+}
+
+} // namespace quiz

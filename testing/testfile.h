@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quiz {
+
+// "\data\tests\" + test name + ".ini", after the current directory.
+std::string TestFileName(std::string_view testName);
+
+struct Question {
+    std::string text;
+    std::array<std::string, 5> answers; // A to E, as stored (with their prefix)
+};
+
+// Each value is one scrambled read of the file; nothing is cached, so a file
+// replaced between two tests is read anew.
+Question ReadQuestion(std::string_view file, int number);
+std::string ReadRightAnswer(std::string_view file, int number);
+// "vsego" through the run time's conversion; throws when it is no integer.
+int ReadQuestionTotal(std::string_view file);
+
+// Why a test file cannot serve a test (a sentence that names the file), or
+// nothing when it can: the file exists, "vsego" is an integer of at least 1,
+// the sections "1" to "vsego" hold all seven keys and each "ap" is one of
+// "1" to "5".
+std::optional<std::string> CheckTestFile(std::string_view file);
+
+} // namespace quiz

@@ -1,0 +1,77 @@
+#include "platform/rtlerror.h"
+#include "progress/resultslog.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace progress;
+
+namespace {
+
+// Each reading of the clock moves it on by the given seconds.
+struct FakeClock : Clock {
+    mutable LocalTime t;
+    int step = 0;
+    explicit FakeClock(LocalTime start, int stepSeconds = 0) : t(start), step(stepSeconds) {}
+    LocalTime now() const override {
+        const LocalTime r = t;
+        t.second += step;
+        if (t.second >= 60) { // only what the midnight case needs
+            t = {t.year, t.month, t.day + 1, 0, 0, t.second - 60};
+        }
+        return r;
+    }
+};
+
+TEST(ResultsLog, LineFieldsForAKnownClockAndLocale) {
+    const PictureFormats russian("H:mm:ss", "dd.MM.yyyy");
+    const PictureFormats us("h:mm:ss tt", "M/d/yyyy");
+    const struct {
+        const char* name;
+        const RegionalFormats& formats;
+        LocalTime at;
+        int step;
+        std::string user;
+        const char* expected;
+    } cases[] = {
+        {"regional 24-hour", russian, {2026, 3, 7, 9, 5, 3}, 0, "student1",
+         "student1 | 9:05:03 | 07.03.2026 | test3 | 4"},
+        {"12-hour with designator", us, {2026, 12, 1, 15, 0, 59}, 0, "student1",
+         "student1 | 3:00:59 PM | 12/1/2026 | test3 | 4"},
+        {"midnight pairs the last time with the next date", russian, {2026, 1, 1, 23, 59, 59}, 1,
+         "student1", "student1 | 23:59:59 | 02.01.2026 | test3 | 4"},
+        {"name holding the separator", russian, {2026, 1, 1, 0, 0, 0}, 0, "a | b",
+         "a | b | 0:00:00 | 01.01.2026 | test3 | 4"},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock(c.at, c.step);
+        EXPECT_EQ(ComposeLogLine(c.user, clock, c.formats, "test3", 4), c.expected) << c.name;
+    }
+}
+
+TEST(ResultsLog, AppendCreatesAndAppendsLines) {
+    testsupport::TempDir dir;
+    AppendToResultsLog("log.txt", "one");
+    EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\n");
+    AppendToResultsLog("log.txt", "two");
+    EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\ntwo\r\n");
+    testsupport::spit(dir.path() / "hand.txt", "edited");
+    AppendToResultsLog("hand.txt", "joined");
+    EXPECT_EQ(LoadResultsLog("hand.txt"), "editedjoined\r\n");
+    AppendToResultsLog(dir.file("abs.txt"), "absolute");
+    EXPECT_EQ(testsupport::slurp(dir.path() / "abs.txt"), "absolute\r\n");
+}
+
+TEST(ResultsLog, FailuresAreTheRunTimeErrors) {
+    testsupport::TempDir dir;
+    EXPECT_THROW(AppendToResultsLog("", "x"), platform::RtlError);
+    EXPECT_THROW(AppendToResultsLog("no-folder/log.txt", "x"), platform::RtlError);
+    try {
+        LoadResultsLog("log.txt");
+        FAIL() << "read a missing log";
+    } catch (const platform::RtlError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"log.txt\".", 0), 0u) << e.what();
+    }
+}
+
+} // namespace

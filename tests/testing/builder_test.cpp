@@ -1,0 +1,173 @@
+#include "accounts/scrambled.h"
+#include "platform/rtlerror.h"
+#include "support/tempdir.h"
+#include "testing/builder.h"
+#include "testing/session.h"
+
+#include <gtest/gtest.h>
+
+using namespace quiz;
+using accounts::ReadScrambled;
+
+namespace {
+
+class Builder : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    BuilderScratch scratch;
+
+    BuildResult build(const std::string& source, const std::string& name = "Test1") {
+        testsupport::spit(dir.path() / "source.txt", source);
+        return BuildTestFile(dir.file("source.txt"), name, scratch);
+    }
+    std::string value(const std::string& section, const std::string& key) {
+        return ReadScrambled(section, key, "\\Test1.ini");
+    }
+};
+
+TEST_F(Builder, SevenLineExampleWritesBothQuestionsAndCountsThem) {
+    const auto r = build("Q1\r\nA) x*\r\nB) y\r\nC) c\r\nD) d\r\nE) e\r\n********\r\n"
+                         "Q2\r\nA) z\r\nB) w*\r\nC) c2\r\nD) d2\r\nE) e2\r\n");
+    ASSERT_FALSE(r.fault) << r.fault->message;
+    EXPECT_EQ(r.questions, 2);
+    EXPECT_EQ(value("1", "q"), "Q1");
+    EXPECT_EQ(value("1", "a1"), "A) x ");
+    EXPECT_EQ(value("1", "a2"), "B) y");
+    EXPECT_EQ(value("1", "ap"), "1");
+    EXPECT_EQ(value("2", "a1"), "A) z");
+    EXPECT_EQ(value("2", "a2"), "B) w ");
+    EXPECT_EQ(value("2", "ap"), "2");
+    EXPECT_EQ(value("inf", "vsego"), "2") << "every question is asked";
+    EXPECT_EQ(scratch.values[7], "2");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".Test1.ini.lock") &&
+                 std::filesystem::exists(dir.path() / "Edit8.ini"));
+}
+
+TEST_F(Builder, LineKinds) {
+    const std::string answers = "A) a\nB) b\nC) c\nD) d\nE) e*\n";
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> questions; // "q" of each section
+        std::string ap1;
+    } cases[] = {
+        {"question ending in * keeps it and sets ap", "Cats?*\n" + answers, {"Cats?*"}, "5"},
+        {"question starting with C and marked", "Cat*\nA) a\nB) b\nC) c\nD) d\nE) e\n", {"Cat*"}, "3"},
+        {"seven asterisks are a question", "*******\n" + answers, {"*******"}, "5"},
+        {"nine asterisks are a question", "*********\n" + answers, {"*********"}, "5"},
+        {"separator with a blank is a question", "******** \n" + answers, {"******** "}, "5"},
+        {"Cyrillic A makes a question line", "Q\n" + answers + "\xC0) a*\n" + answers,
+         {"Q", "\xC0) a*"}, "5"},
+        {"marked line ending in * and a blank is not marked", "Q\nA) a*\nB) b* \nC) c\nD) d\nE) e\n",
+         {"Q"}, "1"},
+        {"empty lines and separators before the first question are skipped",
+         "\n********\n\nQ\n" + answers, {"Q"}, "5"},
+        {"repeated letter replaces, later mark wins", "Q\nA) a*\nB) b\nC) c\nD) d\nE) e\nA) again\nD) dd*\n",
+         {"Q"}, "4"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(r.questions, static_cast<int>(c.questions.size())) << c.name;
+        for (std::size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_EQ(value(std::to_string(i + 1), "q"), c.questions[i]) << c.name;
+        EXPECT_EQ(value("1", "ap"), c.ap1) << c.name;
+        EXPECT_EQ(value("Edit8", "q"), accounts::missingKeyValue()) << c.name;
+    }
+}
+
+TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
+    const struct {
+        const char* name;
+        const char* source;
+        int line;
+        const char* fault;
+    } cases[] = {
+        {"no question at all", "\n********\n\n", 3, "нет ни одного вопроса"},
+        {"empty source", "", 0, "нет ни одного вопроса"},
+        {"answer before the first question", "\nA) a*\nQ\n", 2, "до первого вопроса"},
+        {"missing answer", "Q1\nA) a*\nB) b\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b*\nC) c\nE) e\n", 7,
+         "нет ответа D)"},
+        {"no marked answer", "Q1\nA) a\nB) b\nC) c\nD) d\nE) e\n", 1, "не отмечен"},
+    };
+    for (const auto& c : cases) {
+        const auto r = build(c.source);
+        ASSERT_TRUE(r.fault) << c.name;
+        EXPECT_EQ(r.fault->line, c.line) << c.name;
+        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos) << c.name << ": " << r.fault->message;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
+        EXPECT_EQ(scratch.values[0], "Edit1") << c.name;
+    }
+}
+
+TEST_F(Builder, MissingSourceAndRefusedWriteLeaveTheFileAsItWas) {
+    EXPECT_THROW(BuildTestFile(dir.file("nothing.txt"), "Test1", scratch), platform::RtlError);
+    build("Q\nA) a\nB) b\nC) c\nD) d\nE) e*\n");
+    const std::string before = testsupport::slurp(dir.path() / "Test1.ini");
+    testsupport::makeReadOnly(dir.path() / "Test1.ini");
+    try {
+        build("R\nA) a\nB) b\nC) c\nD) d\nE) e*\n");
+        FAIL() << "built into a read-only file";
+    } catch (const platform::RtlError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.file("Test1.ini"));
+    }
+    EXPECT_EQ(testsupport::slurp(dir.path() / "Test1.ini"), before);
+}
+
+// The per-line algorithm, written out: seven writes for every line from the
+// first question on, then the count. One build must leave the same bytes.
+TEST_F(Builder, OneReplacementLeavesTheBytesOfTheLineByLineWrites) {
+    std::string longer;
+    for (int i = 1; i <= 4; ++i)
+        longer += "Long " + std::to_string(i) + "\nA) a\nB) b*\nC) c\nD) d\nE) e\n\n";
+    build(longer);
+    const std::string shorter =
+        "First\nB) b\nA) a\nC) c*\nD) d\nE) e\n********\nSecond\nA) a*\nB) b\nC) c\nD) d\nE) e\n";
+    std::filesystem::copy_file(dir.path() / "Test1.ini", dir.path() / "Reference.ini");
+    build(shorter);
+
+    const char* keys[] = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
+    BuilderScratch s;
+    int counter = 0;
+    for (const std::string line : {"First", "B) b", "A) a", "C) c*", "D) d", "E) e", "********",
+                                    "Second", "A) a*", "B) b", "C) c", "D) d", "E) e"}) {
+        if (line[1] == ')')
+            s.values[1 + (line[0] - 'A')] = line.back() == '*' ? line.substr(0, line.size() - 1) + " " : line;
+        else if (line != "********") {
+            s.values[0] = line;
+            s.values[7] = std::to_string(++counter);
+        }
+        if (line.back() == '*' && line != "********" && line[0] >= 'A' && line[0] <= 'E')
+            s.values[6] = std::string(1, char('1' + line[0] - 'A'));
+        for (int k = 0; k < 7; ++k)
+            accounts::WriteScrambled(s.values[7], keys[k], s.values[k], "\\Reference.ini");
+    }
+    accounts::WriteScrambled("inf", "vsego", std::to_string(counter), "\\Reference.ini");
+
+    EXPECT_EQ(testsupport::slurp(dir.path() / "Test1.ini"),
+              testsupport::slurp(dir.path() / "Reference.ini"));
+    EXPECT_EQ(value("3", "q"), "Long 3") << "sections of the longer build stay";
+    EXPECT_EQ(value("inf", "vsego"), "2");
+}
+
+TEST_F(Builder, BuiltFileServesATest) {
+    std::filesystem::create_directories(dir.path() / "data" / "tests");
+    std::filesystem::current_path(dir.path() / "data" / "tests");
+    testsupport::spit(dir.path() / "source.txt", "Q1\nA) a\nB) b*\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b\nC) c\nD) d*\nE) e\n");
+    ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), "Test4", scratch).fault);
+    std::filesystem::current_path(dir.path());
+    accounts::SessionState state;
+    state.CurrentTest = "test4"; // the builder's capital letter is found too
+    EXPECT_FALSE(CheckTestFile(CurrentTestFile(state)));
+    EXPECT_EQ(StartTest(state).text, "Q1");
+    Question next;
+    state.ChosenAnswer = "RadioButton2";
+    EXPECT_EQ(Answer(state, next), AnswerResult::NextQuestion);
+    state.ChosenAnswer = "RadioButton4";
+    EXPECT_EQ(Answer(state, next), AnswerResult::Finished);
+    GradeTest(state);
+    EXPECT_EQ(state.Mark, 5);
+}
+
+} // namespace

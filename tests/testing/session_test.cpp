@@ -1,0 +1,143 @@
+#include "accounts/users.h"
+#include "platform/rtlerror.h"
+#include "support/tempdir.h"
+#include "testing/session.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace quiz;
+
+namespace {
+
+TEST(Grading, BandsAndBoundaries) {
+    const struct {
+        int correct, total, mark;
+    } cases[] = {
+        {5, 5, 5}, {4, 5, 5}, {3, 5, 4}, {2, 5, 3}, {1, 5, 2}, {0, 5, 1},
+        {9, 9, 5}, {8, 9, 5}, {7, 9, 4}, {6, 9, 4}, {5, 9, 3}, {4, 9, 3},
+        {3, 9, 2}, {2, 9, 2}, {1, 9, 1}, {0, 9, 1},
+        {10, 10, 5}, {8, 10, 5}, {7, 10, 4}, {6, 10, 4}, {5, 10, 3}, {4, 10, 3},
+        {3, 10, 2}, {2, 10, 2}, {1, 10, 1}, {0, 10, 1},
+        {1, 1, 5}, {0, 1, 1}, {21, 35, 4}, {7, 35, 2}, {14, 35, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MarkFor(c.correct, c.total), c.mark) << c.correct << " of " << c.total;
+}
+
+struct FakeMenu : MenuItems {
+    std::vector<std::string> enabled;
+    void setItemEnabled(std::string_view name, bool on) override {
+        if (on)
+            enabled.emplace_back(name);
+    }
+};
+
+class Session : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    accounts::SessionState state;
+
+    // Answers the running test with the given buttons; the last result.
+    AnswerResult answer(const std::vector<int>& buttons) {
+        AnswerResult r = AnswerResult::NextQuestion;
+        Question next;
+        for (int b : buttons) {
+            state.ChosenAnswer = "RadioButton" + std::to_string(b);
+            r = Answer(state, next);
+        }
+        return r;
+    }
+};
+
+TEST_F(Session, AsksUpToVsegoAndGradesOutOfIt) {
+    testsupport::writeTestFile("test3", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "5"}, {"Q4", "1"}, {"Q5", "1"}},
+                               "3");
+    state.CurrentTest = "test3";
+    const Question first = StartTest(state);
+    EXPECT_EQ(first.text, "Q1");
+    EXPECT_EQ(first.answers[4], "E) answer 5");
+    Question next;
+    state.ChosenAnswer = "RadioButton1";
+    ASSERT_EQ(Answer(state, next), AnswerResult::NextQuestion);
+    EXPECT_EQ(next.text, "Q2");
+    EXPECT_EQ(answer({3}), AnswerResult::NextQuestion) << "wrong answer to Q2";
+    EXPECT_EQ(answer({5}), AnswerResult::Finished) << "\"ap\" 5: only the fifth button is right";
+    EXPECT_EQ(state.CorrectCount, 2);
+    EXPECT_EQ(state.QuestionNo, 4);
+    GradeTest(state);
+    EXPECT_NEAR(state.Percent, 66.67, 0.01);
+    EXPECT_EQ(state.Mark, 4);
+    EXPECT_EQ(state.UserMarks[3], 4);
+}
+
+TEST_F(Session, SecondTestCountsOnlyItsOwnAnswersAndTheLastMarkCounts) {
+    testsupport::writeTestFile("test2", {{"Q1", "1"}, {"Q2", "1"}}, "2");
+    state.CurrentTest = "test2";
+    StartTest(state);
+    answer({1, 1});
+    GradeTest(state);
+    EXPECT_EQ(state.UserMarks[2], 5);
+    StartTest(state);
+    EXPECT_EQ(state.CorrectCount, 0);
+    answer({2, 2});
+    GradeTest(state);
+    EXPECT_EQ(state.Mark, 1);
+    EXPECT_EQ(state.UserMarks[2], 1) << "a retake replaces even a better mark";
+}
+
+TEST_F(Session, VsegoThatIsNoIntegerFailsAtEveryAnswer) {
+    testsupport::writeTestFile("test1", {{"Q1", "1"}, {"Q2", "1"}}, "two");
+    state.CurrentTest = "test1";
+    StartTest(state);
+    EXPECT_THROW(answer({1}), platform::RtlError);
+    EXPECT_EQ(state.QuestionNo, 2);
+    EXPECT_EQ(state.CorrectCount, 1);
+}
+
+TEST_F(Session, UnlockingEnablesEveryPassedRowAndMarksAreSaved) {
+    state.CurrentUser = "Aigul";
+    state.UserMarks = {0, 3, 2, 5, 0, 0, 0, 4, 0, 0, 0, 0, 9};
+    FakeMenu menu;
+    UnlockPassed(state, menu);
+    EXPECT_EQ(menu.enabled, (std::vector<std::string>{"n2", "test2", "n33", "test4"}));
+    EXPECT_TRUE(state.UnlockValue);
+    SaveMarks(state);
+    std::array<std::uint8_t, 13> read{};
+    accounts::ReadStoredMarks("Aigul", read, 12, [](int) {});
+    EXPECT_EQ(read, state.UserMarks);
+}
+
+TEST_F(Session, FilesThatCannotServeATestAreRefusedNamingTheFault) {
+    const struct {
+        const char* name;
+        std::vector<testsupport::QuestionSpec> questions;
+        const char* vsego;
+        const char* fault; // part of the message, or "" when the file serves
+    } cases[] = {
+        {"good", {{"Q1", "1"}, {"Q2", "5"}}, "2", ""},
+        {"more sections than vsego", {{"Q1", "1"}, {"Q2", "x"}}, "1", ""},
+        {"vsego not an integer", {{"Q1", "1"}}, "one", "не является целым числом"},
+        {"vsego zero", {{"Q1", "1"}}, "0", "меньше 1"},
+        {"vsego beyond the sections", {{"Q1", "1"}}, "2", "в вопросе 2 нет ключа \"q\""},
+        {"ap a letter", {{"Q1", "A"}}, "1", "от 1 до 5"},
+        {"ap with a blank", {{"Q1", " 1"}}, "1", "от 1 до 5"},
+        {"ap six", {{"Q1", "6"}}, "1", "от 1 до 5"},
+        {"ap empty", {{"Q1", ""}}, "1", "от 1 до 5"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all("data");
+        testsupport::writeTestFile("test1", c.questions, c.vsego);
+        const auto fault = CheckTestFile(TestFileName("test1"));
+        if (*c.fault == '\0') {
+            EXPECT_FALSE(fault) << c.name << ": " << *fault;
+        } else {
+            ASSERT_TRUE(fault) << c.name;
+            EXPECT_NE(fault->find(c.fault), std::string::npos) << c.name << ": " << *fault;
+            EXPECT_NE(fault->find("test1.ini"), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_NE(CheckTestFile(TestFileName("test6"))->find("не найден"), std::string::npos);
+}
+
+} // namespace
