@@ -1,0 +1,22 @@
+# Installs the Debian packages named as arguments when any of them is missing.
+# Sourced by the run and test scripts; safe to run again.
+install_missing() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# What building coursebook needs.
+BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev
+    fonts-liberation fonts-dejavu-core)
+# What the tests need on top of it.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth)
