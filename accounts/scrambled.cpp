@@ -34,4 +34,21 @@ void EraseUserSection(std::string_view section, std::string_view file) {
     platform::EraseProfileSection(section, platform::profilePath(file));
 }
 
+std::string WriteScrambledKeys(std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& values,
+                               std::string_view file) {
+    std::vector<std::pair<std::string, std::string>> scrambled;
+    scrambled.reserve(values.size());
+    for (const auto& [key, value] : values)
+        scrambled.emplace_back(key, crypt(value, kScrambleKey));
+    return platform::WritePrivateProfileKeys(section, scrambled, platform::profilePath(file));
+}
+
+ScrambledSection::ScrambledSection(std::string_view section, std::string_view file)
+    : section_(section, platform::profilePath(file)) {}
+
+std::string ScrambledSection::read(std::string_view key) const {
+    return crypt(section_.get(key, kMissingKeyDefault), kScrambleKey);
+}
+
 } // namespace accounts

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/profile.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Scrambled INI storage: the users file and the test files keep their values
 // scrambled; section and key names stay plain. File names are relative to the
@@ -24,5 +28,24 @@ std::string ReadScrambled(std::string_view section, std::string_view key,
 void WriteScrambled(std::string_view section, std::string_view key, std::string_view value,
                     std::string_view file);
 void EraseUserSection(std::string_view section, std::string_view file);
+
+// Several keys of one section written in one replacement of the file, with
+// the bytes that the writes one by one would leave. Returns the file's
+// content before the write, for a caller that must be able to undo it.
+std::string WriteScrambledKeys(std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& values,
+                               std::string_view file);
+
+// One section read once: each key answers as ReadScrambled would.
+class ScrambledSection {
+public:
+    ScrambledSection(std::string_view section, std::string_view file);
+    bool exists() const { return section_.exists(); }
+    bool has(std::string_view key) const { return section_.has(key); }
+    std::string read(std::string_view key) const;
+
+private:
+    platform::ProfileSection section_;
+};
 
 } // namespace accounts

@@ -11,9 +11,9 @@ using namespace app::ui;
 
 SettingsScreen::SettingsScreen(QWidget* parent)
     : Screen("Panel7", kSkyBlue, QRect(1, 1, 920, 736), parent) {
-    setFont(font(kSansSerif, 13, false));
-    const QFont text = font(kSansSerif, 16);
-    const QFont button = font(kSansSerif, 19);
+    setFont(fontOf(kSansSerif, 13, false));
+    const QFont text = fontOf(kSansSerif, 16);
+    const QFont button = fontOf(kSansSerif, 19);
 
     label(this, "Label30", QStringLiteral("Введите логин администратора:"), 18, 22, text);
     Edit3 = edit(this, "Edit3", QRect(16, 50, 345, 28), text);
@@ -32,7 +32,7 @@ SettingsScreen::SettingsScreen(QWidget* parent)
     auto* back = speedButton(this, "SpeedButton6", QStringLiteral("Назад"),
                              QRect(203, 290, 174, 63), button, kBlack, image("back32.png"), true);
     picture(this, "Image3", image("settings.jpg"), QRect(448, 32, 433, 321));
-    label(this, "Label36", QStringLiteral("3D модельдеу"), 48, 480, font(kTimes, 37));
+    label(this, "Label36", QStringLiteral("3D модельдеу"), 48, 480, fontOf(kTimes, 37));
 
     connect(apply, &QToolButton::clicked, this, &SettingsScreen::applyClicked);
     connect(back, &QToolButton::clicked, this, &SettingsScreen::backClicked);

@@ -11,11 +11,11 @@ using namespace app::ui;
 
 SignInScreen::SignInScreen(QWidget* parent)
     : Screen("Panel4", kScrollBarGrey, QRect(0, 0, 921, 737), parent) {
-    const QFont caption = font(kGeorgia, 19, true, true);
-    const QFont typed = font(kSansSerif, 16);
-    const QFont button = font(kTimes, 21);
+    const QFont caption = fontOf(kGeorgia, 19, true, true);
+    const QFont typed = fontOf(kSansSerif, 16);
+    const QFont button = fontOf(kTimes, 21);
 
-    label(this, "Label37", QStringLiteral("Авторизация:"), 200, 16, font(kTimes, 32), kBlue);
+    label(this, "Label37", QStringLiteral("Авторизация:"), 200, 16, fontOf(kTimes, 32), kBlue);
     label(this, "Label1", QStringLiteral("Қолданушы"), 27, 63, caption);
     Edit2 = edit(this, "Edit2", QRect(195, 59, 342, 28), typed);
     label(this, "Label2", QStringLiteral("Пароль:"), 27, 107, caption);

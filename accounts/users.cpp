@@ -16,14 +16,14 @@ namespace {
 
 std::string listPath() { return platform::nativeName(kUsersList); }
 
-// A name without a section of its own never gets past the password test,
-// even when the typed text equals what an absent value reads as.
-bool passwordMatches(std::string_view name, std::string_view typed) {
-    const std::string stored = ReadScrambled(name, "password", kUsersFile);
-    if (stored != typed)
-        return false;
-    return stored != missingKeyValue() ||
-           platform::ProfileHasKey(name, "password", platform::profilePath(kUsersFile));
+// A name without a stored password never gets past the password test, even
+// when the typed text equals what an absent value reads as.
+bool passwordMatches(const ScrambledSection& user, std::string_view typed) {
+    return user.read("password") == typed && user.has("password");
+}
+
+std::uint8_t lowEightBits(const std::string& text) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(platform::StrToInt(text)) & 0xFFu);
 }
 
 bool storableAsSection(std::string_view name) {
@@ -51,9 +51,14 @@ bool IsRegistered(std::string_view name) {
     return platform::ProfileHasSection(name, platform::profilePath(kUsersFile));
 }
 
-std::uint8_t readStoredMark(std::string_view name, int testNo) {
-    const int value = platform::StrToInt(ReadScrambled(name, markKey(testNo), kUsersFile));
-    return static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
+void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
+                     const std::function<void(int)>& onMark) {
+    const ScrambledSection user(name, kUsersFile);
+    for (int n = 1; n <= count; ++n) {
+        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
+        if (onMark)
+            onMark(n);
+    }
 }
 
 SignInResult SignIn(SessionState& state, std::string_view name, std::string_view password,
@@ -63,14 +68,17 @@ SignInResult SignIn(SessionState& state, std::string_view name, std::string_view
         return password == state.AdminPassword ? SignInResult::Admin
                                                : SignInResult::AdminWrongPassword;
     }
-    if (!passwordMatches(name, password))
+    // The password and the marks come from one read of the user's section.
+    const ScrambledSection user(name, kUsersFile);
+    if (!passwordMatches(user, password))
         return SignInResult::WrongNameOrPassword;
-    ReadStoredMarks(name, state.UserMarks, 10, [&](int n) {
+    for (int n = 1; n <= 10; ++n) {
+        state.UserMarks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
         if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
             state.UnlockValue = false;
             quiz::enable(menu, markKey(n), state.UnlockValue);
         }
-    });
+    }
     return SignInResult::Student;
 }
 
@@ -84,23 +92,17 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     if (IsRegistered(name))
         return RegisterResult::AlreadyRegistered;
 
+    // One replacement of the users file with the bytes of the writes one by
+    // one, so a refused write leaves no half-registered name.
+    std::vector<std::pair<std::string, std::string>> values = {{"password", std::string(password)},
+                                                                {"test1", "1"}};
+    for (int n = 2; n <= 12; ++n)
+        values.emplace_back(markKey(n), "0");
     const std::string usersFile = platform::profilePath(kUsersFile);
     const auto usersPath = platform::resolveCase(platform::fsPath(usersFile));
     std::error_code ec;
     const bool hadUsersFile = std::filesystem::exists(usersPath, ec);
-    const std::string before =
-        hadUsersFile ? platform::readFile(usersFile, platform::FileErrors::RunTime) : std::string();
-
-    // One replacement of the users file with the same bytes as the writes
-    // one by one, so a refused write leaves no half-registered name.
-    {
-        platform::ProfileBatch batch(usersFile);
-        batch.write(name, "password", crypt(password, kScrambleKey));
-        batch.write(name, "test1", crypt("1", kScrambleKey));
-        for (int n = 2; n <= 12; ++n)
-            batch.write(name, markKey(n), crypt("0", kScrambleKey));
-        batch.save();
-    }
+    const std::string before = WriteScrambledKeys(name, values, kUsersFile);
     list.emplace_back(name);
     try {
         SaveUsersList(list);
@@ -117,7 +119,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
 
 DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password) {
-    if (!passwordMatches(name, password))
+    if (!passwordMatches(ScrambledSection(name, kUsersFile), password))
         return DeleteResult::WrongNameOrPassword;
     EraseUserSection(name, kUsersFile);
     for (auto it = list.begin(); it != list.end(); ++it) {

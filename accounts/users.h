@@ -3,6 +3,7 @@
 #include "accounts/sessionstate.h"
 #include "testing/unlock.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,12 @@ void SaveUsersList(const std::vector<std::string>& names);
 // Whether the users file has a section of that name (letter case ignored).
 bool IsRegistered(std::string_view name);
 
-// Reads the marks of tests 1 to count into marks[1..count], one at a time,
-// keeping the low eight bits; after each mark, onMark(n) runs. Throws
-// "'%s' is not a valid integer value" at a mark that is not an integer,
-// leaving the marks before it read.
-template <typename OnMark>
+// Reads the marks of tests 1 to count into marks[1..count] from one read of
+// the user's section, one at a time, keeping the low eight bits; after each
+// mark, onMark(n) runs. Throws "'%s' is not a valid integer value" at a mark
+// that is not an integer, leaving the marks before it read.
 void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
-                     OnMark onMark);
-std::uint8_t readStoredMark(std::string_view name, int testNo);
+                     const std::function<void(int)>& onMark = {});
 
 enum class SignInResult { Admin, AdminWrongPassword, Student, WrongNameOrPassword };
 
@@ -63,16 +62,5 @@ enum class DeleteResult { Deleted, WrongNameOrPassword };
 // The delete button: erases the section and the first list entry of the name.
 DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password);
-
-// ---
-
-template <typename OnMark>
-void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
-                     OnMark onMark) {
-    for (int n = 1; n <= count; ++n) {
-        marks[static_cast<std::size_t>(n)] = readStoredMark(name, n);
-        onMark(n);
-    }
-}
 
 } // namespace accounts

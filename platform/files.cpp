@@ -182,6 +182,18 @@ std::string_view firstLine(std::string_view text) {
     return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
+ChunkReader::ChunkReader(const std::string& path)
+    : file_(openFile(resolveCase(fsPath(path)), "rb")) {}
+
+ChunkReader::~ChunkReader() {
+    if (file_)
+        std::fclose(file_);
+}
+
+std::size_t ChunkReader::read(char* into, std::size_t size) {
+    return file_ ? std::fread(into, 1, size, file_) : 0;
+}
+
 bool isReadOnly(const std::string& path) {
     std::error_code ec;
     const auto perms = fs::status(fsPath(path), ec).permissions();

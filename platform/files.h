@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,22 @@ std::vector<std::string> splitLines(std::string_view text);
 std::string_view firstLine(std::string_view text);
 
 bool isReadOnly(const std::string& path);
+
+// A file read piece by piece, for scans that need not hold it whole.
+class ChunkReader {
+public:
+    explicit ChunkReader(const std::string& path);
+    ~ChunkReader();
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    // Up to size bytes; 0 at the end of the file or on an error.
+    std::size_t read(char* into, std::size_t size);
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 // Exclusive lock across a read-modify-write of a data file, held on a lock
 // file beside it, so two copies of the program lose neither's write.

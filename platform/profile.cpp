@@ -6,7 +6,9 @@
 #include "platform/rtlerror.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 
@@ -95,6 +97,11 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
             --lineStart;
         pos = bracket + 1;
         if (lineStart > 0 && !isLineEnd(text[lineStart - 1]))
+            continue;
+        // A name of that length ends at the line's last "]", so that byte
+        // must be one: most headers are passed over without reading them.
+        const std::size_t close = bracket + 1 + (name ? name->size() : 0);
+        if (name && (close >= text.size() || text[close] != ']'))
             continue;
         const std::size_t end = lineEndAt(text, bracket);
         std::string_view found;
@@ -221,61 +228,187 @@ std::string readIfPresent(const std::string& path) {
     }
 }
 
+// The end of the last complete line of a text read so far.
+std::size_t completeLines(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && !isLineEnd(text[end - 1]))
+        --end;
+    return end;
+}
+
+// The lines of the first section of that name (its header excluded), read
+// piece by piece: reads only look at one section, and a scan of pieces that
+// stay in the processor's cache costs about what a plain read of the file does.
+bool readSection(const std::string& path, std::string_view name, std::string& body) {
+    ChunkReader reader(path);
+    if (!reader.isOpen())
+        return false;
+    constexpr std::size_t kChunk = 1 << 16;
+    // A plain buffer: growing a string would clear every piece before it is read.
+    std::size_t capacity = 2 * kChunk;
+    std::unique_ptr<char[]> window(new char[capacity]);
+    std::size_t size = 0;
+    bool found = false;
+    std::size_t bodyStart = 0;
+    std::size_t scanFrom = 0;
+    for (bool atEnd = false; !atEnd;) {
+        if (capacity - size < kChunk) {
+            capacity *= 2;
+            std::unique_ptr<char[]> bigger(new char[capacity]);
+            std::memcpy(bigger.get(), window.get(), size);
+            window = std::move(bigger);
+        }
+        const std::size_t n = reader.read(window.get() + size, kChunk);
+        size += n;
+        atEnd = n == 0;
+        const std::string_view all(window.get(), size);
+        const std::size_t limit = atEnd ? size : completeLines(all);
+        const std::string_view view = all.substr(0, limit);
+        SectionSpan span;
+        if (!found) {
+            if (!nextHeader(view, scanFrom, &name, span)) {
+                std::memmove(window.get(), window.get() + limit, size - limit);
+                size -= limit;
+                scanFrom = 0;
+                continue;
+            }
+            found = true;
+            bodyStart = span.body;
+            scanFrom = span.body;
+        }
+        if (nextHeader(view, scanFrom, nullptr, span)) {
+            body.assign(window.get() + bodyStart, span.header - bodyStart);
+            return true;
+        }
+        scanFrom = limit;
+    }
+    if (found)
+        body.assign(window.get() + bodyStart, size - bodyStart);
+    return found;
+}
+
 } // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, const std::string& path) {
-    const std::string text = readIfPresent(path);
-    std::string_view value = defaultValue;
-    SectionSpan span;
+ProfileSection::ProfileSection(std::string_view section, const std::string& path) {
+    exists_ = readSection(path, section, body_);
+}
+
+bool ProfileSection::has(std::string_view key) const {
     EntrySpan entry;
-    if (findSection(text, section, span) && findEntry(text, span, key, entry))
-        value = std::string_view(text).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
+    return exists_ && findEntry(body_, {0, 0, body_.size()}, key, entry);
+}
+
+std::string ProfileSection::get(std::string_view key, std::string_view defaultValue) const {
+    std::string_view value = defaultValue;
+    EntrySpan entry;
+    if (exists_ && findEntry(body_, {0, 0, body_.size()}, key, entry))
+        value = std::string_view(body_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
     return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
 }
 
-bool ProfileHasSection(std::string_view section, const std::string& path) {
-    SectionSpan span;
-    return findSection(readIfPresent(path), section, span);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& path) {
+    return ProfileSection(section, path).get(key, defaultValue);
 }
 
-bool ProfileHasKey(std::string_view section, std::string_view key, const std::string& path) {
-    const std::string text = readIfPresent(path);
+bool ProfileHasSection(std::string_view section, const std::string& path) {
+    std::string body;
+    return readSection(path, section, body);
+}
+
+std::string WritePrivateProfileKeys(std::string_view section,
+                                    const std::vector<std::pair<std::string, std::string>>& entries,
+                                    const std::string& path) {
+    std::vector<std::pair<std::string_view, std::string_view>> checked;
+    for (const auto& [key, value] : entries) {
+        std::string_view s = section, k = key, v = value;
+        checkWritable(s, k, v, path);
+        checked.emplace_back(k, v);
+    }
+    section = beforeZero(section);
+    FileLock lock(path);
+    bool exists = false;
+    std::string text = readForUpdate(path, exists);
+    const std::string_view all = text;
+
+    // Keys that stand in the section get their value replaced in place; the
+    // others follow its last entry, in the order of the writes. A key written
+    // twice keeps its last value.
+    std::vector<std::pair<EntrySpan, std::string_view>> replaced;
+    std::string added;
+    std::vector<std::string_view> addedKeys;
+    std::vector<std::size_t> addedValueAt;
+    std::vector<std::string> addedValues;
     SectionSpan span;
-    EntrySpan entry;
-    return findSection(text, section, span) && findEntry(text, span, key, entry);
+    const bool hasSection = findSection(all, section, span);
+    for (const auto& [key, value] : checked) {
+        EntrySpan entry;
+        if (hasSection && findEntry(all, span, key, entry)) {
+            bool again = false;
+            for (auto& r : replaced) {
+                if (r.first.valueStart == entry.valueStart) {
+                    r.second = value;
+                    again = true;
+                }
+            }
+            if (!again)
+                replaced.emplace_back(entry, value);
+            continue;
+        }
+        bool again = false;
+        for (std::size_t i = 0; i < addedKeys.size(); ++i) {
+            if (codec::equalsIgnoreCase(addedKeys[i], key)) {
+                addedValues[i] = std::string(value);
+                again = true;
+            }
+        }
+        if (!again) {
+            addedKeys.push_back(key);
+            addedValues.emplace_back(value);
+        }
+    }
+    for (std::size_t i = 0; i < addedKeys.size(); ++i)
+        added += entryLine(addedKeys[i], addedValues[i]);
+
+    std::vector<std::string_view> pieces;
+    std::string header;
+    if (!hasSection) {
+        if (!text.empty() && !endsWithLineEnd(all))
+            header = kLineEnd;
+        header += headerLine(section);
+        pieces = {all, header, added};
+    } else {
+        std::sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) {
+            return a.first.valueStart < b.first.valueStart;
+        });
+        const std::size_t point = insertionPoint(all, span);
+        if (!added.empty() && point > 0 && !isLineEnd(all[point - 1]))
+            header = kLineEnd;
+        std::size_t at = 0;
+        bool inserted = false;
+        for (const auto& [entry, value] : replaced) {
+            if (!inserted && point <= entry.valueStart) {
+                pieces.insert(pieces.end(), {all.substr(at, point - at), header, added});
+                at = point;
+                inserted = true;
+            }
+            pieces.insert(pieces.end(), {all.substr(at, entry.valueStart - at), value});
+            at = entry.lineEnd;
+        }
+        if (!inserted) {
+            pieces.insert(pieces.end(), {all.substr(at, point - at), header, added});
+            at = point;
+        }
+        pieces.push_back(all.substr(at));
+    }
+    if (writeReplacing(path, pieces) != 0)
+        throwUnableToWrite(path);
+    return text;
 }
 
 void WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
-    checkWritable(section, key, value, path);
-    FileLock lock(path);
-    bool exists = false;
-    const std::string text = readForUpdate(path, exists);
-    const std::string_view all = text;
-
-    std::vector<std::string_view> pieces;
-    std::string added;
-    SectionSpan span;
-    EntrySpan entry;
-    if (findSection(all, section, span)) {
-        if (findEntry(all, span, key, entry)) {
-            pieces = {all.substr(0, entry.valueStart), value, all.substr(entry.lineEnd)};
-        } else {
-            const std::size_t point = insertionPoint(all, span);
-            if (point > 0 && !isLineEnd(all[point - 1]))
-                added = kLineEnd;
-            added += entryLine(key, value);
-            pieces = {all.substr(0, point), added, all.substr(point)};
-        }
-    } else {
-        if (!text.empty() && !endsWithLineEnd(all))
-            added = kLineEnd;
-        added += headerLine(section) + entryLine(key, value);
-        pieces = {all, added};
-    }
-    if (writeReplacing(path, pieces) != 0)
-        throwUnableToWrite(path);
+    WritePrivateProfileKeys(section, {{std::string(key), std::string(value)}}, path);
 }
 
 void EraseProfileSection(std::string_view section, const std::string& path) {
@@ -390,11 +523,11 @@ void ProfileBatch::write(std::string_view section, std::string_view key, std::st
     const auto it = s->keyIndex.find(folded(key));
     if (it != s->keyIndex.end()) {
         std::string& line = s->lines[it->second];
-        const auto eq = line.find('=');
-        const auto eolStart = line.find_first_of("\r\n");
-        const std::string eol = eolStart == std::string::npos ? "" : line.substr(eolStart);
-        line = line.substr(0, eq + 1);
-        line.append(value).append(eol);
+        const auto valueStart = line.find('=') + 1;
+        auto valueEnd = line.find_first_of("\r\n", valueStart);
+        if (valueEnd == std::string::npos)
+            valueEnd = line.size();
+        line.replace(valueStart, valueEnd - valueStart, value);
         return;
     }
     if (s == &sections_.back() && s->contentEnd == s->lines.size())

@@ -24,9 +24,29 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // the value cannot stand on one line.
 void WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
-// Whether the file has the section, or the key in the section.
+// Whether the file has a section of that name.
 bool ProfileHasSection(std::string_view section, const std::string& path);
-bool ProfileHasKey(std::string_view section, std::string_view key, const std::string& path);
+
+// Writes several keys of one section in one replacement of the file: the
+// bytes are those that the same writes one by one would leave. Returns the
+// file's content before the write (empty when it did not exist).
+std::string WritePrivateProfileKeys(std::string_view section,
+                                    const std::vector<std::pair<std::string, std::string>>& entries,
+                                    const std::string& path);
+
+// One section of a file, read once: its keys answer as
+// GetPrivateProfileString would, without reading the file again for each.
+class ProfileSection {
+public:
+    ProfileSection(std::string_view section, const std::string& path);
+    bool exists() const { return exists_; }
+    bool has(std::string_view key) const;
+    std::string get(std::string_view key, std::string_view defaultValue) const;
+
+private:
+    bool exists_ = false;
+    std::string body_;
+};
 
 // Removes the section with all its entries; a missing section changes nothing.
 void EraseProfileSection(std::string_view section, const std::string& path);

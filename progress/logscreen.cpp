@@ -12,7 +12,7 @@ using namespace app::ui;
 LogScreen::LogScreen(QWidget* parent)
     : Screen("Panel6", kButtonFace, QRect(1, 1, 920, 736), parent) {
     auto* back = speedButton(this, "SpeedButton5", QStringLiteral("<<Назад"),
-                             QRect(302, 404, 161, 22), font(kSansSerif, 11, false), kBlack,
+                             QRect(302, 404, 161, 22), fontOf(kSansSerif, 11, false), kBlack,
                              QString(), true);
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));

@@ -12,9 +12,9 @@ using namespace app::ui;
 
 ProgressScreen::ProgressScreen(QWidget* parent)
     : Screen("Panel2", kTeal, QRect(0, -8, 921, 745), parent) {
-    const QFont title = font(kTimes, 19);
-    const QFont head = font(kSansSerif, 13);
-    const QFont row = font(kTimes, 21);
+    const QFont title = fontOf(kTimes, 19);
+    const QFont head = fontOf(kSansSerif, 13);
+    const QFont row = fontOf(kTimes, 21);
 
     label(this, "Label3", QStringLiteral("Информация об успеваемости пользователя"), 257, 10,
           title);
@@ -25,7 +25,7 @@ ProgressScreen::ProgressScreen(QWidget* parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setFont(font(kSansSerif, 16));
+    ComboBox1->setFont(fontOf(kSansSerif, 16));
     ComboBox1->setGeometry(395, 38, 206, ComboBox1->sizeHint().height());
     ComboBox1->hide();
 
@@ -47,9 +47,9 @@ ProgressScreen::ProgressScreen(QWidget* parent)
         marks_[static_cast<std::size_t>(n)] = mark;
     }
     label(this, "Label35", QStringLiteral("Здесь дана только традиционная оценка!!!!"), 392, 104,
-          font(kTimes, 24), kWhite);
+          fontOf(kTimes, 24), kWhite);
     auto* back = speedButton(this, "SpeedButton4", QStringLiteral("<<Назад"),
-                             QRect(366, 464, 203, 65), font(kTimes, 19), kBlack, QString(), true);
+                             QRect(366, 464, 203, 65), fontOf(kTimes, 19), kBlack, QString(), true);
 
     connect(back, &QToolButton::clicked, this, &ProgressScreen::backClicked);
     connect(ComboBox1, &QComboBox::activated, this, &ProgressScreen::userChosen);

@@ -89,6 +89,13 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
     BuilderScratch working = scratch;
     platform::ProfileBatch batch(platform::profilePath("\\" + std::string(name) + ".ini"));
     int counter = 0;
+    // Every line from the first question on writes the seven keys of the
+    // question's section; within one question they only replace each other,
+    // so writing them once, at the question's last line, leaves the same file.
+    const auto writeQuestion = [&](const BuilderScratch& w) {
+        for (std::size_t k = 0; k < kKeys.size(); ++k)
+            batch.write(w.values[7], kKeys[k], accounts::crypt(w.values[k], accounts::kScrambleKey));
+    };
     for (const std::string& line : lines) {
         auto& w = working.values;
         if (!line.empty()) {
@@ -98,6 +105,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
                     answer.back() = ' ';
                 w[static_cast<std::size_t>(1 + k)] = answer;
             } else if (line != kSeparator) {
+                if (counter > 0)
+                    writeQuestion(working);
                 w[0] = line;
                 ++counter;
                 w[7] = std::to_string(counter);
@@ -105,12 +114,9 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
             if (const auto right = markedAnswer(line))
                 w[6] = std::string(1, *right);
         }
-        // Lines before the first question write nothing.
-        if (counter == 0)
-            continue;
-        for (std::size_t k = 0; k < kKeys.size(); ++k)
-            batch.write(w[7], kKeys[k], accounts::crypt(w[k], accounts::kScrambleKey));
     }
+    if (counter > 0)
+        writeQuestion(working);
     batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
     batch.save();
     v = working.values;

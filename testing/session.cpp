@@ -69,12 +69,11 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
 }
 
 void SaveMarks(const accounts::SessionState& state) {
-    platform::ProfileBatch batch(platform::profilePath(accounts::kUsersFile));
+    std::vector<std::pair<std::string, std::string>> marks;
     for (int n = 1; n <= 12; ++n)
-        batch.write(state.CurrentUser, "test" + std::to_string(n),
-                    accounts::crypt(std::to_string(state.UserMarks[static_cast<std::size_t>(n)]),
-                                    accounts::kScrambleKey));
-    batch.save();
+        marks.emplace_back("test" + std::to_string(n),
+                           std::to_string(state.UserMarks[static_cast<std::size_t>(n)]));
+    accounts::WriteScrambledKeys(state.CurrentUser, marks, accounts::kUsersFile);
 }
 
 } // namespace quiz

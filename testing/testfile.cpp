@@ -22,10 +22,12 @@ std::string TestFileName(std::string_view testName) {
 }
 
 Question ReadQuestion(std::string_view file, int number) {
+    // The question and its answers come from one read of its section.
+    const accounts::ScrambledSection s(section(number), file);
     Question q;
-    q.text = accounts::ReadScrambled(section(number), "q", file);
+    q.text = s.read("q");
     for (std::size_t k = 0; k < q.answers.size(); ++k)
-        q.answers[k] = accounts::ReadScrambled(section(number), "a" + std::to_string(k + 1), file);
+        q.answers[k] = s.read("a" + std::to_string(k + 1));
     return q;
 }
 

@@ -15,8 +15,8 @@ void AnswerButton::mouseDoubleClickEvent(QMouseEvent* event) {
 
 TestScreen::TestScreen(QWidget* parent)
     : Screen("Panel3", kSkyBlue, QRect(0, 0, 921, 737), parent) {
-    setFont(font(kTimes, 12, false));
-    const QFont text = font(kTimes, 13);
+    setFont(fontOf(kTimes, 12, false));
+    const QFont text = fontOf(kTimes, 13);
 
     label(this, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"),
           344, 8, text);
@@ -33,11 +33,11 @@ TestScreen::TestScreen(QWidget* parent)
     auto* Panel5 = new QFrame(this);
     Panel5->setObjectName(QStringLiteral("Panel5"));
     Panel5->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel5->setFont(font(kSansSerif, 19));
+    Panel5->setFont(fontOf(kSansSerif, 19));
     setBackground(Panel5, kSilver);
     Panel5->setGeometry(16, 176, 860, 540);
 
-    const QFont answerFont = font(kTimes, 16);
+    const QFont answerFont = fontOf(kTimes, 16);
     static constexpr const char* kLetters[] = {"Label44", "Label45", "Label46", "Label47",
                                                "Label48"};
     static constexpr const char* kButtons[] = {"RadioButton1", "RadioButton2", "RadioButton3",

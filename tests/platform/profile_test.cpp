@@ -134,6 +134,35 @@ TEST_F(Profile, BatchWritesEqualSingleWrites) {
     EXPECT_EQ(slurp(batchIni), slurp(ini));
 }
 
+TEST_F(Profile, SeveralKeysInOneWriteEqualTheWritesOneByOne) {
+    const std::vector<std::pair<std::string, std::string>> writes = {
+        {"k2", "a"}, {"new1", "b"}, {"K1", "c"}, {"new2", "d"}, {"NEW1", "e"}, {"k2", "f"}};
+    for (const std::string& start :
+         {std::string(), std::string("[s]\nk1=1\nk2=2\n\n[t]\nk1=x\n"), std::string("[t]\r\nk=1"),
+          std::string("[S]\rk2=2\r[s]\rk1=dup"), std::string("[s]")}) {
+        const std::string one = dir.file("one.ini");
+        testsupport::spit(one, start);
+        spit(ini, start);
+        for (const auto& [k, v] : writes)
+            write("s", k, v);
+        EXPECT_EQ(WritePrivateProfileKeys("s", writes, one), start);
+        EXPECT_EQ(slurp(one), slurp(ini)) << start;
+    }
+}
+
+TEST_F(Profile, ReadsAcrossALargeFile) {
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "[user" + std::to_string(i) + "]\r\npassword=p" + std::to_string(i) +
+                "\r\ntest1=" + std::string(i % 50, 'x') + "\r\n";
+    spit(ini, text);
+    for (int i = 0; i < 6000; i += 37)
+        ASSERT_EQ(read("USER" + std::to_string(i), "password"), "p" + std::to_string(i)) << i;
+    EXPECT_EQ(read("user5999", "test1"), std::string(5999 % 50, 'x'));
+    EXPECT_EQ(read("user6000", "password"), "<none>");
+    EXPECT_TRUE(ProfileHasSection("user4321", ini));
+}
+
 #ifndef _WIN32
 TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
     const int writes = 300;

@@ -1,0 +1,46 @@
+// Sign-in and registration on a users file of 10,000 and 100,000 users,
+// against one plain read (sign-in) and one plain read plus write (registration).
+#include "accounts/users.h"
+#include "benchsupport.h"
+
+using namespace benchsupport;
+
+namespace {
+struct NoMenu : quiz::MenuItems {
+    void setItemEnabled(std::string_view, bool) override {}
+};
+} // namespace
+
+static void SignInLastStudent(benchmark::State& state) {
+    const std::string path = usersFolder(state.range(0));
+    const std::string last = "student" + std::to_string(state.range(0) - 1);
+    const double base = secondsPerCall([&] { plainRead(path); });
+    NoMenu menu;
+    runAgainst(state, base, "x_plain_read", [&] {
+        accounts::SessionState s;
+        if (accounts::SignIn(s, last, "pw" + std::to_string(state.range(0) - 1), menu) !=
+            accounts::SignInResult::Student)
+            state.SkipWithError("sign-in failed");
+    });
+}
+BENCHMARK(SignInLastStudent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void RegisterNewStudent(benchmark::State& state) {
+    const std::string path = usersFolder(state.range(0));
+    const double base = secondsPerCall([&] { plainReadWrite(path); });
+    std::vector<std::string> list = accounts::LoadUsersList();
+    const std::size_t before = list.size();
+    int i = 0;
+    runAgainst(state, base, "x_read_plus_write", [&] {
+        accounts::SessionState s;
+        accounts::RegisterUser(s, list, "newcomer" + std::to_string(i++), "pw");
+    });
+    // Leave the shared file as it was made.
+    for (int k = 0; k < i; ++k)
+        accounts::EraseUserSection("newcomer" + std::to_string(k), accounts::kUsersFile);
+    list.resize(before);
+    accounts::SaveUsersList(list);
+}
+BENCHMARK(RegisterNewStudent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

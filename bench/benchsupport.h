@@ -1,0 +1,94 @@
+#pragma once
+
+#include "accounts/scrambled.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace benchsupport {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Mean seconds of one call, over enough calls to fill a fifth of a second.
+template <typename F>
+double secondsPerCall(F&& f) {
+    f(); // warm the page cache
+    int calls = 0;
+    const auto start = Clock::now();
+    do {
+        f();
+        ++calls;
+    } while (Clock::now() - start < std::chrono::milliseconds(200));
+    return seconds(Clock::now() - start) / calls;
+}
+
+// Times the benchmark's own calls and reports them as a ratio to a baseline.
+template <typename F>
+void runAgainst(benchmark::State& state, double baseline, const char* counter, F&& f) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        f();
+        total += seconds(Clock::now() - t0);
+    }
+    state.counters[counter] = total / static_cast<double>(state.iterations()) / baseline;
+    state.counters["baseline_ms"] = baseline * 1e3;
+}
+
+// One plain read of the whole file into memory.
+inline void plainRead(const std::string& path) {
+    benchmark::DoNotOptimize(platform::readFile(path, platform::FileErrors::RunTime));
+}
+
+// One plain read of the whole file and one durable write of it elsewhere.
+inline void plainReadWrite(const std::string& path) {
+    const std::string content = platform::readFile(path, platform::FileErrors::RunTime);
+    const std::string copy = path + ".copy";
+    std::FILE* f = std::fopen(copy.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fflush(f);
+#ifndef _WIN32
+    fsync(fileno(f));
+#endif
+    std::fclose(f);
+    std::rename(copy.c_str(), (path + ".copied").c_str());
+}
+
+// A users file of the given number of users, 13 keys each, as registration
+// writes them; made once per size in a folder of its own, which becomes the
+// current directory.
+inline std::string usersFolder(long users) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("coursebook-bench-users-" + std::to_string(users));
+    if (!std::filesystem::exists(dir / "users.ini")) {
+        std::filesystem::create_directories(dir);
+        std::string ini;
+        std::string list;
+        const unsigned char key = accounts::kScrambleKey;
+        for (long u = 0; u < users; ++u) {
+            const std::string name = "student" + std::to_string(u);
+            list += name + "\r\n";
+            ini += "[" + name + "]\r\npassword=" + accounts::crypt("pw" + std::to_string(u), key) + "\r\n";
+            for (int n = 1; n <= 12; ++n)
+                ini += "test" + std::to_string(n) + "=" + accounts::crypt(n == 1 ? "5" : "3", key) + "\r\n";
+        }
+        platform::replaceFile(platform::utf8Path(dir / "users.ini"), ini, platform::FileErrors::RunTime);
+        platform::replaceFile(platform::utf8Path(dir / "users"), list, platform::FileErrors::RunTime);
+    }
+    std::filesystem::current_path(dir);
+    return platform::utf8Path(dir / "users.ini");
+}
+
+} // namespace benchsupport

@@ -1,0 +1,81 @@
+// A test of 1,000 questions: one answer against one plain read of the test
+// file; a build of its 8,000-line source against one plain read plus write of
+// the output file; the results log of 100,000 lines read for the viewer.
+#include "benchsupport.h"
+#include "progress/resultslog.h"
+#include "testing/builder.h"
+#include "testing/session.h"
+
+using namespace benchsupport;
+
+namespace {
+
+std::filesystem::path folder() {
+    const auto dir = std::filesystem::temp_directory_path() / "coursebook-bench-tests";
+    std::filesystem::create_directories(dir / "data" / "tests");
+    std::filesystem::current_path(dir);
+    return dir;
+}
+
+std::string source(int questions) {
+    std::string s;
+    for (int q = 1; q <= questions; ++q) {
+        s += "Question " + std::to_string(q) + ": which modifier bends a model?\r\n";
+        for (char letter : std::string("ABCDE"))
+            s += std::string(1, letter) + ") answer " + letter + (letter == 'C' ? "*" : "") + "\r\n";
+        s += "********\r\n";
+    }
+    return s;
+}
+
+} // namespace
+
+static void BuildThousandQuestions(benchmark::State& state) {
+    const auto dir = folder();
+    platform::replaceFile(platform::utf8Path(dir / "source.txt"), source(1000),
+                          platform::FileErrors::RunTime);
+    quiz::BuilderScratch scratch;
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
+    const double base = secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
+    runAgainst(state, base, "x_read_plus_write", [&] {
+        quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
+    });
+}
+BENCHMARK(BuildThousandQuestions)->Unit(benchmark::kMillisecond);
+
+static void AnswerOnThousandQuestions(benchmark::State& state) {
+    const auto dir = folder();
+    platform::replaceFile(platform::utf8Path(dir / "source.txt"), source(1000),
+                          platform::FileErrors::RunTime);
+    std::filesystem::current_path(dir / "data" / "tests");
+    quiz::BuilderScratch scratch;
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "test1", scratch);
+    std::filesystem::current_path(dir);
+    const std::string path = platform::utf8Path(dir / "data" / "tests" / "test1.ini");
+    const double base = secondsPerCall([&] { plainRead(path); });
+    accounts::SessionState s;
+    s.CurrentTest = "test1";
+    s.ChosenAnswer = "RadioButton3";
+    quiz::Question next;
+    runAgainst(state, base, "x_plain_read", [&] {
+        s.QuestionNo = 500;
+        quiz::Answer(s, next);
+    });
+}
+BENCHMARK(AnswerOnThousandQuestions)->Unit(benchmark::kMillisecond);
+
+static void LoadLogOfHundredThousandLines(benchmark::State& state) {
+    const auto dir = folder();
+    std::string log;
+    for (int i = 0; i < 100000; ++i)
+        log += "student" + std::to_string(i % 500) + " | 10:15:42 | 12.12.2026 | test" +
+               std::to_string(i % 7 + 1) + " | " + std::to_string(i % 5 + 1) + "\r\n";
+    platform::replaceFile(platform::utf8Path(dir / "report.txt"), log, platform::FileErrors::RunTime);
+    const double base = secondsPerCall([&] { plainRead(platform::utf8Path(dir / "report.txt")); });
+    runAgainst(state, base, "x_plain_read", [&] {
+        benchmark::DoNotOptimize(progress::LoadResultsLog("report.txt"));
+    });
+}
+BENCHMARK(LoadLogOfHundredThousandLines)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
