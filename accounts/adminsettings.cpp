@@ -28,8 +28,7 @@ void LoadAdminSettings(SessionState& state) {
 }
 
 SaveSettingsResult SaveAdminSettings(std::string_view login, std::string_view password,
-                                     std::string_view passwordAgain,
-                                     std::string_view reportFile) {
+                                     std::string_view passwordAgain, std::string_view reportFile) {
     if (password != passwordAgain)
         return SaveSettingsResult::PasswordsDiffer;
     for (const auto field : {login, passwordAgain, reportFile}) {

@@ -33,7 +33,6 @@ enum class SaveSettingsResult { Saved, PasswordsDiffer, FieldHasBar };
 // Replaces the settings file with one line from the four edits' texts; the
 // running session keeps the settings it loaded. Writes nothing unless Saved.
 SaveSettingsResult SaveAdminSettings(std::string_view login, std::string_view password,
-                                     std::string_view passwordAgain,
-                                     std::string_view reportFile);
+                                     std::string_view passwordAgain, std::string_view reportFile);
 
 } // namespace accounts

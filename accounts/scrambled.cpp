@@ -16,7 +16,9 @@ std::string crypt(std::string_view text, unsigned char key) {
     return result;
 }
 
-std::string missingKeyValue() { return crypt(kMissingKeyDefault, kScrambleKey); }
+std::string missingKeyValue() {
+    return crypt(kMissingKeyDefault, kScrambleKey);
+}
 
 std::string ReadScrambled(std::string_view section, std::string_view key, std::string_view file) {
     const std::string path = platform::profilePath(file);

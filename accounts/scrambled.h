@@ -23,8 +23,7 @@ std::string crypt(std::string_view text, unsigned char key);
 // What a read of an absent value gives: crypt("!!!!!!").
 std::string missingKeyValue();
 
-std::string ReadScrambled(std::string_view section, std::string_view key,
-                          std::string_view file);
+std::string ReadScrambled(std::string_view section, std::string_view key, std::string_view file);
 void WriteScrambled(std::string_view section, std::string_view key, std::string_view value,
                     std::string_view file);
 void EraseUserSection(std::string_view section, std::string_view file);

@@ -14,7 +14,9 @@ namespace accounts {
 
 namespace {
 
-std::string listPath() { return platform::nativeName(kUsersList); }
+std::string listPath() {
+    return platform::nativeName(kUsersList);
+}
 
 // A name without a stored password never gets past the password test, even
 // when the typed text equals what an absent value reads as.
@@ -32,7 +34,9 @@ bool storableAsSection(std::string_view name) {
     return name.find_first_not_of(" \t") != std::string_view::npos;
 }
 
-std::string markKey(int n) { return "test" + std::to_string(n); }
+std::string markKey(int n) {
+    return "test" + std::to_string(n);
+}
 
 } // namespace
 
@@ -95,7 +99,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     // One replacement of the users file with the bytes of the writes one by
     // one, so a refused write leaves no half-registered name.
     std::vector<std::pair<std::string, std::string>> values = {{"password", std::string(password)},
-                                                                {"test1", "1"}};
+                                                               {"test1", "1"}};
     for (int n = 2; n <= 12; ++n)
         values.emplace_back(markKey(n), "0");
     const std::string usersFile = platform::profilePath(kUsersFile);

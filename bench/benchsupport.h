@@ -19,11 +19,12 @@ namespace benchsupport {
 
 using Clock = std::chrono::steady_clock;
 
-inline double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+inline double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Mean seconds of one call, over enough calls to fill a fifth of a second.
-template <typename F>
-double secondsPerCall(F&& f) {
+template <typename F> double secondsPerCall(F&& f) {
     f(); // warm the page cache
     int calls = 0;
     const auto start = Clock::now();
@@ -80,12 +81,16 @@ inline std::string usersFolder(long users) {
         for (long u = 0; u < users; ++u) {
             const std::string name = "student" + std::to_string(u);
             list += name + "\r\n";
-            ini += "[" + name + "]\r\npassword=" + accounts::crypt("pw" + std::to_string(u), key) + "\r\n";
+            ini += "[" + name + "]\r\npassword=" + accounts::crypt("pw" + std::to_string(u), key) +
+                   "\r\n";
             for (int n = 1; n <= 12; ++n)
-                ini += "test" + std::to_string(n) + "=" + accounts::crypt(n == 1 ? "5" : "3", key) + "\r\n";
+                ini += "test" + std::to_string(n) + "=" + accounts::crypt(n == 1 ? "5" : "3", key) +
+                       "\r\n";
         }
-        platform::replaceFile(platform::utf8Path(dir / "users.ini"), ini, platform::FileErrors::RunTime);
-        platform::replaceFile(platform::utf8Path(dir / "users"), list, platform::FileErrors::RunTime);
+        platform::replaceFile(platform::utf8Path(dir / "users.ini"), ini,
+                              platform::FileErrors::RunTime);
+        platform::replaceFile(platform::utf8Path(dir / "users"), list,
+                              platform::FileErrors::RunTime);
     }
     std::filesystem::current_path(dir);
     return platform::utf8Path(dir / "users.ini");

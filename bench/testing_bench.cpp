@@ -22,7 +22,8 @@ std::string source(int questions) {
     for (int q = 1; q <= questions; ++q) {
         s += "Question " + std::to_string(q) + ": which modifier bends a model?\r\n";
         for (char letter : std::string("ABCDE"))
-            s += std::string(1, letter) + ") answer " + letter + (letter == 'C' ? "*" : "") + "\r\n";
+            s +=
+                std::string(1, letter) + ") answer " + letter + (letter == 'C' ? "*" : "") + "\r\n";
         s += "********\r\n";
     }
     return s;
@@ -36,7 +37,8 @@ static void BuildThousandQuestions(benchmark::State& state) {
                           platform::FileErrors::RunTime);
     quiz::BuilderScratch scratch;
     quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
-    const double base = secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
+    const double base =
+        secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
     runAgainst(state, base, "x_read_plus_write", [&] {
         quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
     });
@@ -70,11 +72,11 @@ static void LoadLogOfHundredThousandLines(benchmark::State& state) {
     for (int i = 0; i < 100000; ++i)
         log += "student" + std::to_string(i % 500) + " | 10:15:42 | 12.12.2026 | test" +
                std::to_string(i % 7 + 1) + " | " + std::to_string(i % 5 + 1) + "\r\n";
-    platform::replaceFile(platform::utf8Path(dir / "report.txt"), log, platform::FileErrors::RunTime);
+    platform::replaceFile(platform::utf8Path(dir / "report.txt"), log,
+                          platform::FileErrors::RunTime);
     const double base = secondsPerCall([&] { plainRead(platform::utf8Path(dir / "report.txt")); });
-    runAgainst(state, base, "x_plain_read", [&] {
-        benchmark::DoNotOptimize(progress::LoadResultsLog("report.txt"));
-    });
+    runAgainst(state, base, "x_plain_read",
+               [&] { benchmark::DoNotOptimize(progress::LoadResultsLog("report.txt")); });
 }
 BENCHMARK(LoadLogOfHundredThousandLines)->Unit(benchmark::kMillisecond);
 

@@ -10,8 +10,8 @@ namespace platform::codec {
 
 namespace {
 
-// Windows-1251, bytes 0x80 to 0xBF (0xC0 to 0xFF are А to я in order); 0x98 is unassigned there and kept as the
-// C1 control of the same number so that every byte reads back.
+// Windows-1251, bytes 0x80 to 0xBF (0xC0 to 0xFF are А to я in order); 0x98 is unassigned there and
+// kept as the C1 control of the same number so that every byte reads back.
 constexpr std::array<char16_t, 64> kCp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
@@ -147,7 +147,9 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-char32_t toUnicode(unsigned char byte) { return tables().toUnicode[byte]; }
+char32_t toUnicode(unsigned char byte) {
+    return tables().toUnicode[byte];
+}
 
 std::optional<unsigned char> fromUnicode(char32_t cp) {
     const auto& map = tables().fromUnicode;
@@ -193,7 +195,9 @@ std::string decode(std::string_view bytes) {
     return out;
 }
 
-unsigned char foldCase(unsigned char byte) { return tables().fold[byte]; }
+unsigned char foldCase(unsigned char byte) {
+    return tables().fold[byte];
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

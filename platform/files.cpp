@@ -199,7 +199,8 @@ bool isReadOnly(const std::string& path) {
     const auto perms = fs::status(fsPath(path), ec).permissions();
     if (ec)
         return false;
-    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    constexpr auto anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (perms & anyWrite) == fs::perms::none;
 }
 
@@ -207,7 +208,8 @@ FileLock::FileLock(const std::string& path) {
     // A hidden file beside the data file; it stays, since removing it would
     // let a waiting writer lock a file that no other writer sees any more.
     const fs::path target = resolveCase(fsPath(path));
-    const fs::path lockPath = target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
+    const fs::path lockPath =
+        target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
 #ifdef _WIN32
     HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -38,9 +38,13 @@ std::string utf8Path(const fs::path& path) {
 #endif
 }
 
-std::string currentDirectory() { return utf8Path(fs::current_path()); }
+std::string currentDirectory() {
+    return utf8Path(fs::current_path());
+}
 
-void setCurrentDirectory(const std::string& dir) { fs::current_path(fsPath(dir)); }
+void setCurrentDirectory(const std::string& dir) {
+    fs::current_path(fsPath(dir));
+}
 
 std::string nativeName(std::string_view name) {
     std::string out(name);

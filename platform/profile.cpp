@@ -5,11 +5,11 @@
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace platform {
@@ -18,8 +18,12 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 std::size_t lineEndAt(std::string_view text, std::size_t pos) {
     while (pos < text.size() && !isLineEnd(text[pos]))
@@ -159,7 +163,9 @@ std::size_t insertionPoint(std::string_view text, const SectionSpan& section) {
     return point;
 }
 
-bool endsWithLineEnd(std::string_view text) { return !text.empty() && isLineEnd(text.back()); }
+bool endsWithLineEnd(std::string_view text) {
+    return !text.empty() && isLineEnd(text.back());
+}
 
 std::string_view beforeZero(std::string_view text) {
     const auto zero = text.find('\0');
@@ -437,12 +443,13 @@ ProfileSnapshot::ProfileSnapshot(const std::string& path) {
         std::size_t valueStart = 0;
         if (headerName(line, name)) {
             // Only the first section of a name is ever read.
-            const auto inserted = values_.emplace(folded(name), std::map<std::string, std::string>{});
+            const auto inserted =
+                values_.emplace(folded(name), std::map<std::string, std::string>{});
             current = inserted.second ? &inserted.first->second : nullptr;
         } else if (current && entryKey(line, name, valueStart)) {
-            current->emplace(folded(name),
-                             std::string(beforeZero(line.substr(valueStart))
-                                             .substr(0, kProfileBufferSize - 1)));
+            current->emplace(
+                folded(name),
+                std::string(beforeZero(line.substr(valueStart)).substr(0, kProfileBufferSize - 1)));
         }
         pos = nextLineAt(all, end);
     }

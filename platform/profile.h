@@ -76,10 +76,10 @@ public:
 
 private:
     struct Section {
-        std::string header;                 // the header line with its line end
-        std::vector<std::string> lines;     // entries and other lines, with line ends
+        std::string header;                          // the header line with its line end
+        std::vector<std::string> lines;              // entries and other lines, with line ends
         std::map<std::string, std::size_t> keyIndex; // folded key -> line
-        std::size_t contentEnd = 0;         // lines up to the last non-blank one
+        std::size_t contentEnd = 0;                  // lines up to the last non-blank one
     };
     Section* findSection(std::string_view name);
 

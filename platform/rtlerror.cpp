@@ -71,7 +71,9 @@ std::string systemReason(int errnoValue) {
     }
 }
 
-void throwIoError(int errnoValue) { throw RtlError(ioErrorText(runTimeCode(errnoValue))); }
+void throwIoError(int errnoValue) {
+    throw RtlError(ioErrorText(runTimeCode(errnoValue)));
+}
 
 void throwCannotOpen(const std::string& path, int errnoValue) {
     throw RtlError("Cannot open file \"" + path + "\". " + systemReason(errnoValue));
@@ -81,6 +83,8 @@ void throwCannotCreate(const std::string& path, int errnoValue) {
     throw RtlError("Cannot create file \"" + path + "\". " + systemReason(errnoValue));
 }
 
-void throwUnableToWrite(const std::string& path) { throw RtlError("Unable to write to " + path); }
+void throwUnableToWrite(const std::string& path) {
+    throw RtlError("Unable to write to " + path);
+}
 
 } // namespace platform

@@ -67,7 +67,9 @@ std::string logPath(const std::string& reportFile) {
     return platform::nativeName(platform::codec::decode(reportFile));
 }
 
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 } // namespace
 
@@ -111,8 +113,12 @@ std::string SystemFormats::shortDate(const LocalTime& t) const {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string();
 }
 #else
-std::string SystemFormats::longTime(const LocalTime& t) const { return strftimeText("%X", t); }
-std::string SystemFormats::shortDate(const LocalTime& t) const { return strftimeText("%x", t); }
+std::string SystemFormats::longTime(const LocalTime& t) const {
+    return strftimeText("%X", t);
+}
+std::string SystemFormats::shortDate(const LocalTime& t) const {
+    return strftimeText("%x", t);
+}
 #endif
 
 PictureFormats::PictureFormats(std::string timePicture, std::string datePicture, std::string am,
@@ -120,8 +126,12 @@ PictureFormats::PictureFormats(std::string timePicture, std::string datePicture,
     : timePicture_(std::move(timePicture)), datePicture_(std::move(datePicture)),
       am_(std::move(am)), pm_(std::move(pm)) {}
 
-std::string PictureFormats::longTime(const LocalTime& t) const { return format(timePicture_, t); }
-std::string PictureFormats::shortDate(const LocalTime& t) const { return format(datePicture_, t); }
+std::string PictureFormats::longTime(const LocalTime& t) const {
+    return format(timePicture_, t);
+}
+std::string PictureFormats::shortDate(const LocalTime& t) const {
+    return format(datePicture_, t);
+}
 
 std::string PictureFormats::format(const std::string& picture, const LocalTime& t) const {
     std::string out;

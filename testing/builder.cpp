@@ -94,7 +94,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
     // so writing them once, at the question's last line, leaves the same file.
     const auto writeQuestion = [&](const BuilderScratch& w) {
         for (std::size_t k = 0; k < kKeys.size(); ++k)
-            batch.write(w.values[7], kKeys[k], accounts::crypt(w.values[k], accounts::kScrambleKey));
+            batch.write(w.values[7], kKeys[k],
+                        accounts::crypt(w.values[k], accounts::kScrambleKey));
     };
     for (const std::string& line : lines) {
         auto& w = working.values;

@@ -1,6 +1,6 @@
 #include "accounts/scrambled.h"
-#include "platform/strtoint.h"
 #include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

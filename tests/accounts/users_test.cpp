@@ -64,8 +64,8 @@ TEST_F(Users, SignInOutcomes) {
         {"login in another case takes the student path", "Admin", "pw", SignInResult::Student},
         {"wrong password", "Aigul", "PW", SignInResult::WrongNameOrPassword},
         {"unknown name", "Bolat", "pw", SignInResult::WrongNameOrPassword},
-        {"unknown name with the absent-value text", "Bolat", "::::::",
-         SignInResult::WrongNameOrPassword},
+        {"unknown name with the absent-value text", "Bolat",
+         "::::::", SignInResult::WrongNameOrPassword},
         {"blank makes another name", "Aigul ", "pw", SignInResult::WrongNameOrPassword},
     };
     for (const auto& c : cases) {
@@ -78,7 +78,8 @@ TEST_F(Users, SignInOutcomes) {
 TEST_F(Users, EmptyAdministratorLogin) {
     state.AdminLogin = "";
     state.AdminPassword = "";
-    EXPECT_EQ(SignIn(state, "", "", menu), SignInResult::Admin) << "the file's first field is empty";
+    EXPECT_EQ(SignIn(state, "", "", menu), SignInResult::Admin)
+        << "the file's first field is empty";
     state.AdminSettingsLoaded = false;
     EXPECT_EQ(SignIn(state, "", "", menu), SignInResult::WrongNameOrPassword)
         << "an unread settings file opens no administrator path";
@@ -99,8 +100,10 @@ TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
          {"5", "1", "4", "3", "3", "3", "3", "0", "0", "0"},
          {"n3", "test3"},
          {5, 1, 4, 3, 3, 3, 3, 0, 0, 0}},
-        {"low eight bits", {"258", "-1", "300", "3", "3", "3", "3", "3", "3", "3"},
-         {"n2", "test2"}, {2, 255, 44, 3, 3, 3, 3, 3, 3, 3}},
+        {"low eight bits",
+         {"258", "-1", "300", "3", "3", "3", "3", "3", "3", "3"},
+         {"n2", "test2"},
+         {2, 255, 44, 3, 3, 3, 3, 3, 3, 3}},
     };
     for (const auto& c : cases) {
         storeMarks("s", c.marks);

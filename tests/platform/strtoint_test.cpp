@@ -10,9 +10,18 @@ TEST(StrToInt, AcceptsWhatTheRunTimeAccepts) {
         const char* text;
         int value;
     } cases[] = {
-        {"0", 0},           {"5", 5},           {"258", 258},       {"-1", -1},
-        {"+7", 7},          {"   12", 12},      {"007", 7},         {"$1F", 31},
-        {"$ff", 255},       {"-$10", -16},      {"$FFFFFFFF", -1},  {"2147483647", 2147483647},
+        {"0", 0},
+        {"5", 5},
+        {"258", 258},
+        {"-1", -1},
+        {"+7", 7},
+        {"   12", 12},
+        {"007", 7},
+        {"$1F", 31},
+        {"$ff", 255},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
     };
     for (const auto& c : cases)
@@ -26,7 +35,8 @@ TEST(StrToInt, RefusesEverythingElseWithTheRunTimeMessage) {
             StrToInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const platform::RtlError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
         }
     }
 }

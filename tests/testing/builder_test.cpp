@@ -52,18 +52,29 @@ TEST_F(Builder, LineKinds) {
         std::string ap1;
     } cases[] = {
         {"question ending in * keeps it and sets ap", "Cats?*\n" + answers, {"Cats?*"}, "5"},
-        {"question starting with C and marked", "Cat*\nA) a\nB) b\nC) c\nD) d\nE) e\n", {"Cat*"}, "3"},
+        {"question starting with C and marked",
+         "Cat*\nA) a\nB) b\nC) c\nD) d\nE) e\n",
+         {"Cat*"},
+         "3"},
         {"seven asterisks are a question", "*******\n" + answers, {"*******"}, "5"},
         {"nine asterisks are a question", "*********\n" + answers, {"*********"}, "5"},
         {"separator with a blank is a question", "******** \n" + answers, {"******** "}, "5"},
-        {"Cyrillic A makes a question line", "Q\n" + answers + "\xC0) a*\n" + answers,
-         {"Q", "\xC0) a*"}, "5"},
-        {"marked line ending in * and a blank is not marked", "Q\nA) a*\nB) b* \nC) c\nD) d\nE) e\n",
-         {"Q"}, "1"},
+        {"Cyrillic A makes a question line",
+         "Q\n" + answers + "\xC0) a*\n" + answers,
+         {"Q", "\xC0) a*"},
+         "5"},
+        {"marked line ending in * and a blank is not marked",
+         "Q\nA) a*\nB) b* \nC) c\nD) d\nE) e\n",
+         {"Q"},
+         "1"},
         {"empty lines and separators before the first question are skipped",
-         "\n********\n\nQ\n" + answers, {"Q"}, "5"},
-        {"repeated letter replaces, later mark wins", "Q\nA) a*\nB) b\nC) c\nD) d\nE) e\nA) again\nD) dd*\n",
-         {"Q"}, "4"},
+         "\n********\n\nQ\n" + answers,
+         {"Q"},
+         "5"},
+        {"repeated letter replaces, later mark wins",
+         "Q\nA) a*\nB) b\nC) c\nD) d\nE) e\nA) again\nD) dd*\n",
+         {"Q"},
+         "4"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Test1.ini");
@@ -95,7 +106,8 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         const auto r = build(c.source);
         ASSERT_TRUE(r.fault) << c.name;
         EXPECT_EQ(r.fault->line, c.line) << c.name;
-        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos) << c.name << ": " << r.fault->message;
+        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
+            << c.name << ": " << r.fault->message;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
         EXPECT_EQ(scratch.values[0], "Edit1") << c.name;
     }
@@ -131,9 +143,10 @@ TEST_F(Builder, OneReplacementLeavesTheBytesOfTheLineByLineWrites) {
     BuilderScratch s;
     int counter = 0;
     for (const std::string line : {"First", "B) b", "A) a", "C) c*", "D) d", "E) e", "********",
-                                    "Second", "A) a*", "B) b", "C) c", "D) d", "E) e"}) {
+                                   "Second", "A) a*", "B) b", "C) c", "D) d", "E) e"}) {
         if (line[1] == ')')
-            s.values[1 + (line[0] - 'A')] = line.back() == '*' ? line.substr(0, line.size() - 1) + " " : line;
+            s.values[1 + (line[0] - 'A')] =
+                line.back() == '*' ? line.substr(0, line.size() - 1) + " " : line;
         else if (line != "********") {
             s.values[0] = line;
             s.values[7] = std::to_string(++counter);
@@ -154,7 +167,8 @@ TEST_F(Builder, OneReplacementLeavesTheBytesOfTheLineByLineWrites) {
 TEST_F(Builder, BuiltFileServesATest) {
     std::filesystem::create_directories(dir.path() / "data" / "tests");
     std::filesystem::current_path(dir.path() / "data" / "tests");
-    testsupport::spit(dir.path() / "source.txt", "Q1\nA) a\nB) b*\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b\nC) c\nD) d*\nE) e\n");
+    testsupport::spit(dir.path() / "source.txt",
+                      "Q1\nA) a\nB) b*\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b\nC) c\nD) d*\nE) e\n");
     ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), "Test4", scratch).fault);
     std::filesystem::current_path(dir.path());
     accounts::SessionState state;

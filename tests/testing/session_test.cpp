@@ -1,8 +1,8 @@
 #include "accounts/users.h"
 #include "platform/rtlerror.h"
 #include "support/tempdir.h"
-#include "testing/session.h"
 #include "testfiles.h"
+#include "testing/session.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,11 @@ TEST(Grading, BandsAndBoundaries) {
     const struct {
         int correct, total, mark;
     } cases[] = {
-        {5, 5, 5}, {4, 5, 5}, {3, 5, 4}, {2, 5, 3}, {1, 5, 2}, {0, 5, 1},
-        {9, 9, 5}, {8, 9, 5}, {7, 9, 4}, {6, 9, 4}, {5, 9, 3}, {4, 9, 3},
-        {3, 9, 2}, {2, 9, 2}, {1, 9, 1}, {0, 9, 1},
-        {10, 10, 5}, {8, 10, 5}, {7, 10, 4}, {6, 10, 4}, {5, 10, 3}, {4, 10, 3},
-        {3, 10, 2}, {2, 10, 2}, {1, 10, 1}, {0, 10, 1},
-        {1, 1, 5}, {0, 1, 1}, {21, 35, 4}, {7, 35, 2}, {14, 35, 3},
+        {5, 5, 5},   {4, 5, 5},  {3, 5, 4},   {2, 5, 3},  {1, 5, 2},  {0, 5, 1},  {9, 9, 5},
+        {8, 9, 5},   {7, 9, 4},  {6, 9, 4},   {5, 9, 3},  {4, 9, 3},  {3, 9, 2},  {2, 9, 2},
+        {1, 9, 1},   {0, 9, 1},  {10, 10, 5}, {8, 10, 5}, {7, 10, 4}, {6, 10, 4}, {5, 10, 3},
+        {4, 10, 3},  {3, 10, 2}, {2, 10, 2},  {1, 10, 1}, {0, 10, 1}, {1, 1, 5},  {0, 1, 1},
+        {21, 35, 4}, {7, 35, 2}, {14, 35, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MarkFor(c.correct, c.total), c.mark) << c.correct << " of " << c.total;
@@ -51,8 +50,8 @@ protected:
 };
 
 TEST_F(Session, AsksUpToVsegoAndGradesOutOfIt) {
-    testsupport::writeTestFile("test3", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "5"}, {"Q4", "1"}, {"Q5", "1"}},
-                               "3");
+    testsupport::writeTestFile(
+        "test3", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "5"}, {"Q4", "1"}, {"Q5", "1"}}, "3");
     state.CurrentTest = "test3";
     const Question first = StartTest(state);
     EXPECT_EQ(first.text, "Q1");

@@ -23,10 +23,9 @@ inline void writeTestFile(const std::string& test, const std::vector<QuestionSpe
         const std::string s = std::to_string(i + 1);
         accounts::WriteScrambled(s, "q", questions[i].text, file);
         for (int k = 1; k <= 5; ++k)
-            accounts::WriteScrambled(s, "a" + std::to_string(k),
-                                     std::string(1, char('A' + k - 1)) + ") answer " +
-                                         std::to_string(k),
-                                     file);
+            accounts::WriteScrambled(
+                s, "a" + std::to_string(k),
+                std::string(1, char('A' + k - 1)) + ") answer " + std::to_string(k), file);
         accounts::WriteScrambled(s, "ap", questions[i].ap, file);
     }
     accounts::WriteScrambled("inf", "vsego", vsego, file);

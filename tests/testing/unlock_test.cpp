@@ -20,11 +20,16 @@ TEST(Unlock, EachRowSetsItsLectureAndTest) {
         bool value;
         std::vector<std::string> calls;
     } cases[] = {
-        {"test1", true, {"n2+", "test2+"}},   {"test2", false, {"n3-", "test3-"}},
-        {"test3", true, {"n33+", "test4+"}},  {"test4", true, {"n34+", "test5+"}},
-        {"test5", true, {"n39+", "test6+"}},  {"test6", false, {"n312-", "test7-"}},
-        {"test7", true, {}},                  {"test12", true, {}},
-        {"Test1", true, {}},                  {"", true, {}},
+        {"test1", true, {"n2+", "test2+"}},
+        {"test2", false, {"n3-", "test3-"}},
+        {"test3", true, {"n33+", "test4+"}},
+        {"test4", true, {"n34+", "test5+"}},
+        {"test5", true, {"n39+", "test6+"}},
+        {"test6", false, {"n312-", "test7-"}},
+        {"test7", true, {}},
+        {"test12", true, {}},
+        {"Test1", true, {}},
+        {"", true, {}},
     };
     for (const auto& c : cases) {
         FakeMenu menu;
