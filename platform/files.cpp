@@ -50,11 +50,57 @@ int processId() {
 #endif
 }
 
+#ifdef _WIN32
+// Windows refuses to rename over a file that another program has open without
+// delete sharing (the C run time's readers, most editors). The new content is
+// then written in place, as the profile functions themselves would.
+int overwriteInPlace(const fs::path& from, const fs::path& to) {
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return EIO;
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             TRUNCATE_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        CloseHandle(in);
+        return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION ? EACCES : EIO;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) {
+            error = EIO;
+            break;
+        }
+        if (got == 0)
+            break;
+        DWORD put = 0;
+        if (!WriteFile(out, buffer, got, &put, nullptr) || put != got) {
+            error = EIO;
+            break;
+        }
+    }
+    if (!error && !FlushFileBuffers(out))
+        error = EIO;
+    CloseHandle(out);
+    CloseHandle(in);
+    if (!error)
+        DeleteFileW(from.c_str());
+    return error;
+}
+#endif
+
 int renameOver(const fs::path& from, const fs::path& to) {
 #ifdef _WIN32
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
-    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    const DWORD e = GetLastError();
+    if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION)
+        return overwriteInPlace(from, to);
+    return EIO;
 #else
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 #endif
