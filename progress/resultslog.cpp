@@ -16,6 +16,7 @@ namespace progress {
 
 namespace {
 
+#ifndef _WIN32
 std::tm toTm(const LocalTime& t) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;
@@ -32,7 +33,6 @@ std::tm toTm(const LocalTime& t) {
     return tm;
 }
 
-#ifndef _WIN32
 // The locale's text as stored bytes; a character the code page lacks is
 // left out rather than written as something else.
 std::string storedText(const std::string& localeText) {
