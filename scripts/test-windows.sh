@@ -24,7 +24,7 @@ jobs=${JOBS:-2}
 
 echo "== Windows build (mingw-w64)"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCOURSEBOOK_GUI=OFF -DCOURSEBOOK_BENCH=OFF
+    -DCMAKE_BUILD_TYPE=Release -DCOURSEBOOK_GUI=OFF -DCOURSEBOOK_BENCH=OFF -DCOURSEBOOK_WERROR=ON
 cmake --build "$build" -j"$jobs"
 
 export WINEPREFIX="$build/wineprefix"
