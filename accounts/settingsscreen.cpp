@@ -46,9 +46,17 @@ void SettingsScreen::fill(const QString& login, const QString& password,
     Edit6->setText(reportFile);
 }
 
-QString SettingsScreen::login() const { return Edit3->text(); }
-QString SettingsScreen::password() const { return Edit4->text(); }
-QString SettingsScreen::passwordAgain() const { return Edit5->text(); }
-QString SettingsScreen::reportFile() const { return Edit6->text(); }
+QString SettingsScreen::login() const {
+    return Edit3->text();
+}
+QString SettingsScreen::password() const {
+    return Edit4->text();
+}
+QString SettingsScreen::passwordAgain() const {
+    return Edit5->text();
+}
+QString SettingsScreen::reportFile() const {
+    return Edit6->text();
+}
 
 } // namespace accounts

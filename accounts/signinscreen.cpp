@@ -25,11 +25,10 @@ SignInScreen::SignInScreen(QWidget* parent)
     auto* signIn = speedButton(this, "SpeedButton3", QStringLiteral("Әрі қарай>>"),
                                QRect(491, 165, 286, 60), button, kRed, image("next.png"), false);
     auto* add = speedButton(this, "SpeedButton1", QStringLiteral("Жаңа қолданушы"),
-                            QRect(203, 240, 294, 65), button, kBlack, image("user-add.png"),
-                            false);
-    auto* remove = speedButton(this, "SpeedButton2", QStringLiteral("Қолданушыны жою"),
-                               QRect(200, 320, 297, 65), button, kBlack,
-                               image("user-delete.png"), false);
+                            QRect(203, 240, 294, 65), button, kBlack, image("user-add.png"), false);
+    auto* remove =
+        speedButton(this, "SpeedButton2", QStringLiteral("Қолданушыны жою"),
+                    QRect(200, 320, 297, 65), button, kBlack, image("user-delete.png"), false);
     setTabOrder(Edit2, MaskEdit1);
 
     connect(signIn, &QToolButton::clicked, this, &SignInScreen::signInClicked);
@@ -37,8 +36,12 @@ SignInScreen::SignInScreen(QWidget* parent)
     connect(remove, &QToolButton::clicked, this, &SignInScreen::deleteClicked);
 }
 
-QString SignInScreen::userName() const { return Edit2->text(); }
+QString SignInScreen::userName() const {
+    return Edit2->text();
+}
 
-QString SignInScreen::password() const { return MaskEdit1->text(); }
+QString SignInScreen::password() const {
+    return MaskEdit1->text();
+}
 
 } // namespace accounts

@@ -11,9 +11,9 @@ using namespace app::ui;
 
 LogScreen::LogScreen(QWidget* parent)
     : Screen("Panel6", kButtonFace, QRect(1, 1, 920, 736), parent) {
-    auto* back = speedButton(this, "SpeedButton5", QStringLiteral("<<Назад"),
-                             QRect(302, 404, 161, 22), fontOf(kSansSerif, 11, false), kBlack,
-                             QString(), true);
+    auto* back =
+        speedButton(this, "SpeedButton5", QStringLiteral("<<Назад"), QRect(302, 404, 161, 22),
+                    fontOf(kSansSerif, 11, false), kBlack, QString(), true);
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -24,8 +24,12 @@ LogScreen::LogScreen(QWidget* parent)
     connect(back, &QToolButton::clicked, this, &LogScreen::backClicked);
 }
 
-void LogScreen::setText(const QString& text) { Memo2->setPlainText(text); }
+void LogScreen::setText(const QString& text) {
+    Memo2->setPlainText(text);
+}
 
-QString LogScreen::text() const { return Memo2->toPlainText(); }
+QString LogScreen::text() const {
+    return Memo2->toPlainText();
+}
 
 } // namespace progress

@@ -18,8 +18,8 @@ TestScreen::TestScreen(QWidget* parent)
     setFont(fontOf(kTimes, 12, false));
     const QFont text = fontOf(kTimes, 13);
 
-    label(this, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"),
-          344, 8, text);
+    label(this, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"), 344,
+          8, text);
     label(this, "Label34", QStringLiteral("Вопрос:"), 16, 16, text);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -70,8 +70,12 @@ void TestScreen::colourMemoAsScreen() {
     Memo1->setPalette(p);
 }
 
-QString TestScreen::question() const { return Memo1->toPlainText(); }
+QString TestScreen::question() const {
+    return Memo1->toPlainText();
+}
 
-QString TestScreen::answer(int k) const { return answerButton(k)->text(); }
+QString TestScreen::answer(int k) const {
+    return answerButton(k)->text();
+}
 
 } // namespace quiz

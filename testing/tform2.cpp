@@ -2,6 +2,8 @@
 
 namespace quiz {
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) { setObjectName(QStringLiteral("Form2")); }
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
+}
 
 } // namespace quiz

@@ -1,0 +1,90 @@
+#include "app/dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include <deque>
+
+namespace app {
+
+namespace {
+
+struct Hooks {
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> fileNames;
+    QList<Dialogs::Shown> shown;
+};
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+} // namespace
+
+QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& caption, const QString& text,
+                                         QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+    if (!hooks().answers.empty()) {
+        const auto answer = hooks().answers.front();
+        hooks().answers.pop_front();
+        return answer;
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void Dialogs::error(QWidget* parent, const QString& text) {
+    run(parent, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton Dialogs::warning(QWidget* parent, const QString& text,
+                                             QMessageBox::StandardButtons buttons) {
+    return run(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, buttons);
+}
+
+void Dialogs::information(QWidget* parent, const QString& text) {
+    run(parent, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+}
+
+void Dialogs::standardError(QWidget* parent, const QString& text) {
+    run(parent, QMessageBox::Critical, QStringLiteral("coursebook"), text, QMessageBox::Ok);
+}
+
+QString Dialogs::openFileName(QWidget* parent) {
+    if (!hooks().fileNames.empty()) {
+        QString name = hooks().fileNames.front();
+        hooks().fileNames.pop_front();
+        return name;
+    }
+    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath());
+}
+
+void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
+    hooks().answers.push_back(answer);
+}
+
+void Dialogs::setNextFileName(const QString& fileName) {
+    hooks().fileNames.push_back(fileName);
+}
+
+int Dialogs::queuedAnswers() {
+    return static_cast<int>(hooks().answers.size());
+}
+
+QList<Dialogs::Shown> Dialogs::shown() {
+    return hooks().shown;
+}
+
+Dialogs::Shown Dialogs::last() {
+    return hooks().shown.isEmpty() ? Shown{} : hooks().shown.last();
+}
+
+void Dialogs::clearShown() {
+    hooks().shown.clear();
+    hooks().answers.clear();
+    hooks().fileNames.clear();
+}
+
+} // namespace app

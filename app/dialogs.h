@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+// Every message box and the open-file dialog of the program. A test queues
+// the answer of the next box (or the next chosen file); the box is then built
+// as usual but answered at once instead of running modally.
+class Dialogs {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    // Wrong input of the user: caption "Error", the single button OK.
+    static void error(QWidget* parent, const QString& text);
+    // Confirmations: caption "Warning".
+    static QMessageBox::StandardButton warning(QWidget* parent, const QString& text,
+                                               QMessageBox::StandardButtons buttons);
+    // Notices: caption "Information", the single button OK.
+    static void information(QWidget* parent, const QString& text);
+    // A failure that ended a handler: an error box captioned with the
+    // application's name.
+    static void standardError(QWidget* parent, const QString& text);
+    // The open-file dialog: no filter, default options. Empty when cancelled.
+    static QString openFileName(QWidget* parent);
+
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    static void setNextFileName(const QString& fileName);
+    static int queuedAnswers();
+    // The boxes built since the last clearShown(), oldest first.
+    static QList<Shown> shown();
+    static Shown last();
+    static void clearShown();
+
+private:
+    static QMessageBox::StandardButton run(QWidget* parent, QMessageBox::Icon icon,
+                                           const QString& caption, const QString& text,
+                                           QMessageBox::StandardButtons buttons);
+};
+
+} // namespace app

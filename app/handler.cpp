@@ -1,0 +1,33 @@
+#include "app/handler.h"
+
+#include "app/dialogs.h"
+
+#include <QWidget>
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+QWidget* windowOf(QObject* owner) {
+    for (QObject* o = owner; o != nullptr; o = o->parent()) {
+        if (auto* w = qobject_cast<QWidget*>(o))
+            return w->window();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool runHandler(QObject* owner, const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        Dialogs::standardError(windowOf(owner), QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace app

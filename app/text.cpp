@@ -1,0 +1,15 @@
+#include "app/text.h"
+
+#include "platform/codec.h"
+
+namespace app {
+
+std::string stored(const QString& text) {
+    return platform::codec::encode(text.toStdString());
+}
+
+QString shown(std::string_view storedText) {
+    return QString::fromStdString(platform::codec::decode(storedText));
+}
+
+} // namespace app

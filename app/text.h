@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// The windows hold QString; the core holds stored single-byte text.
+namespace app {
+
+// Throws RtlError naming a character that the stored code page lacks.
+std::string stored(const QString& text);
+QString shown(std::string_view storedText);
+// Texts of the core's own (messages, paths) are UTF-8.
+inline QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace app

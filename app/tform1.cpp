@@ -1,0 +1,503 @@
+#include "app/tform1.h"
+
+#include "accounts/adminsettings.h"
+#include "accounts/scrambled.h"
+#include "accounts/settingsscreen.h"
+#include "accounts/signinscreen.h"
+#include "accounts/users.h"
+#include "app/contentscreen.h"
+#include "app/dialogs.h"
+#include "app/handler.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "platform/codec.h"
+#include "platform/paths.h"
+#include "progress/logscreen.h"
+#include "progress/progressscreen.h"
+#include "testing/testscreen.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace app {
+
+using namespace ui;
+
+namespace {
+
+// The client area under the menu bar; the panels' fixed bounds lie in it.
+constexpr int kClientWidth = 929;
+constexpr int kClientHeight = 737;
+
+struct ContentHandler {
+    std::string_view name;
+    void (TForm1::*click)();
+};
+
+#define COURSEBOOK_HANDLER_ROW(menu, name, caption, page)                                          \
+    ContentHandler{#name, &TForm1::name##Click},
+constexpr ContentHandler kContentHandlers[] = {COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_HANDLER_ROW)};
+#undef COURSEBOOK_HANDLER_ROW
+
+const char* iconOfMenu(std::string_view menu) {
+    if (menu == "N0")
+        return "lecture.png";
+    if (menu == "nlab")
+        return "lab.png";
+    if (menu == "Nprak")
+        return "prak.png";
+    if (menu == "Nrk")
+        return "srs.png";
+    if (menu == "N18")
+        return "crossword.png";
+    if (menu == "N8")
+        return "materials.png";
+    return "help.png";
+}
+
+QString text(std::string_view utf8) {
+    return fromUtf8(utf8);
+}
+
+} // namespace
+
+#define COURSEBOOK_DEFINE_CLICK(menu, name, caption, page)                                         \
+    void TForm1::name##Click() {                                                                   \
+        OpenContentPage(QStringLiteral(page));                                                     \
+    }
+COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DEFINE_CLICK)
+#undef COURSEBOOK_DEFINE_CLICK
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("3D модельдеу"));
+    setWindowIcon(QIcon(image("icon-main.png")));
+    setFont(fontOf(kSansSerif, 11, false));
+    setBackground(this, kButtonFace);
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client_);
+    // Created from the bottom of the stack up: a later sibling covers an
+    // earlier one, and nothing ever raises or lowers a panel.
+    Panel2 = new progress::ProgressScreen(client_);
+    Panel3 = new quiz::TestScreen(client_);
+    Panel1 = new ContentScreen(client_);
+    Panel6 = new progress::LogScreen(client_);
+    Panel6->hide();
+    Panel7 = new accounts::SettingsScreen(client_);
+    Panel7->hide();
+    Panel4 = new accounts::SignInScreen(client_);
+
+    Edit1 = new QLineEdit(client_);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->hide();
+    Button2 = new QPushButton(QStringLiteral("Button2"), client_);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->hide();
+    client_->installEventFilter(this);
+
+    buildMenu();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connectHandler(Panel4, &accounts::SignInScreen::signInClicked, this,
+                   &TForm1::SpeedButton3Click);
+    connectHandler(Panel4, &accounts::SignInScreen::registerClicked, this,
+                   &TForm1::SpeedButton1Click);
+    connectHandler(Panel4, &accounts::SignInScreen::deleteClicked, this,
+                   &TForm1::SpeedButton2Click);
+    connectHandler(Panel7, &accounts::SettingsScreen::applyClicked, this,
+                   &TForm1::SpeedButton7Click);
+    connectHandler(Panel7, &accounts::SettingsScreen::backClicked, this,
+                   &TForm1::SpeedButton6Click);
+
+    runHandler(this, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+QMenu* TForm1::addMenu(QMenu* parent, const char* name, const QString& caption) {
+    QMenu* menu = parent != nullptr ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QAction* TForm1::addItem(QMenu* menu, const char* name, const QString& caption, const char* icon) {
+    QAction* item = menu != nullptr ? menu->addAction(caption) : menuBar()->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    if (icon != nullptr)
+        item->setIcon(QIcon(image(icon)));
+    return item;
+}
+
+void TForm1::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto addContent = [this](QMenu* menu, const ContentItem& item, const ContentHandler& handler) {
+        const std::string name(item.name);
+        QAction* action = addItem(menu, name.c_str(), text(item.caption), iconOfMenu(item.menu));
+        connectHandler(action, &QAction::triggered, this, handler.click);
+    };
+    auto addMenuOfItems = [&](const char* name, const QString& caption) {
+        QMenu* menu = addMenu(nullptr, name, caption);
+        for (std::size_t i = 0; i < kContentItems.size(); ++i) {
+            if (kContentItems[i].menu == name)
+                addContent(menu, kContentItems[i], kContentHandlers[i]);
+        }
+        return menu;
+    };
+
+    // Lectures, each followed by its test; the final questions close the menu.
+    QMenu* N0 = addMenu(nullptr, "N0", QStringLiteral("Дәрістер және тесттлеу"));
+    int lecture = 0;
+    for (std::size_t i = 0; i < kContentItems.size(); ++i) {
+        if (kContentItems[i].menu != "N0")
+            continue;
+        addContent(N0, kContentItems[i], kContentHandlers[i]);
+        if (++lecture <= 7) {
+            const QByteArray test = "test" + QByteArray::number(lecture);
+            addItem(N0, test.constData(), QStringLiteral("Тестирование №%1").arg(lecture),
+                    "test.png");
+        }
+    }
+    addMenuOfItems("nlab", QStringLiteral("Зертханалық жұмыстар"));
+    addMenuOfItems("Nprak", QStringLiteral("Тәжірибелік сабақтар"));
+    addMenuOfItems("Nrk", QStringLiteral("СӨЖ"));
+    addMenuOfItems("N18", QStringLiteral("Кроссворд"));
+    QMenu* N8 = addMenuOfItems("N8", QStringLiteral("Әдістемелік матеалдар"));
+    connectHandler(addItem(N8, "N17", QStringLiteral("Назад"), "back.png"), &QAction::triggered,
+                   this, &TForm1::N17Click);
+
+    QMenu* Nadm = addMenu(nullptr, "Nadm", QStringLiteral("Басқару"));
+    addItem(Nadm, "Ni", QStringLiteral("Информация об успеваемости"), "progress.png");
+    QMenu* notch = addMenu(Nadm, "notch", QStringLiteral("Есеп"));
+    notch->setIcon(QIcon(image("report.png")));
+    addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png");
+    connectHandler(
+        addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
+        &QAction::triggered, this, &TForm1::NtunClick);
+    connectHandler(addItem(Nadm, "nred", QStringLiteral("Тестті өзгерту"), "builder.png"),
+                   &QAction::triggered, this, &TForm1::nredClick);
+    Nadm->menuAction()->setVisible(false);
+    notch->menuAction()->setVisible(false);
+    menuElement(QStringLiteral("Ntun"))->setVisible(false);
+    menuElement(QStringLiteral("nred"))->setVisible(false);
+
+    connectHandler(
+        addItem(nullptr, "NaFormuAvtorizazii", QStringLiteral("Авторизация формаға"), nullptr),
+        &QAction::triggered, this, &TForm1::NaFormuAvtorizaziiClick);
+
+    QMenu* N21 = addMenuOfItems("N21", QStringLiteral("Көмек"));
+    connectHandler(addItem(N21, "N15", QStringLiteral("Автор туралы"), "author-menu.png"),
+                   &QAction::triggered, this, &TForm1::N15Click);
+
+    connectHandler(addItem(nullptr, "Ne", QStringLiteral("Шығу"), nullptr), &QAction::triggered,
+                   this, &TForm1::NeClick);
+}
+
+QObject* TForm1::FindComponent(const QString& name) const {
+    const auto all = findChildren<QObject*>();
+    for (QObject* o : all) {
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    }
+    return nullptr;
+}
+
+QAction* TForm1::menuElement(const QString& name) const {
+    QObject* o = FindComponent(name);
+    if (auto* menu = qobject_cast<QMenu*>(o))
+        return menu->menuAction();
+    return qobject_cast<QAction*>(o);
+}
+
+void TForm1::setVisibleFlag(const char* name, bool visible) {
+    if (QAction* element = menuElement(QString::fromLatin1(name)))
+        element->setVisible(visible);
+}
+
+void TForm1::setItemEnabled(std::string_view componentName, bool enabled) {
+    if (QAction* item = menuElement(fromUtf8(componentName)))
+        item->setEnabled(enabled);
+}
+
+void TForm1::enable(const std::string& testName, bool value) {
+    quiz::enable(*this, testName, value);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Only the content screen follows the client area.
+    if (watched == client_ && event->type() == QEvent::Resize)
+        Panel1->setGeometry(client_->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Screens and modes ---
+
+void TForm1::ShowSignInScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->show();
+    Panel6->hide();
+}
+
+void TForm1::ShowContentScreen() {
+    Panel1->show();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+}
+
+void TForm1::ShowTestScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->show();
+    Panel4->hide();
+    Panel6->hide();
+    setVisibleFlag("Ni", false);
+    setVisibleFlag("N0", false);
+}
+
+void TForm1::ShowProgressScreen() {
+    Panel1->hide();
+    Panel2->show();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+}
+
+void TForm1::ShowLogScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->show();
+}
+
+void TForm1::ShowSettingsScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+    Panel7->show();
+}
+
+void TForm1::CloseSettingsScreen() {
+    Panel7->hide();
+    Panel1->show();
+}
+
+void TForm1::GuestMode() {
+    setVisibleFlag("N0", false);
+}
+
+void TForm1::EnterStudentMode() {
+    ShowContentScreen();
+    for (const char* name : {"N0", "Ni", "nlab", "Nprak", "Nrk", "Nadm"})
+        setVisibleFlag(name, true);
+    setVisibleFlag("NaFormuAvtorizazii", false);
+}
+
+void TForm1::EnterAdminMode() {
+    ShowContentScreen();
+    for (const char* name : {"N0", "notch", "nred", "Ni", "Ntun", "nlab", "Nprak", "Nrk", "Nadm"})
+        setVisibleFlag(name, true);
+    Panel2->userList()->show();
+    setVisibleFlag("NaFormuAvtorizazii", false);
+}
+
+void TForm1::OpenContentPage(const QString& path) {
+    ShowContentScreen();
+    Panel1->Navigate(
+        ContentScreen::pageAddress(QString::fromStdString(platform::currentDirectory()), path));
+}
+
+// --- The window's own handlers ---
+
+void TForm1::FormCreate() {
+    Panel1->Navigate(ContentScreen::pageAddress(
+        QString::fromStdString(platform::currentDirectory()), fromUtf8(kHelpPage)));
+}
+
+void TForm1::FormShow() {
+    LoadUsersList();
+    state_.SignedIn = false;
+    ShowSignInScreen();
+    state_.UnlockValue = false;
+    GuestMode();
+    LoadAdminSettings();
+}
+
+void TForm1::LoadUsersList() {
+    users_ = accounts::LoadUsersList();
+    showUsers();
+}
+
+void TForm1::showUsers() {
+    QStringList names;
+    for (const auto& name : users_)
+        names << shown(name);
+    Panel2->setUsers(names);
+}
+
+void TForm1::LoadAdminSettings() {
+    accounts::LoadAdminSettings(state_);
+    Panel7->fill(shown(state_.AdminLogin), shown(state_.AdminPassword), shown(state_.ReportFile));
+}
+
+bool TForm1::FormCloseQuery() {
+    return Dialogs::warning(this, QStringLiteral("Вы действительно хотите выйти из программы?"),
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TForm1::FormClose() {
+    if (!state_.SignedIn)
+        return;
+    for (std::size_t n = 1; n <= 12; ++n) {
+        accounts::WriteScrambled(state_.CurrentUser, "test" + std::to_string(n),
+                                 std::to_string(state_.UserMarks[n]), accounts::kUsersFile);
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The show handler runs when the window becomes visible, not when the
+    // window system merely restores it.
+    if (!event->spontaneous())
+        runHandler(this, [this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery() || !runHandler(this, [this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+void TForm1::NeClick() {
+    close();
+}
+
+void TForm1::NaFormuAvtorizaziiClick() {
+    Panel4->show();
+}
+
+void TForm1::N17Click() {
+    CloseSettingsScreen();
+}
+
+void TForm1::N15Click() {
+    if (authorWindow_ == nullptr)
+        return;
+    authorWindow_->show();
+    authorWindow_->raise();
+    authorWindow_->activateWindow();
+}
+
+// --- Sign-in screen ---
+
+void TForm1::SpeedButton3Click() {
+    const std::string name = stored(Panel4->userName());
+    const std::string password = stored(Panel4->password());
+    switch (accounts::SignIn(state_, name, password, *this)) {
+    case accounts::SignInResult::Admin:
+        EnterAdminMode();
+        state_.SignedIn = true;
+        break;
+    case accounts::SignInResult::AdminWrongPassword:
+        break;
+    case accounts::SignInResult::Student:
+        EnterStudentMode();
+        state_.SignedIn = true;
+        break;
+    case accounts::SignInResult::WrongNameOrPassword:
+        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        break;
+    }
+}
+
+void TForm1::SpeedButton1Click() {
+    const QString name = Panel4->userName();
+    const QString password = Panel4->password();
+    if (platform::codec::firstUnencodable(name.toStdString()) ||
+        platform::codec::firstUnencodable(password.toStdString())) {
+        Dialogs::error(this, fromUtf8(accounts::kUnstorableCharacterMessage));
+        return;
+    }
+    switch (accounts::RegisterUser(state_, users_, stored(name), stored(password))) {
+    case accounts::RegisterResult::Registered:
+        showUsers();
+        Dialogs::information(this, fromUtf8(accounts::kRegisteredMessage));
+        break;
+    case accounts::RegisterResult::EmptyName:
+        Dialogs::error(this, fromUtf8(accounts::kEmptyNameMessage));
+        break;
+    case accounts::RegisterResult::BadName:
+        Dialogs::error(this, fromUtf8(accounts::kBadNameMessage));
+        break;
+    case accounts::RegisterResult::AlreadyRegistered:
+        Dialogs::error(this, fromUtf8(accounts::kAlreadyRegisteredMessage));
+        break;
+    }
+}
+
+void TForm1::SpeedButton2Click() {
+    const std::string name = stored(Panel4->userName());
+    const std::string password = stored(Panel4->password());
+    // The list may change before the users list file refuses the write.
+    struct ShowListAfterwards {
+        TForm1* form;
+        ~ShowListAfterwards() { form->showUsers(); }
+    } showList{this};
+    if (accounts::DeleteUser(users_, name, password) == accounts::DeleteResult::WrongNameOrPassword)
+        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+}
+
+// --- Administrator settings ---
+
+void TForm1::NtunClick() {
+    ShowSettingsScreen();
+}
+
+void TForm1::SpeedButton6Click() {
+    CloseSettingsScreen();
+}
+
+void TForm1::SpeedButton7Click() {
+    switch (accounts::SaveAdminSettings(stored(Panel7->login()), stored(Panel7->password()),
+                                        stored(Panel7->passwordAgain()),
+                                        stored(Panel7->reportFile()))) {
+    case accounts::SaveSettingsResult::Saved:
+        break;
+    case accounts::SaveSettingsResult::PasswordsDiffer:
+        Dialogs::error(this, fromUtf8(accounts::kPasswordCheckMessage));
+        break;
+    case accounts::SaveSettingsResult::FieldHasBar:
+        Dialogs::error(this, fromUtf8(accounts::kSettingsBarMessage));
+        break;
+    }
+}
+
+void TForm1::nredClick() {
+    if (builderWindow_ == nullptr)
+        return;
+    builderWindow_->setWindowTitle(shown(state_.CurrentUser));
+    builderWindow_->exec();
+}
+
+} // namespace app

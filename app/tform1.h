@@ -1,0 +1,135 @@
+#pragma once
+
+#include "accounts/sessionstate.h"
+#include "app/contentitems.h"
+#include "testing/unlock.h"
+
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace accounts {
+class SettingsScreen;
+class SignInScreen;
+} // namespace accounts
+namespace progress {
+class LogScreen;
+class ProgressScreen;
+} // namespace progress
+namespace quiz {
+class TestScreen;
+}
+
+namespace app {
+
+class ContentScreen;
+
+// The main window: the screen stack, the main menu and its modes, and the
+// state of the run. Closing it ends the program.
+class TForm1 : public QMainWindow, private quiz::MenuItems {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    accounts::SessionState& session() { return state_; }
+    const accounts::SessionState& session() const { return state_; }
+
+    // The component of this window with that name, letter case ignored.
+    QObject* FindComponent(const QString& name) const;
+    // A menu's or a menu item's visible and enabled flags.
+    QAction* menuElement(const QString& name) const;
+
+    void setBuilderWindow(QDialog* window) { builderWindow_ = window; }
+    void setAuthorWindow(QWidget* window) { authorWindow_ = window; }
+
+    // Screen operations: each a fixed list of visible-flag changes.
+    void ShowSignInScreen();
+    void ShowContentScreen();
+    void ShowTestScreen();
+    void ShowProgressScreen();
+    void ShowLogScreen();
+    void ShowSettingsScreen();
+    void CloseSettingsScreen();
+
+    // Menu modes.
+    void GuestMode();
+    void EnterStudentMode();
+    void EnterAdminMode();
+
+    void OpenContentPage(const QString& path);
+
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+
+    void LoadUsersList();
+    void LoadAdminSettings();
+
+    void NeClick();
+    void NaFormuAvtorizaziiClick();
+    void N17Click();
+    void N15Click();
+#define COURSEBOOK_DECLARE_CLICK(menu, name, caption, page) void name##Click();
+    COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DECLARE_CLICK)
+#undef COURSEBOOK_DECLARE_CLICK
+
+    // Sign-in screen.
+    void SpeedButton3Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    // Administrator settings.
+    void NtunClick();
+    void SpeedButton7Click();
+    void SpeedButton6Click();
+    void nredClick();
+
+    // enable(test name, value) of the unlock table.
+    void enable(const std::string& testName, bool value);
+
+signals:
+    // The window has closed: the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setItemEnabled(std::string_view componentName, bool enabled) override;
+    void buildMenu();
+    QMenu* addMenu(QMenu* parent, const char* name, const QString& caption);
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption, const char* icon);
+    void setVisibleFlag(const char* name, bool visible);
+    void showUsers();
+
+    accounts::SessionState state_;
+    // The users list as stored text; ComboBox1 shows it.
+    std::vector<std::string> users_;
+
+    QWidget* client_ = nullptr;
+    // The screen stack, from the bottom up.
+    progress::ProgressScreen* Panel2 = nullptr;
+    quiz::TestScreen* Panel3 = nullptr;
+    ContentScreen* Panel1 = nullptr;
+    progress::LogScreen* Panel6 = nullptr;
+    accounts::SettingsScreen* Panel7 = nullptr;
+    accounts::SignInScreen* Panel4 = nullptr;
+    // Hidden scratch controls on the window itself.
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+    QDialog* builderWindow_ = nullptr;
+    QWidget* authorWindow_ = nullptr;
+};
+
+} // namespace app
