@@ -15,7 +15,7 @@
 namespace app {
 
 Coursebook::Coursebook()
-    : form1_(std::make_unique<TForm1>()), form2_(std::make_unique<quiz::TForm2>()),
+    : form1_(std::make_unique<TForm1>()), form2_(std::make_unique<quiz::TForm2>(form1_->session())),
       form3_(std::make_unique<TForm3>(form1_.get())), form5_(std::make_unique<TForm5>()) {
     form1_->setBuilderWindow(form2_.get());
     form1_->setAuthorWindow(form5_.get());

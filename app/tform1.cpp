@@ -14,6 +14,8 @@
 #include "platform/paths.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
+#include "testing/session.h"
+#include "testing/testfile.h"
 #include "testing/testscreen.h"
 
 #include <QCloseEvent>
@@ -75,7 +77,9 @@ QString text(std::string_view utf8) {
 COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DEFINE_CLICK)
 #undef COURSEBOOK_DEFINE_CLICK
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), clock_(std::make_unique<progress::SystemClock>()),
+      formats_(std::make_unique<progress::SystemFormats>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("3D модельдеу"));
     setWindowIcon(QIcon(image("icon-main.png")));
@@ -119,6 +123,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                    &TForm1::SpeedButton7Click);
     connectHandler(Panel7, &accounts::SettingsScreen::backClicked, this,
                    &TForm1::SpeedButton6Click);
+    connectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    constexpr void (TForm1::*answers[])() = {
+        &TForm1::RadioButton1DblClick, &TForm1::RadioButton2DblClick, &TForm1::RadioButton3DblClick,
+        &TForm1::RadioButton4DblClick, &TForm1::RadioButton5DblClick};
+    for (int k = 1; k <= 5; ++k)
+        connectHandler(Panel3->answerButton(k), &quiz::AnswerButton::doubleClicked, this,
+                       answers[k - 1]);
+    connectHandler(Panel2, &progress::ProgressScreen::userChosen, this, &TForm1::ComboBox1Select);
+    connectHandler(Panel2, &progress::ProgressScreen::backClicked, this,
+                   &TForm1::SpeedButton4Click);
+    connectHandler(Panel6, &progress::LogScreen::backClicked, this, &TForm1::SpeedButton5Click);
 
     runHandler(this, [this] { FormCreate(); });
 }
@@ -158,6 +173,9 @@ void TForm1::buildMenu() {
     };
 
     // Lectures, each followed by its test; the final questions close the menu.
+    constexpr void (TForm1::*tests[])() = {
+        &TForm1::test1Click, &TForm1::test2Click, &TForm1::test3Click, &TForm1::test4Click,
+        &TForm1::test5Click, &TForm1::test6Click, &TForm1::test7Click};
     QMenu* N0 = addMenu(nullptr, "N0", QStringLiteral("Дәрістер және тесттлеу"));
     int lecture = 0;
     for (std::size_t i = 0; i < kContentItems.size(); ++i) {
@@ -166,8 +184,9 @@ void TForm1::buildMenu() {
         addContent(N0, kContentItems[i], kContentHandlers[i]);
         if (++lecture <= 7) {
             const QByteArray test = "test" + QByteArray::number(lecture);
-            addItem(N0, test.constData(), QStringLiteral("Тестирование №%1").arg(lecture),
-                    "test.png");
+            connectHandler(addItem(N0, test.constData(),
+                                   QStringLiteral("Тестирование №%1").arg(lecture), "test.png"),
+                           &QAction::triggered, this, tests[lecture - 1]);
         }
     }
     addMenuOfItems("nlab", QStringLiteral("Зертханалық жұмыстар"));
@@ -179,10 +198,14 @@ void TForm1::buildMenu() {
                    this, &TForm1::N17Click);
 
     QMenu* Nadm = addMenu(nullptr, "Nadm", QStringLiteral("Басқару"));
-    addItem(Nadm, "Ni", QStringLiteral("Информация об успеваемости"), "progress.png");
+    connectHandler(
+        addItem(Nadm, "Ni", QStringLiteral("Информация об успеваемости"), "progress.png"),
+        &QAction::triggered, this, &TForm1::NiClick);
     QMenu* notch = addMenu(Nadm, "notch", QStringLiteral("Есеп"));
     notch->setIcon(QIcon(image("report.png")));
-    addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png");
+    connectHandler(
+        addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png"),
+        &QAction::triggered, this, &TForm1::N30Click);
     connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
@@ -320,6 +343,7 @@ void TForm1::EnterAdminMode() {
 }
 
 void TForm1::OpenContentPage(const QString& path) {
+    LeaveRunningTest();
     ShowContentScreen();
     Panel1->Navigate(
         ContentScreen::pageAddress(QString::fromStdString(platform::currentDirectory()), path));
@@ -498,6 +522,157 @@ void TForm1::nredClick() {
         return;
     builderWindow_->setWindowTitle(shown(state_.CurrentUser));
     builderWindow_->exec();
+}
+
+// --- The test session ---
+
+void TForm1::chooseTest(const char* name) {
+    state_.CurrentTest = name;
+    Button2->click();
+}
+
+void TForm1::test1Click() {
+    chooseTest("test1");
+}
+void TForm1::test2Click() {
+    chooseTest("test2");
+}
+void TForm1::test3Click() {
+    chooseTest("test3");
+}
+void TForm1::test4Click() {
+    chooseTest("test4");
+}
+void TForm1::test5Click() {
+    chooseTest("test5");
+}
+void TForm1::test6Click() {
+    chooseTest("test6");
+}
+void TForm1::test7Click() {
+    chooseTest("test7");
+}
+
+void TForm1::Button2Click() {
+    // A file that cannot serve a test is refused before anything changes.
+    if (const auto fault = quiz::CheckTestFile(quiz::CurrentTestFile(state_))) {
+        Dialogs::error(this, fromUtf8(*fault));
+        return;
+    }
+    const quiz::Question first = quiz::StartTest(state_);
+    Panel3->colourMemoAsScreen();
+    ShowTestScreen();
+    testRunning_ = true;
+    showQuestion(first);
+}
+
+void TForm1::showQuestion(const quiz::Question& q) {
+    QStringList answers;
+    for (const auto& a : q.answers)
+        answers << shown(a);
+    Panel3->showQuestion(shown(q.text), answers);
+}
+
+void TForm1::answer(const char* button) {
+    state_.ChosenAnswer = button;
+    RadioButton6DblClick();
+}
+
+void TForm1::RadioButton1DblClick() {
+    answer("RadioButton1");
+}
+void TForm1::RadioButton2DblClick() {
+    answer("RadioButton2");
+}
+void TForm1::RadioButton3DblClick() {
+    answer("RadioButton3");
+}
+void TForm1::RadioButton4DblClick() {
+    answer("RadioButton4");
+}
+void TForm1::RadioButton5DblClick() {
+    answer("RadioButton5");
+}
+
+void TForm1::RadioButton6DblClick() {
+    if (!testRunning_)
+        return;
+    quiz::Question next;
+    if (quiz::Answer(state_, next) == quiz::AnswerResult::NextQuestion) {
+        showQuestion(next);
+        return;
+    }
+    EndTest();
+}
+
+void TForm1::EndTest() {
+    testRunning_ = false;
+    quiz::GradeTest(state_);
+    // The mark is never lost because of the log: its failure is shown and
+    // the end of the test goes on.
+    runHandler(this, [this] { AppendToResultsLog(); });
+    NiClick();
+    quiz::UnlockPassed(state_, *this);
+    quiz::SaveMarks(state_);
+}
+
+void TForm1::AppendToResultsLog() {
+    const std::string line = progress::ComposeLogLine(state_.CurrentUser, *clock_, *formats_,
+                                                      state_.CurrentTest, state_.Mark);
+    // The line goes through the hidden scratch edit, as it always has.
+    Edit1->setText(shown(line));
+    progress::AppendToResultsLog(state_.ReportFile, stored(Edit1->text()));
+}
+
+void TForm1::setLogClock(std::unique_ptr<progress::Clock> clock,
+                         std::unique_ptr<progress::RegionalFormats> formats) {
+    clock_ = std::move(clock);
+    formats_ = std::move(formats);
+}
+
+void TForm1::LeaveRunningTest() {
+    if (!testRunning_)
+        return;
+    testRunning_ = false;
+    setVisibleFlag("Ni", true);
+    setVisibleFlag("N0", true);
+}
+
+// --- Progress screen and results log ---
+
+void TForm1::NiClick() {
+    ShowProgressScreen();
+    Panel2->setUserName(shown(state_.CurrentUser));
+    FillProgressLabels();
+}
+
+void TForm1::FillProgressLabels() {
+    Panel2->showMarks(state_.UserMarks);
+}
+
+void TForm1::ComboBox1Select() {
+    accounts::ReadStoredMarks(stored(Panel2->userList()->currentText()), state_.UserMarks, 12);
+    FillProgressLabels();
+}
+
+void TForm1::SpeedButton4Click() {
+    ShowContentScreen();
+    setVisibleFlag("Ni", true);
+    setVisibleFlag("N0", true);
+}
+
+void TForm1::N30Click() {
+    LeaveRunningTest();
+    ShowLogScreen();
+    QString text = shown(progress::LoadResultsLog(state_.ReportFile));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    Panel6->setText(text);
+}
+
+void TForm1::SpeedButton5Click() {
+    ShowContentScreen();
 }
 
 } // namespace app

@@ -2,10 +2,12 @@
 
 #include "accounts/sessionstate.h"
 #include "app/contentitems.h"
+#include "progress/resultslog.h"
 #include "testing/unlock.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ class ProgressScreen;
 } // namespace progress
 namespace quiz {
 class TestScreen;
-}
+struct Question;
+} // namespace quiz
 
 namespace app {
 
@@ -92,6 +95,35 @@ public:
     void SpeedButton6Click();
     void nredClick();
 
+    // The test session.
+    void test1Click();
+    void test2Click();
+    void test3Click();
+    void test4Click();
+    void test5Click();
+    void test6Click();
+    void test7Click();
+    void Button2Click();
+    void RadioButton1DblClick();
+    void RadioButton2DblClick();
+    void RadioButton3DblClick();
+    void RadioButton4DblClick();
+    void RadioButton5DblClick();
+    void RadioButton6DblClick();
+    void AppendToResultsLog();
+
+    // The progress screen and the results log.
+    void NiClick();
+    void ComboBox1Select();
+    void SpeedButton4Click();
+    void FillProgressLabels();
+    void N30Click();
+    void SpeedButton5Click();
+
+    // The clock and formats of the results log's lines.
+    void setLogClock(std::unique_ptr<progress::Clock> clock,
+                     std::unique_ptr<progress::RegionalFormats> formats);
+
     // enable(test name, value) of the unlock table.
     void enable(const std::string& testName, bool value);
 
@@ -111,6 +143,13 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const char* icon);
     void setVisibleFlag(const char* name, bool visible);
     void showUsers();
+    void chooseTest(const char* name);
+    void answer(const char* button);
+    void showQuestion(const quiz::Question& q);
+    void EndTest();
+    // A menu command that leaves a running test abandons it and gives back
+    // the menus that the test had hidden.
+    void LeaveRunningTest();
 
     accounts::SessionState state_;
     // The users list as stored text; ComboBox1 shows it.
@@ -127,6 +166,10 @@ private:
     // Hidden scratch controls on the window itself.
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button2 = nullptr;
+
+    bool testRunning_ = false;
+    std::unique_ptr<progress::Clock> clock_;
+    std::unique_ptr<progress::RegionalFormats> formats_;
 
     QDialog* builderWindow_ = nullptr;
     QWidget* authorWindow_ = nullptr;

@@ -1,14 +1,57 @@
 #pragma once
 
+#include "accounts/sessionstate.h"
+#include "testing/builder.h"
+
 #include <QDialog>
+#include <QLineEdit>
+
+#include <array>
+
+class QLabel;
 
 namespace quiz {
 
-// The test builder window.
+// A one-line edit that reports a mouse click.
+class ClickableEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The test builder window: turns a plain-text test source into a test file.
+// While it is open, the chosen source's folder is the current directory.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(accounts::SessionState& state, QWidget* parent = nullptr);
+
+    void FormShow();
+    void Edit10Click();
+    void Button1Click();
+    void Button2Click();
+    void FormClose();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showScratch();
+
+    accounts::SessionState& state_;
+    BuilderScratch scratch_;
+    QLineEdit* Edit9;
+    ClickableEdit* Edit10;
+    QLabel* Label1;
+    std::array<QLineEdit*, 8> scratchEdits_{};
 };
 
 } // namespace quiz

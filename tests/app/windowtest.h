@@ -56,4 +56,20 @@ QString frontPanel(const app::TForm1& form);
 // Top-level windows that still exist: a finished test leaves none.
 int windowsLeft();
 
+// A registered user as the users file and the users list hold one: the
+// password and "test1" ... "test12" (marks in order, 0 for the rest).
+void addUser(const QString& name, const QString& password, const QList<int>& marks);
+QString storedValue(const QString& section, const QString& key);
+
+struct TestQuestion {
+    QString text;
+    int right = 1; // 1 to 5
+};
+// A test file "data/tests/<name>.ini" with these questions and this "vsego".
+void writeTestFile(const QString& name, const QList<TestQuestion>& questions, int vsego);
+// Double-clicks answer k (1 to 5) on the test screen.
+void answer(app::TForm1& form, int k);
+// Whether a menu item can be chosen.
+bool enabled(const app::TForm1& form, const QString& itemName);
+
 } // namespace windowtest

@@ -1,0 +1,444 @@
+// The sign-in screen, registration and deletion, the administrator settings
+// screen and the unlocking at sign-in, driven through the main window.
+#include "app/coursebook.h"
+#include "app/dialogs.h"
+#include "app/text.h"
+#include "app/tform1.h"
+#include "app/tform3.h"
+#include "windowtest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace windowtest;
+using app::Dialogs;
+
+namespace {
+
+const QString kWrongNameOrPassword = "Проверьте правильность имени и пароля!";
+
+// The mode that the menus show.
+QString modeOf(const app::TForm1& form) {
+    if (menuFlag(form, "NaFormuAvtorizazii"))
+        return "guest";
+    return menuFlag(form, "Ntun") ? "admin" : "student";
+}
+
+void signIn(app::TForm1& form, const QString& name, const QString& password) {
+    type(form, "Edit2", name);
+    type(form, "MaskEdit1", password);
+    click(form, "SpeedButton3");
+}
+
+} // namespace
+
+class AccountsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        Dialogs::clearShown();
+        course_ = std::make_unique<CourseDir>();
+    }
+    void cleanup() {
+        course_.reset();
+        QCOMPARE(Dialogs::queuedAnswers(), 0);
+        QTRY_COMPARE(windowsLeft(), 0);
+    }
+
+    void signInOutcomes_data();
+    void signInOutcomes();
+    void unlockingAtSignIn_data();
+    void unlockingAtSignIn();
+    void enableMatchesTestNameExactly();
+    void registration_data();
+    void registration();
+    void deletion_data();
+    void deletion();
+    void settingsScreen_data();
+    void settingsScreen();
+    void missingSettingsFile();
+    void missingUsersList();
+    void enterDoesNotSignIn();
+    void wholeWayAsStudent();
+
+private:
+    std::unique_ptr<CourseDir> course_;
+};
+
+void AccountsWindowTest::signInOutcomes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("student") << "Айгүл"
+                             << "құпия"
+                             << "student"
+                             << "";
+    QTest::newRow("administrator") << "admin"
+                                   << "secret"
+                                   << "admin"
+                                   << "";
+    QTest::newRow("wrong password") << "Айгүл"
+                                    << "qwerty"
+                                    << "guest" << kWrongNameOrPassword;
+    QTest::newRow("unknown name") << "Бекзат"
+                                  << "құпия"
+                                  << "guest" << kWrongNameOrPassword;
+    QTest::newRow("unknown name with the missing-key password") << "Бекзат"
+                                                                << "::::::"
+                                                                << "guest" << kWrongNameOrPassword;
+    QTest::newRow("administrator login in another letter case takes the student path")
+        << "ADMIN"
+        << "secret"
+        << "guest" << kWrongNameOrPassword;
+    QTest::newRow("administrator, wrong password: nothing") << "admin"
+                                                            << "x"
+                                                            << "guest"
+                                                            << "";
+    QTest::newRow("login with a trailing blank is not the login")
+        << "admin "
+        << "secret"
+        << "guest" << kWrongNameOrPassword;
+}
+
+void AccountsWindowTest::signInOutcomes() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    addUser("Айгүл", "құпия", {4, 3});
+    auto form = shownMainWindow();
+    if (!message.isEmpty())
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+    signIn(*form, name, password);
+    QCOMPARE(modeOf(*form), mode);
+    QCOMPARE(form->session().SignedIn, mode != "guest");
+    QCOMPARE(frontPanel(*form), mode == "guest" ? QString("Panel4") : QString("Panel1"));
+    QCOMPARE(form->session().CurrentUser, app::stored(name));
+    if (message.isEmpty()) {
+        QVERIFY(Dialogs::shown().isEmpty());
+    } else {
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::last().text, message);
+        QCOMPARE(Dialogs::last().caption, QString("Error"));
+        QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+        QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok);
+    }
+    if (mode == "student") {
+        QCOMPARE(int(form->session().UserMarks[1]), 4);
+        QCOMPARE(int(form->session().UserMarks[2]), 3);
+    }
+}
+
+void AccountsWindowTest::unlockingAtSignIn_data() {
+    QTest::addColumn<QList<int>>("marks");
+    QTest::addColumn<QStringList>("enabledItems");
+    QTest::addColumn<QStringList>("disabledItems");
+    QTest::newRow("5,4,2,0,0,0,0")
+        << QList<int>{5, 4, 2, 0, 0, 0, 0}
+        << QStringList{"n1", "test1", "N2", "test2", "N3", "test3", "N6"}
+        << QStringList{"N33", "test4", "N34", "test5", "N39", "test6", "N312", "test7"};
+    QTest::newRow("rows do not chain: 5,1,4")
+        << QList<int>{5, 1, 4, 3, 3, 3, 3}
+        << QStringList{"N2", "test2", "N33", "test4", "N34", "N39", "N312", "test7"}
+        << QStringList{"N3", "test3"};
+    QTest::newRow("a new user") << QList<int>{1} << QStringList{"n1", "test1", "N6"}
+                                << QStringList{"N2",  "test2", "N3",  "test3", "N33",  "test4",
+                                               "N34", "test5", "N39", "test6", "N312", "test7"};
+    QTest::newRow("258 is 2, -1 is 255")
+        << QList<int>{258, -1} << QStringList{"N3", "test3"} << QStringList{"N2", "test2"};
+}
+
+void AccountsWindowTest::unlockingAtSignIn() {
+    QFETCH(QList<int>, marks);
+    QFETCH(QStringList, enabledItems);
+    QFETCH(QStringList, disabledItems);
+    addUser("Ерлан", "1", marks);
+    auto form = shownMainWindow();
+    signIn(*form, "Ерлан", "1");
+    QCOMPARE(modeOf(*form), QString("student"));
+    for (const QString& item : enabledItems)
+        QVERIFY2(enabled(*form, item), qPrintable(item));
+    for (const QString& item : disabledItems) {
+        QVERIFY2(!enabled(*form, item), qPrintable(item));
+        QVERIFY2(menuFlag(*form, item), qPrintable(item)); // greyed, still there
+    }
+}
+
+void AccountsWindowTest::enableMatchesTestNameExactly() {
+    auto form = shownMainWindow();
+    form->enable("Test1", false);
+    QVERIFY(enabled(*form, "N2"));
+    QVERIFY(enabled(*form, "test2"));
+    form->enable("test7", false);
+    form->enable("test12", false);
+    form->enable("test1", false);
+    QVERIFY(!enabled(*form, "N2"));
+    QVERIFY(!enabled(*form, "test2"));
+    QVERIFY(enabled(*form, "N3"));
+}
+
+void AccountsWindowTest::registration_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("a new name") << "Жанар"
+                                << "пароль"
+                                << "Пользователь зарегистрирован.Нажмите \"Далее>>\"" << true;
+    QTest::newRow("empty name") << ""
+                                << "пароль"
+                                << "Введите имя пользователя!" << false;
+    QTest::newRow("registered already, other letter case")
+        << "айгүл"
+        << "x"
+        << "Такой пользователь уже зарегистрирован!" << false;
+    QTest::newRow("a name with a bracket") << "a]b"
+                                           << "x"
+                                           << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("blanks only") << "   "
+                                 << "x"
+                                 << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("a character the code page lacks")
+        << "Ali名"
+        << "x"
+        << "Имя и пароль содержат недопустимый символ!" << false;
+    QTest::newRow("a password the code page lacks")
+        << "Ali"
+        << "密码"
+        << "Имя и пароль содержат недопустимый символ!" << false;
+}
+
+void AccountsWindowTest::registration() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(bool, registered);
+    addUser("Айгүл", "құпия", {1});
+    const QByteArray usersBefore = course_->read("users");
+    const QByteArray iniBefore = course_->read("users.ini");
+    auto form = shownMainWindow();
+    type(*form, "Edit2", name);
+    type(*form, "MaskEdit1", password);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(Dialogs::last().icon, registered ? QMessageBox::Information : QMessageBox::Critical);
+    QCOMPARE(Dialogs::last().caption, registered ? QString("Information") : QString("Error"));
+    QCOMPARE(modeOf(*form), QString("guest"));
+    auto* list = component<QComboBox>(*form, "ComboBox1");
+    if (!registered) {
+        QCOMPARE(course_->read("users"), usersBefore);
+        QCOMPARE(course_->read("users.ini"), iniBefore);
+        QCOMPARE(list->count(), 1);
+        return;
+    }
+    QCOMPARE(course_->read("users"), usersBefore + app::stored(name).c_str() + "\r\n");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(1), name);
+    QCOMPARE(storedValue(name, "password"), password);
+    QCOMPARE(storedValue(name, "test1"), QString("1"));
+    for (int n = 2; n <= 12; ++n)
+        QCOMPARE(storedValue(name, QString("test%1").arg(n)), QString("0"));
+    // The edits keep their texts: the sign-in button signs the new user in.
+    click(*form, "SpeedButton3");
+    QCOMPARE(modeOf(*form), QString("student"));
+}
+
+void AccountsWindowTest::deletion_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("listAfter");
+    QTest::addColumn<bool>("erased");
+    QTest::newRow("first of two equal names")
+        << "құпия" << QByteArray("Bob\r\n") + app::stored("Айгүл").c_str() + "\r\n"
+        << true;
+    QTest::newRow("wrong password changes neither file") << "x" << QByteArray() << false;
+}
+
+void AccountsWindowTest::deletion() {
+    QFETCH(QString, password);
+    QFETCH(QByteArray, listAfter);
+    QFETCH(bool, erased);
+    addUser("Айгүл", "құпия", {1});
+    addUser("Bob", "b", {1});
+    course_->write("users", QByteArray(app::stored("айгүл").c_str()) + "\r\nBob\r\n" +
+                                app::stored("Айгүл").c_str() + "\r\n");
+    const QByteArray usersBefore = course_->read("users");
+    const QByteArray iniBefore = course_->read("users.ini");
+    auto form = shownMainWindow();
+    type(*form, "Edit2", "Айгүл");
+    type(*form, "MaskEdit1", password);
+    if (!erased)
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton2");
+    if (!erased) {
+        QCOMPARE(Dialogs::last().text, kWrongNameOrPassword);
+        QCOMPARE(course_->read("users"), usersBefore);
+        QCOMPARE(course_->read("users.ini"), iniBefore);
+        return;
+    }
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(course_->read("users"), listAfter);
+    QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
+    QCOMPARE(storedValue("Bob", "password"), QString("b"));
+    QVERIFY(!course_->read("users.ini").contains(app::stored("[Айгүл]").c_str()));
+    QCOMPARE(frontPanel(*form), QString("Panel4"));
+    QCOMPARE(textOf(*form, "Edit2"), QString("Айгүл"));
+}
+
+void AccountsWindowTest::settingsScreen_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray before = "admin|secret|report.txt\r\n";
+    QTest::newRow("saved") << "бас"
+                           << "жаңа"
+                           << "жаңа"
+                           << "log 2.txt"
+                           << "" << QByteArray(app::stored("бас|жаңа|log 2.txt\r\n").c_str());
+    QTest::newRow("passwords differ") << "admin"
+                                      << "a"
+                                      << "A"
+                                      << "r.txt"
+                                      << "Проверьте пароль!" << before;
+    QTest::newRow("a bar in a field")
+        << "ad|min"
+        << "a"
+        << "a"
+        << "r.txt"
+        << "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!" << before;
+    QTest::newRow("empty login and passwords accepted") << ""
+                                                        << ""
+                                                        << ""
+                                                        << "r.txt"
+                                                        << "" << QByteArray("||r.txt\r\n");
+}
+
+void AccountsWindowTest::settingsScreen() {
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, again);
+    QFETCH(QString, log);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, file);
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "Ntun");
+    QCOMPARE(frontPanel(*form), QString("Panel7"));
+    QCOMPARE(textOf(*form, "Edit3"), QString("admin"));
+    QCOMPARE(textOf(*form, "Edit4"), QString("secret"));
+    QCOMPARE(textOf(*form, "Edit5"), QString("secret"));
+    QCOMPARE(textOf(*form, "Edit6"), QString("report.txt"));
+    type(*form, "Edit3", login);
+    type(*form, "Edit4", password);
+    type(*form, "Edit5", again);
+    type(*form, "Edit6", log);
+    if (!message.isEmpty())
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton7");
+    QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(course_->read("data/info/tumb.db"), file);
+    QCOMPARE(frontPanel(*form), QString("Panel7"));
+    // The running program keeps the settings it loaded.
+    QCOMPARE(form->session().AdminPassword, std::string("secret"));
+    QCOMPARE(form->session().ReportFile, std::string("report.txt"));
+    click(*form, "SpeedButton6");
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    choose(*form, "Ntun");
+    QCOMPARE(textOf(*form, "Edit3"), login); // kept, not refilled
+}
+
+void AccountsWindowTest::missingSettingsFile() {
+    course_->remove("data/info/tumb.db");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    auto form = shownMainWindow();
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().caption, QString("coursebook"));
+    QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+    QCOMPARE(modeOf(*form), QString("guest"));
+    QCOMPARE(textOf(*form, "Edit3"), QString("Edit3"));
+    QCOMPARE(textOf(*form, "Edit6"), QString("Edit6"));
+    // The administrator path is closed: an empty name does not sign in.
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    signIn(*form, "", "");
+    QCOMPARE(modeOf(*form), QString("guest"));
+    QCOMPARE(Dialogs::last().text, kWrongNameOrPassword);
+}
+
+void AccountsWindowTest::missingUsersList() {
+    course_->remove("users");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    auto form = shownMainWindow();
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY2(Dialogs::last().text.startsWith("Cannot open file"), qPrintable(Dialogs::last().text));
+    // The steps after the failing one did not run.
+    QVERIFY(menuFlag(*form, "N0"));
+    QCOMPARE(textOf(*form, "Edit3"), QString("Edit3"));
+    QCOMPARE(frontPanel(*form), QString("Panel4"));
+    // The first registration creates the list.
+    type(*form, "Edit2", "Жанар");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Жанар").c_str()) + "\r\n");
+}
+
+void AccountsWindowTest::enterDoesNotSignIn() {
+    addUser("Айгүл", "құпия", {1});
+    auto form = shownMainWindow();
+    type(*form, "Edit2", "Айгүл");
+    type(*form, "MaskEdit1", "құпия");
+    QTest::keyClick(widget(*form, "MaskEdit1"), Qt::Key_Return);
+    QTest::keyClick(widget(*form, "MaskEdit1"), Qt::Key_Enter);
+    QCOMPARE(modeOf(*form), QString("guest"));
+    for (const char* button : {"SpeedButton1", "SpeedButton2", "SpeedButton3"})
+        QCOMPARE(widget(*form, button)->focusPolicy(), Qt::NoFocus);
+}
+
+void AccountsWindowTest::wholeWayAsStudent() {
+    auto start = [](app::Coursebook& windows) {
+        QTimer::singleShot(0, windows.titlePage(), [&windows] { windows.titlePage()->close(); });
+        windows.showTitlePage();
+        QVERIFY(QTest::qWaitForWindowExposed(windows.mainWindow()));
+    };
+    {
+        app::Coursebook windows;
+        start(windows);
+        auto& form = *windows.mainWindow();
+        type(form, "Edit2", "Жанар");
+        type(form, "MaskEdit1", "сәлем");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        click(form, "SpeedButton1");
+        QCOMPARE(Dialogs::last().caption, QString("Information"));
+        click(form, "SpeedButton3");
+        QCOMPARE(modeOf(form), QString("student"));
+        QVERIFY(form.menuBar()->actions().contains(form.menuElement("N0")));
+        QVERIFY(enabled(form, "n1") && enabled(form, "test1") && enabled(form, "N6"));
+        QVERIFY(!enabled(form, "N2") && !enabled(form, "test2") && !enabled(form, "test7"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        choose(form, "Ne");
+        QVERIFY(!form.isVisible());
+    }
+    app::Coursebook windows;
+    start(windows);
+    auto& form = *windows.mainWindow();
+    QCOMPARE(component<QComboBox>(form, "ComboBox1")->itemText(0), QString("Жанар"));
+    type(form, "Edit2", "Жанар");
+    type(form, "MaskEdit1", "сәлем");
+    click(form, "SpeedButton3");
+    QCOMPARE(modeOf(form), QString("student"));
+    QVERIFY(enabled(form, "n1") && enabled(form, "test1"));
+    QVERIFY(!enabled(form, "N2") && !enabled(form, "test2"));
+    QCOMPARE(storedValue("Жанар", "test1"), QString("1"));
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(form, "Ne");
+}
+
+QTEST_MAIN(AccountsWindowTest)
+#include "accounts_window_test.moc"
