@@ -4,6 +4,7 @@
 #include "app/text.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -185,6 +186,17 @@ void answer(app::TForm1& form, int k) {
     if (!button->isVisible())
         qFatal("answer %d is not on screen", k);
     QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+}
+
+void chooseUser(app::TForm1& form, const QString& name) {
+    auto* list = component<QComboBox>(form, QStringLiteral("ComboBox1"));
+    const int index = list->findText(name);
+    if (index < 0)
+        qFatal("no user %s in the list", qPrintable(name));
+    while (list->currentIndex() < index)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex() > index)
+        QTest::keyClick(list, Qt::Key_Up);
 }
 
 bool enabled(const app::TForm1& form, const QString& itemName) {

@@ -69,6 +69,8 @@ struct TestQuestion {
 void writeTestFile(const QString& name, const QList<TestQuestion>& questions, int vsego);
 // Double-clicks answer k (1 to 5) on the test screen.
 void answer(app::TForm1& form, int k);
+// Chooses a name from the progress screen's list with the keyboard.
+void chooseUser(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
 

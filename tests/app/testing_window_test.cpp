@@ -1,0 +1,400 @@
+// The test session on the test screen, its end (mark, log line, progress
+// screen, unlocking, saved marks) and the test builder window.
+#include "accounts/scrambled.h"
+#include "app/coursebook.h"
+#include "app/dialogs.h"
+#include "app/text.h"
+#include "app/tform1.h"
+#include "app/tform3.h"
+#include "progress/resultslog.h"
+#include "testing/tform2.h"
+#include "windowtest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace windowtest;
+using app::Dialogs;
+
+namespace {
+
+class FixedClock : public progress::Clock {
+public:
+    progress::LocalTime now() const override { return {2019, 5, 17, 9, 5, 30}; }
+};
+
+void useFixedClock(app::TForm1& form) {
+    form.setLogClock(std::make_unique<FixedClock>(),
+                     std::make_unique<progress::PictureFormats>("H:mm:ss", "dd.MM.yyyy"));
+}
+
+// Five questions whose right answers are 1, 2, 3, 4, 5.
+QList<TestQuestion> fiveQuestions() {
+    return {{"Бірінші сұрақ", 1},
+            {"Екінші сұрақ", 2},
+            {"Үшінші сұрақ", 3},
+            {"Төртінші сұрақ", 4},
+            {"Бесінші сұрақ", 5}};
+}
+
+std::unique_ptr<app::TForm1> signedInStudent(const QList<int>& marks = {1}) {
+    addUser("Жанар", "1", marks);
+    auto form = shownMainWindow();
+    useFixedClock(*form);
+    type(*form, "Edit2", "Жанар");
+    type(*form, "MaskEdit1", "1");
+    click(*form, "SpeedButton3");
+    return form;
+}
+
+} // namespace
+
+class TestingWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        Dialogs::clearShown();
+        course_ = std::make_unique<CourseDir>();
+    }
+    void cleanup() {
+        course_.reset();
+        QCOMPARE(Dialogs::queuedAnswers(), 0);
+        QTRY_COMPARE(windowsLeft(), 0);
+    }
+
+    void marksOfFiveQuestions_data();
+    void marksOfFiveQuestions();
+    void asksOnlyUpToVsego();
+    void onlyTheFifthAnswerCountsWhenApIs5();
+    void singleClickCountsNothing();
+    void refusedTestFiles_data();
+    void refusedTestFiles();
+    void endOfTest();
+    void twoTestsAndARetake();
+    void abandonedTestGivesMenusBack();
+    void logFailureStillEndsTheTest();
+    void builderWindow();
+    void builderRefusesBadSource();
+    void wholeWayThroughATest();
+
+private:
+    std::unique_ptr<CourseDir> course_;
+};
+
+void TestingWindowTest::marksOfFiveQuestions_data() {
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("mark");
+    QTest::newRow("5 of 5: 100") << 5 << 5;
+    QTest::newRow("4 of 5: exactly 80") << 4 << 5;
+    QTest::newRow("3 of 5: 60") << 3 << 4;
+    QTest::newRow("2 of 5: 40") << 2 << 3;
+    QTest::newRow("1 of 5: 20") << 1 << 2;
+    QTest::newRow("none") << 0 << 1;
+}
+
+void TestingWindowTest::marksOfFiveQuestions() {
+    QFETCH(int, right);
+    QFETCH(int, mark);
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    for (int q = 1; q <= 5; ++q)
+        answer(*form, q <= right ? q : (q % 5) + 1);
+    QCOMPARE(form->session().Mark, mark);
+    QCOMPARE(form->session().Percent, right * 20.0);
+    QCOMPARE(int(form->session().UserMarks[1]), mark);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(textOf(*form, "Label18"), QString::number(mark));
+    QCOMPARE(storedValue("Жанар", "test1"), QString::number(mark));
+}
+
+void TestingWindowTest::asksOnlyUpToVsego() {
+    writeTestFile("test1", fiveQuestions(), 3);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    QCOMPARE(textOf(*form, "Memo1"), QString("Бірінші сұрақ"));
+    QCOMPARE(textOf(*form, "RadioButton1"), QString("A) ответ 1"));
+    QCOMPARE(textOf(*form, "RadioButton5"), QString("E) ответ 5"));
+    answer(*form, 1);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Екінші сұрақ"));
+    answer(*form, 2);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Үшінші сұрақ"));
+    answer(*form, 1);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(form->session().QuestionTotal, 3);
+    QCOMPARE(form->session().Mark, 4); // 2 of 3
+}
+
+void TestingWindowTest::onlyTheFifthAnswerCountsWhenApIs5() {
+    writeTestFile("test1", {{"Q", 5}}, 1);
+    for (int k = 1; k <= 5; ++k) {
+        auto form = signedInStudent();
+        choose(*form, "test1");
+        answer(*form, k);
+        QCOMPARE(form->session().Mark, k == 5 ? 5 : 1);
+        QCOMPARE(form->session().ChosenAnswer, "RadioButton" + std::to_string(k));
+        form.reset();
+        course_->remove("users.ini");
+        course_->write("users", QByteArray());
+    }
+}
+
+void TestingWindowTest::singleClickCountsNothing() {
+    writeTestFile("test1", fiveQuestions(), 2);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    QTest::mouseClick(widget(*form, "RadioButton1"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QVERIFY(component<QRadioButton>(*form, "RadioButton1")->isChecked());
+    QCOMPARE(form->session().QuestionNo, 1);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Бірінші сұрақ"));
+    // Double-clicking the same button again answers the next question.
+    answer(*form, 1);
+    answer(*form, 1);
+    QCOMPARE(form->session().CorrectCount, 1);
+    QCOMPARE(form->session().Mark, 3);
+}
+
+void TestingWindowTest::refusedTestFiles_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing file") << "missing"
+                                  << "не найден";
+    QTest::newRow("vsego not an integer") << "vsego"
+                                          << "не является целым числом";
+    QTest::newRow("vsego below 1") << "zero"
+                                   << "меньше 1";
+    QTest::newRow("a question lacks a key") << "key"
+                                            << "нет ключа";
+    QTest::newRow("ap not one of 1 to 5") << "ap"
+                                          << "от 1 до 5";
+}
+
+void TestingWindowTest::refusedTestFiles() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    const std::string file = "\\data\\tests\\test1.ini";
+    if (fault != "missing")
+        writeTestFile("test1", fiveQuestions(), fault == "zero" ? 0 : 5);
+    if (fault == "vsego")
+        accounts::WriteScrambled("inf", "vsego", "пять", file);
+    if (fault == "ap")
+        accounts::WriteScrambled("4", "ap", "05", file);
+    if (fault == "key") {
+        course_->write("data/tests/test1.ini",
+                       course_->read("data/tests/test1.ini").replace("a3=", "a33="));
+    }
+    auto form = signedInStudent();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(*form, "test1");
+    QCOMPARE(Dialogs::last().caption, QString("Error"));
+    QVERIFY2(Dialogs::last().text.contains("test1.ini") && Dialogs::last().text.contains(says),
+             qPrintable(Dialogs::last().text));
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    QVERIFY(menuFlag(*form, "N0"));
+    QVERIFY(menuFlag(*form, "Ni"));
+}
+
+void TestingWindowTest::endOfTest() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent({1, 0, 4});
+    choose(*form, "test1");
+    QVERIFY(!menuFlag(*form, "N0"));
+    QVERIFY(!menuFlag(*form, "Ni"));
+    for (int k : {1, 2, 1, 1, 1})
+        answer(*form, k); // 2 of 5: mark 3
+    QCOMPARE(course_->read("report.txt"),
+             QByteArray(app::stored("Жанар").c_str()) + " | 9:05:30 | 17.05.2019 | test1 | 3\r\n");
+    QCOMPARE(textOf(*form, "Edit1"), QString("Жанар | 9:05:30 | 17.05.2019 | test1 | 3"));
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(textOf(*form, "Label5"), QString("Жанар"));
+    QCOMPARE(textOf(*form, "Label20"), QString("4"));
+    // Mark 3 opens lecture 2 and test 2 at once; the stored 4 of test 3 too.
+    QVERIFY(enabled(*form, "N2") && enabled(*form, "test2"));
+    QVERIFY(enabled(*form, "N33") && enabled(*form, "test4"));
+    QVERIFY(!enabled(*form, "N3"));
+    QCOMPARE(storedValue("Жанар", "test1"), QString("3"));
+    QCOMPARE(storedValue("Жанар", "test3"), QString("4"));
+    QVERIFY(!menuFlag(*form, "N0"));
+    click(*form, "SpeedButton4");
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    QVERIFY(menuFlag(*form, "N0"));
+    QVERIFY(menuFlag(*form, "Ni"));
+}
+
+void TestingWindowTest::twoTestsAndARetake() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    writeTestFile("test2", fiveQuestions(), 5);
+    auto form = signedInStudent({5, 4});
+    choose(*form, "test2");
+    for (int k : {1, 2, 3, 4, 5})
+        answer(*form, k);
+    QCOMPARE(int(form->session().UserMarks[2]), 5);
+    click(*form, "SpeedButton4");
+    // A retake: only this test's answers count, and the last mark stands.
+    choose(*form, "test2");
+    for (int k : {1, 1, 1, 1, 1})
+        answer(*form, k);
+    QCOMPARE(form->session().CorrectCount, 1);
+    QCOMPARE(int(form->session().UserMarks[2]), 2);
+    QCOMPARE(storedValue("Жанар", "test2"), QString("2"));
+    QVERIFY(enabled(*form, "N3")); // nothing is disabled during the run
+    QCOMPARE(course_->read("report.txt").count('\n'), 2);
+}
+
+void TestingWindowTest::abandonedTestGivesMenusBack() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    answer(*form, 1);
+    choose(*form, "N111");
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    QVERIFY(menuFlag(*form, "N0"));
+    QVERIFY(menuFlag(*form, "Ni"));
+    QVERIFY(!course_->exists("report.txt"));
+    QCOMPARE(storedValue("Жанар", "test1"), QString("1"));
+    QCOMPARE(int(form->session().UserMarks[1]), 1);
+}
+
+void TestingWindowTest::logFailureStillEndsTheTest() {
+    course_->write("data/info/tumb.db", "admin|secret|no/such/folder/report.txt\r\n");
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    for (int k : {1, 2, 3, 4, 5})
+        answer(*form, k);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().caption, QString("coursebook"));
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QVERIFY(enabled(*form, "test2"));
+    QCOMPARE(storedValue("Жанар", "test1"), QString("5"));
+}
+
+void TestingWindowTest::builderWindow() {
+    app::Coursebook windows;
+    auto& form = *windows.mainWindow();
+    form.show();
+    type(form, "Edit2", "admin");
+    type(form, "MaskEdit1", "secret");
+    click(form, "SpeedButton3");
+    QVERIFY(menuFlag(form, "nred"));
+    QDir().mkpath("sources");
+    course_->write("sources/t.txt", app::stored("Q1\r\nA) x*\r\nB) y\r\nC) c\r\nD) d\r\nE) e\r\n"
+                                                "********\r\nQ2\r\nA) z\r\nB) w*\r\nC) c\r\n"
+                                                "D) d\r\nE) e\r\n")
+                                        .c_str());
+    const QString start = QDir::currentPath();
+    auto* builder = windows.builderWindow();
+    QString caption;
+    QString label;
+    QString folderWhileOpen;
+    QTimer::singleShot(0, builder, [&] {
+        caption = builder->windowTitle();
+        Dialogs::setNextFileName(start + "/sources/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        folderWhileOpen = QDir::currentPath();
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        label = builder->findChild<QLabel*>("Label1")->text();
+        builder->findChild<QPushButton*>("Button2")->click();
+    });
+    choose(form, "nred");
+    QCOMPARE(caption, QString("admin"));
+    QCOMPARE(folderWhileOpen, start + "/sources");
+    QCOMPARE(QDir::currentPath(), start);
+    QCOMPARE(label, QString("Вопрос №2"));
+    QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QVERIFY(course_->exists("sources/Test1.ini"));
+    // A session asks every question of the built file.
+    course_->write("data/tests/test1.ini", course_->read("sources/Test1.ini"));
+    choose(form, "test1");
+    QCOMPARE(textOf(form, "Memo1"), QString("Q1"));
+    QCOMPARE(textOf(form, "RadioButton1"), QString("A) x "));
+    answer(form, 1);
+    QCOMPARE(textOf(form, "Memo1"), QString("Q2"));
+    answer(form, 2);
+    QCOMPARE(form.session().Mark, 5);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form.close();
+}
+
+void TestingWindowTest::builderRefusesBadSource() {
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    course_->write("bad.txt", "A) x*\r\nQ1\r\n");
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(QDir::currentPath() + "/bad.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("bad");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        builder->close();
+    });
+    const QString start = QDir::currentPath();
+    builder->exec();
+    QCOMPARE(QDir::currentPath(), start);
+    QCOMPARE(Dialogs::last().caption, QString("Error"));
+    QVERIFY2(Dialogs::last().text.startsWith("Строка 1: "), qPrintable(Dialogs::last().text));
+    QVERIFY(!course_->exists("bad.ini"));
+}
+
+void TestingWindowTest::wholeWayThroughATest() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    {
+        app::Coursebook windows;
+        QTimer::singleShot(0, windows.titlePage(), [&] { windows.titlePage()->close(); });
+        windows.showTitlePage();
+        auto& form = *windows.mainWindow();
+        useFixedClock(form);
+        type(form, "Edit2", "Жанар");
+        type(form, "MaskEdit1", "сәлем");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        click(form, "SpeedButton1");
+        click(form, "SpeedButton3");
+        choose(form, "n1");
+        QCOMPARE(frontPanel(form), QString("Panel1"));
+        QVERIFY(!enabled(form, "N2") && !enabled(form, "test2"));
+        choose(form, "test1");
+        for (int k : {1, 2, 3, 4, 1})
+            answer(form, k);
+        QCOMPARE(frontPanel(form), QString("Panel2"));
+        QCOMPARE(textOf(form, "Label18"), QString("5"));
+        QVERIFY(enabled(form, "N2") && enabled(form, "test2"));
+        click(form, "SpeedButton4");
+        QVERIFY(menuFlag(form, "N0"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        choose(form, "Ne");
+    }
+    app::Coursebook windows;
+    QTimer::singleShot(0, windows.titlePage(), [&] { windows.titlePage()->close(); });
+    windows.showTitlePage();
+    auto& form = *windows.mainWindow();
+    type(form, "Edit2", "admin");
+    type(form, "MaskEdit1", "secret");
+    click(form, "SpeedButton3");
+    choose(form, "Ni");
+    QCOMPARE(textOf(form, "Label18"), QString("0"));
+    auto* list = component<QComboBox>(form, "ComboBox1");
+    QVERIFY(list->isVisible());
+    chooseUser(form, "Жанар");
+    QCOMPARE(textOf(form, "Label18"), QString("5"));
+    QCOMPARE(textOf(form, "Label19"), QString("0"));
+    choose(form, "N30");
+    QCOMPARE(frontPanel(form), QString("Panel6"));
+    QCOMPARE(textOf(form, "Memo2"), QString("Жанар | 9:05:30 | 17.05.2019 | test1 | 5"));
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(form, "Ne");
+}
+
+QTEST_MAIN(TestingWindowTest)
+#include "testing_window_test.moc"
