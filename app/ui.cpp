@@ -21,7 +21,10 @@ QFont fontOf(const char* family, int pixelHeight, bool bold, bool italic) {
     // The bitmap system font of the layouts has no scalable twin; Arial is
     // the nearest, and the font configuration maps it further when missing.
     static const bool substituted =
-        (QFont::insertSubstitution(QString::fromLatin1(kSansSerif), QStringLiteral("Arial")), true);
+        (QFont::insertSubstitutions(
+             QString::fromLatin1(kSansSerif),
+             {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")}),
+         true);
     (void)substituted;
     QFont f{QString::fromLatin1(family)};
     f.setPixelSize(pixelHeight);

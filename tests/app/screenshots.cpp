@@ -1,0 +1,87 @@
+// A tool, not a test: starts coursebook's windows on a copy of the course,
+// walks through every screen and saves a picture of the whole display for
+// each one into the folder given as its argument. Run it under Xvfb:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
+//   tests/app/coursebook_screenshots shots/
+#include "app/coursebook.h"
+#include "app/dialogs.h"
+#include "app/tform1.h"
+#include "app/tform3.h"
+#include "app/tform5.h"
+#include "testing/tform2.h"
+#include "windowtest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+using namespace windowtest;
+
+namespace {
+
+QString folder;
+
+void shoot(const char* name) {
+    QTest::qWait(1200); // let the window system and the browser paint
+    const QString file = folder + "/" + QString::fromLatin1(name) + ".png";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    qInfo("%s", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    app::prepareEnvironment();
+    QApplication application(argc, argv);
+    folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
+    QDir().mkpath(folder);
+    CourseDir course;
+    addUser("Айгүл", "1", {5, 4, 2});
+    writeTestFile("test1", {{"Үшөлшемді графика дегеніміз не?", 2}}, 1);
+
+    app::Coursebook windows;
+    auto& form = *windows.mainWindow();
+    QTimer::singleShot(0, windows.titlePage(), [&] {
+        shoot("1-title-page");
+        windows.titlePage()->close();
+    });
+    windows.showTitlePage();
+    type(form, "Edit2", "Айгүл");
+    type(form, "MaskEdit1", "1");
+    shoot("2-sign-in");
+    click(form, "SpeedButton3");
+    shoot("3-content-help-page");
+    choose(form, "test1");
+    shoot("4-test");
+    answer(form, 2);
+    shoot("5-progress");
+    click(form, "SpeedButton4");
+    choose(form, "N15");
+    shoot("6-author");
+    windows.authorWindow()->hide();
+
+    // The administrator's screens, in a second run of the windows.
+    app::Coursebook admin;
+    auto& adminForm = *admin.mainWindow();
+    adminForm.show();
+    if (!QTest::qWaitForWindowExposed(&adminForm))
+        return 1;
+    type(adminForm, "Edit2", "admin");
+    type(adminForm, "MaskEdit1", "secret");
+    click(adminForm, "SpeedButton3");
+    choose(adminForm, "Ni");
+    chooseUser(adminForm, "Айгүл");
+    shoot("7-progress-administrator");
+    choose(adminForm, "N30");
+    shoot("8-results-log");
+    choose(adminForm, "Ntun");
+    shoot("9-settings");
+    QTimer::singleShot(0, admin.builderWindow(), [&] {
+        shoot("10-test-builder");
+        admin.builderWindow()->close();
+    });
+    choose(adminForm, "nred");
+    return 0;
+}
