@@ -296,8 +296,15 @@ void TestingWindowTest::builderWindow() {
     QString caption;
     QString label;
     QString folderWhileOpen;
+    bool cancelledKept = false;
     QTimer::singleShot(0, builder, [&] {
         caption = builder->windowTitle();
+        // A cancelled dialog changes nothing.
+        Dialogs::setNextFileName(QString());
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        cancelledKept =
+            QDir::currentPath() == start && builder->findChild<QLineEdit*>("Edit10")->text() ==
+                                                "Щелкните здесь мышкой и выберите файл теста";
         Dialogs::setNextFileName(start + "/sources/t.txt");
         QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
         folderWhileOpen = QDir::currentPath();
@@ -309,12 +316,21 @@ void TestingWindowTest::builderWindow() {
     });
     choose(form, "nred");
     QCOMPARE(caption, QString("admin"));
+    QVERIFY(cancelledKept);
     QCOMPARE(folderWhileOpen, start + "/sources");
     QCOMPARE(QDir::currentPath(), start);
     QCOMPARE(label, QString("Вопрос №2"));
     QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
     QCOMPARE(Dialogs::last().caption, QString("Information"));
     QVERIFY(course_->exists("sources/Test1.ini"));
+    // The window writes the same file as the builder's code on its own.
+    {
+        quiz::BuilderScratch fresh;
+        QDir::setCurrent(start + "/sources");
+        quiz::BuildTestFile((start + "/sources/t.txt").toStdString(), "Same", fresh);
+        QDir::setCurrent(start);
+        QCOMPARE(course_->read("sources/Test1.ini"), course_->read("sources/Same.ini"));
+    }
     // A session asks every question of the built file.
     course_->write("data/tests/test1.ini", course_->read("sources/Test1.ini"));
     choose(form, "test1");
