@@ -83,6 +83,7 @@ private slots:
     void sameItemTwiceLoadsAgain();
     void helpPageLoadedWhenCreated();
     void pageAddressAtRootIsUnchanged();
+    void lookupIgnoresLetterCase();
     void layout_data();
     void layout();
     void onlyContentPanelFollowsTheWindow();
@@ -481,6 +482,16 @@ void AppTest::pageAddressAtRootIsUnchanged() {
              QString("C:\\\\data\\info\\lig-1.html"));
     QCOMPARE(app::ContentScreen::pageAddress("C:\\Course", "\\data\\info\\lig-1.html"),
              QString("C:\\Course\\data\\info\\lig-1.html"));
+}
+
+void AppTest::lookupIgnoresLetterCase() {
+    app::TForm1 form;
+    QCOMPARE(form.FindComponent("n2"), form.FindComponent("N2"));
+    QCOMPARE(form.FindComponent("n2")->objectName(), QString("N2"));
+    QCOMPARE(form.FindComponent("PANEL4")->objectName(), QString("Panel4"));
+    QCOMPARE(form.FindComponent("webbrowser1")->objectName(), QString("WebBrowser1"));
+    QVERIFY(form.FindComponent("N2x") == nullptr);
+    QCOMPARE(form.menuElement("n0"), component<QMenu>(form, "N0")->menuAction());
 }
 
 // --- Layout ---
