@@ -36,6 +36,18 @@ SignInScreen::SignInScreen(QWidget* parent)
     connect(remove, &QToolButton::clicked, this, &SignInScreen::deleteClicked);
 }
 
+bool SignInScreen::focusNextPrevChild(bool next) {
+    if (Edit2->hasFocus()) {
+        MaskEdit1->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if (MaskEdit1->hasFocus()) {
+        Edit2->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return Screen::focusNextPrevChild(next);
+}
+
 QString SignInScreen::userName() const {
     return Edit2->text();
 }

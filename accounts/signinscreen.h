@@ -21,6 +21,10 @@ signals:
     void registerClicked();
     void deleteClicked();
 
+protected:
+    // The keyboard moves between the name and the password only.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QLineEdit* Edit2;
     QLineEdit* MaskEdit1;

@@ -7,6 +7,7 @@
 #include "app/tform3.h"
 #include "windowtest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMenuBar>
@@ -63,6 +64,7 @@ private slots:
     void missingSettingsFile();
     void missingUsersList();
     void enterDoesNotSignIn();
+    void tabMovesBetweenNameAndPasswordOnly();
     void wholeWayAsStudent();
 
 private:
@@ -399,6 +401,21 @@ void AccountsWindowTest::enterDoesNotSignIn() {
     QCOMPARE(modeOf(*form), QString("guest"));
     for (const char* button : {"SpeedButton1", "SpeedButton2", "SpeedButton3"})
         QCOMPARE(widget(*form, button)->focusPolicy(), Qt::NoFocus);
+}
+
+void AccountsWindowTest::tabMovesBetweenNameAndPasswordOnly() {
+    auto form = shownMainWindow();
+    choose(*form, "N111"); // a page beneath the sign-in screen
+    choose(*form, "NaFormuAvtorizazii");
+    form->activateWindow();
+    widget(*form, "Edit2")->setFocus();
+    QTRY_VERIFY(widget(*form, "Edit2")->hasFocus());
+    for (const char* next : {"MaskEdit1", "Edit2", "MaskEdit1", "Edit2"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(widget(*form, next)->hasFocus(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(widget(*form, "MaskEdit1")->hasFocus());
 }
 
 void AccountsWindowTest::wholeWayAsStudent() {

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,8 @@ private slots:
     void logFailureStillEndsTheTest();
     void builderWindow();
     void builderRefusesBadSource();
+    void sampleCourseTestsCanBeTaken_data();
+    void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
 
 private:
@@ -362,6 +365,35 @@ void TestingWindowTest::builderRefusesBadSource() {
     QCOMPARE(Dialogs::last().caption, QString("Error"));
     QVERIFY2(Dialogs::last().text.startsWith("Строка 1: "), qPrintable(Dialogs::last().text));
     QVERIFY(!course_->exists("bad.ini"));
+}
+
+void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {
+    QTest::addColumn<int>("number");
+    for (int n = 1; n <= 7; ++n)
+        QTest::newRow(qPrintable(QString("test%1").arg(n))) << n;
+}
+
+void TestingWindowTest::sampleCourseTestsCanBeTaken() {
+    QFETCH(int, number);
+    const QString name = QString("test%1").arg(number);
+    const QString built = QString(BUILT_TESTS_DIR "/%1.ini").arg(name);
+    QVERIFY2(QFile::exists(built), qPrintable(built));
+    QDir().mkpath("data/tests");
+    QVERIFY(QFile::copy(built, "data/tests/" + name + ".ini"));
+    auto form = signedInStudent({5, 5, 5, 5, 5, 5, 5});
+    choose(*form, name);
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    const std::string file = "\\data\\tests\\" + name.toStdString() + ".ini";
+    const int total = std::stoi(accounts::ReadScrambled("inf", "vsego", file));
+    QCOMPARE(total, 10);
+    for (int q = 1; q <= total; ++q) {
+        QVERIFY(!textOf(*form, "Memo1").isEmpty());
+        QVERIFY(textOf(*form, "RadioButton1").startsWith("A)"));
+        QVERIFY(textOf(*form, "RadioButton5").startsWith("E)"));
+        answer(*form, std::stoi(accounts::ReadScrambled(std::to_string(q), "ap", file)));
+    }
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(form->session().Mark, 5);
 }
 
 void TestingWindowTest::wholeWayThroughATest() {
