@@ -13,6 +13,7 @@ struct Hooks {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
     QList<Dialogs::Shown> shown;
+    bool failWhenUnanswered = false;
 };
 
 Hooks& hooks() {
@@ -32,6 +33,8 @@ QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon
         hooks().answers.pop_front();
         return answer;
     }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered message box \"%s\": %s", qPrintable(caption), qPrintable(text));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -58,6 +61,8 @@ QString Dialogs::openFileName(QWidget* parent) {
         hooks().fileNames.pop_front();
         return name;
     }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered open-file dialog");
     return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath());
 }
 
@@ -67,6 +72,10 @@ void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
 
 void Dialogs::setNextFileName(const QString& fileName) {
     hooks().fileNames.push_back(fileName);
+}
+
+void Dialogs::setFailWhenUnanswered(bool fail) {
+    hooks().failWhenUnanswered = fail;
 }
 
 int Dialogs::queuedAnswers() {

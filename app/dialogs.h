@@ -34,6 +34,9 @@ public:
     static QString openFileName(QWidget* parent);
 
     static void setNextAnswer(QMessageBox::StandardButton answer);
+    // A test that has not queued the answer of a box fails at once instead
+    // of waiting for a user who never comes.
+    static void setFailWhenUnanswered(bool fail);
     static void setNextFileName(const QString& fileName);
     static int queuedAnswers();
     // The boxes built since the last clearShown(), oldest first.

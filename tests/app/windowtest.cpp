@@ -1,6 +1,7 @@
 #include "windowtest.h"
 
 #include "accounts/scrambled.h"
+#include "app/dialogs.h"
 #include "app/text.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void copyTree(const QString& from, const QString& to) {
 } // namespace
 
 CourseDir::CourseDir() : previous_(QDir::currentPath()) {
+    app::Dialogs::setFailWhenUnanswered(true);
     copyTree(QStringLiteral(COURSE_DIR "/data"), dir_.path() + QStringLiteral("/data"));
     write(QStringLiteral("users"), QByteArray());
     write(QStringLiteral("data/info/tumb.db"), "admin|secret|report.txt\r\n");
