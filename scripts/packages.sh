@@ -17,6 +17,6 @@ install_missing() {
 
 # What building coursebook needs.
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev
-    fonts-liberation fonts-dejavu-core)
+    fonts-liberation fonts-liberation2 fonts-dejavu-core)
 # What the tests need on top of it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth)
