@@ -12,4 +12,8 @@ QString shown(std::string_view storedText) {
     return QString::fromStdString(platform::codec::decode(storedText));
 }
 
+QValidator::State StoredTextValidator::validate(QString& input, int& /*position*/) const {
+    return platform::codec::firstUnencodable(input.toStdString()) ? Invalid : Acceptable;
+}
+
 } // namespace app

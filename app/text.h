@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QValidator>
 
 #include <string>
 #include <string_view>
@@ -15,5 +16,13 @@ QString shown(std::string_view storedText);
 inline QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Refuses, as it is typed or pasted, a character that the stored code page
+// lacks: such text could not be saved, and is never replaced silently.
+class StoredTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override;
+};
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/ui.h"
 
+#include "app/text.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +88,7 @@ QLineEdit* edit(QWidget* parent, const char* name, const QRect& box, const QFont
     e->setFont(font);
     setTextColour(e, kBlack);
     e->setGeometry(box);
+    e->setValidator(new StoredTextValidator(e));
     if (masked) {
         e->setEchoMode(QLineEdit::Password);
         e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));

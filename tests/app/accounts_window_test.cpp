@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +65,7 @@ private slots:
     void missingSettingsFile();
     void missingUsersList();
     void enterDoesNotSignIn();
+    void unstorableCharactersAreRefusedWhereTyped();
     void tabMovesBetweenNameAndPasswordOnly();
     void wholeWayAsStudent();
 
@@ -226,6 +228,10 @@ void AccountsWindowTest::registration() {
     auto form = shownMainWindow();
     type(*form, "Edit2", name);
     type(*form, "MaskEdit1", password);
+    // The edits refuse such characters as they are typed; text put there by
+    // other means is refused by the button.
+    component<QLineEdit>(*form, "Edit2")->setText(name);
+    component<QLineEdit>(*form, "MaskEdit1")->setText(password);
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
     QCOMPARE(Dialogs::last().text, message);
@@ -401,6 +407,14 @@ void AccountsWindowTest::enterDoesNotSignIn() {
     QCOMPARE(modeOf(*form), QString("guest"));
     for (const char* button : {"SpeedButton1", "SpeedButton2", "SpeedButton3"})
         QCOMPARE(widget(*form, button)->focusPolicy(), Qt::NoFocus);
+}
+
+void AccountsWindowTest::unstorableCharactersAreRefusedWhereTyped() {
+    auto form = shownMainWindow();
+    for (const char* edit : {"Edit2", "MaskEdit1", "Edit3", "Edit4", "Edit5", "Edit6"}) {
+        type(*form, edit, "Ә中ңЎ€ß");
+        QCOMPARE(component<QLineEdit>(*form, edit)->text(), QString("Әң€"));
+    }
 }
 
 void AccountsWindowTest::tabMovesBetweenNameAndPasswordOnly() {
