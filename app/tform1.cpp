@@ -388,12 +388,10 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::FormClose() {
-    if (!state_.SignedIn)
-        return;
-    for (std::size_t n = 1; n <= 12; ++n) {
-        accounts::WriteScrambled(state_.CurrentUser, "test" + std::to_string(n),
-                                 std::to_string(state_.UserMarks[n]), accounts::kUsersFile);
-    }
+    // "test1" ... "test12" in one replacement of the users file: a refused
+    // write leaves the stored marks as they were.
+    if (state_.SignedIn)
+        quiz::SaveMarks(state_);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
