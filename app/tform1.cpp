@@ -420,6 +420,8 @@ void TForm1::NaFormuAvtorizaziiClick() {
 }
 
 void TForm1::N17Click() {
+    // The content panel comes up over a running test: the test is left.
+    LeaveRunningTest();
     CloseSettingsScreen();
 }
 
@@ -497,6 +499,7 @@ void TForm1::NtunClick() {
 }
 
 void TForm1::SpeedButton6Click() {
+    LeaveRunningTest();
     CloseSettingsScreen();
 }
 

@@ -79,6 +79,7 @@ private slots:
     void refusedTestFiles();
     void endOfTest();
     void twoTestsAndARetake();
+    void abandonedTestGivesMenusBack_data();
     void abandonedTestGivesMenusBack();
     void logFailureStillEndsTheTest();
     void builderWindow();
@@ -252,12 +253,19 @@ void TestingWindowTest::twoTestsAndARetake() {
     QCOMPARE(course_->read("report.txt").count('\n'), 2);
 }
 
+void TestingWindowTest::abandonedTestGivesMenusBack_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("a course page") << "N111";
+    QTest::newRow("the materials menu's back") << "N17";
+}
+
 void TestingWindowTest::abandonedTestGivesMenusBack() {
+    QFETCH(QString, item);
     writeTestFile("test1", fiveQuestions(), 5);
     auto form = signedInStudent();
     choose(*form, "test1");
     answer(*form, 1);
-    choose(*form, "N111");
+    choose(*form, item);
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     QVERIFY(menuFlag(*form, "N0"));
     QVERIFY(menuFlag(*form, "Ni"));
