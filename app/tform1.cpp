@@ -1,7 +1,6 @@
 #include "app/tform1.h"
 
 #include "accounts/adminsettings.h"
-#include "accounts/scrambled.h"
 #include "accounts/settingsscreen.h"
 #include "accounts/signinscreen.h"
 #include "accounts/users.h"

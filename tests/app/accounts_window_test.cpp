@@ -29,27 +29,14 @@ QString modeOf(const app::TForm1& form) {
     return menuFlag(form, "Ntun") ? "admin" : "student";
 }
 
-void signIn(app::TForm1& form, const QString& name, const QString& password) {
-    type(form, "Edit2", name);
-    type(form, "MaskEdit1", password);
-    click(form, "SpeedButton3");
-}
-
 } // namespace
 
 class AccountsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dialogs::clearShown();
-        course_ = std::make_unique<CourseDir>();
-    }
-    void cleanup() {
-        course_.reset();
-        QCOMPARE(Dialogs::queuedAnswers(), 0);
-        QTRY_COMPARE(windowsLeft(), 0);
-    }
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
 
     void signInOutcomes_data();
     void signInOutcomes();

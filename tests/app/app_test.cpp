@@ -53,15 +53,8 @@ class AppTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dialogs::clearShown();
-        course_ = std::make_unique<CourseDir>();
-    }
-    void cleanup() {
-        course_.reset();
-        QCOMPARE(Dialogs::queuedAnswers(), 0);
-        QTRY_COMPARE(windowsLeft(), 0);
-    }
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
 
     void menuModes_data();
     void menuModes();

@@ -19,9 +19,7 @@ namespace {
 
 std::unique_ptr<app::TForm1> signedIn(const QString& name, const QString& password) {
     auto form = shownMainWindow();
-    type(*form, "Edit2", name);
-    type(*form, "MaskEdit1", password);
-    click(*form, "SpeedButton3");
+    signIn(*form, name, password);
     return form;
 }
 
@@ -31,15 +29,8 @@ class ProgressWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dialogs::clearShown();
-        course_ = std::make_unique<CourseDir>();
-    }
-    void cleanup() {
-        course_.reset();
-        QCOMPARE(Dialogs::queuedAnswers(), 0);
-        QTRY_COMPARE(windowsLeft(), 0);
-    }
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
 
     void studentSeesOwnMarks();
     void administratorChoosesUser_data();

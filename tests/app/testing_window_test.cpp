@@ -48,9 +48,7 @@ std::unique_ptr<app::TForm1> signedInStudent(const QList<int>& marks = {1}) {
     addUser("Жанар", "1", marks);
     auto form = shownMainWindow();
     useFixedClock(*form);
-    type(*form, "Edit2", "Жанар");
-    type(*form, "MaskEdit1", "1");
-    click(*form, "SpeedButton3");
+    signIn(*form, "Жанар", "1");
     return form;
 }
 
@@ -60,15 +58,8 @@ class TestingWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dialogs::clearShown();
-        course_ = std::make_unique<CourseDir>();
-    }
-    void cleanup() {
-        course_.reset();
-        QCOMPARE(Dialogs::queuedAnswers(), 0);
-        QTRY_COMPARE(windowsLeft(), 0);
-    }
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
 
     void marksOfFiveQuestions_data();
     void marksOfFiveQuestions();

@@ -67,6 +67,17 @@ void CourseDir::remove(const QString& name) const {
     QFile::remove(dir_.filePath(name));
 }
 
+std::unique_ptr<CourseDir> startCase() {
+    app::Dialogs::clearShown();
+    return std::make_unique<CourseDir>();
+}
+
+void endCase(std::unique_ptr<CourseDir>& course) {
+    course.reset();
+    QCOMPARE(app::Dialogs::queuedAnswers(), 0);
+    QTRY_COMPARE(windowsLeft(), 0);
+}
+
 std::unique_ptr<app::TForm1> shownMainWindow() {
     auto form = std::make_unique<app::TForm1>();
     form->show();
@@ -102,6 +113,12 @@ void choose(app::TForm1& form, const QString& itemName) {
 
 void click(app::TForm1& form, const QString& buttonName) {
     QTest::mouseClick(widget(form, buttonName), Qt::LeftButton);
+}
+
+void signIn(app::TForm1& form, const QString& name, const QString& password) {
+    type(form, "Edit2", name);
+    type(form, "MaskEdit1", password);
+    click(form, "SpeedButton3");
 }
 
 void type(app::TForm1& form, const QString& editName, const QString& text) {

@@ -35,6 +35,11 @@ private:
     QString previous_;
 };
 
+// Each case starts in a fresh course folder with no dialog shown, and ends
+// with every queued answer used and no window left behind.
+std::unique_ptr<CourseDir> startCase();
+void endCase(std::unique_ptr<CourseDir>& course);
+
 // A main window as the title page leaves it: shown, its show handler run.
 std::unique_ptr<app::TForm1> shownMainWindow();
 
@@ -50,6 +55,8 @@ bool menuFlag(const app::TForm1& form, const QString& name);
 void choose(app::TForm1& form, const QString& itemName);
 void click(app::TForm1& form, const QString& buttonName);
 void type(app::TForm1& form, const QString& editName, const QString& text);
+// Types the name and the password and presses "Әрі қарай>>".
+void signIn(app::TForm1& form, const QString& name, const QString& password);
 QString textOf(const app::TForm1& form, const QString& name);
 // The panel that the user sees: the topmost one with its visible flag set.
 QString frontPanel(const app::TForm1& form);
