@@ -46,8 +46,9 @@ TestScreen::TestScreen(QWidget* parent)
     : Screen("Panel3", kSkyBlue, QRect(0, 0, 921, 737), parent) {
     setFont(fontOf(kTimes, 12, false));
     // Keys reach the screen itself: neither the question nor the answers take
-    // the focus from it.
-    setFocusPolicy(Qt::StrongFocus);
+    // the focus from it. Tab never lands here (the sign-in screen keeps its
+    // two edits); a test gives it the focus, and so does a click on it.
+    setFocusPolicy(Qt::ClickFocus);
     const QFont text = fontOf(kTimes, 13);
 
     QLabel* hint =
