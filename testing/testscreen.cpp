@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <string_view>
+
 namespace quiz {
 
 using namespace app::ui;
@@ -20,11 +22,9 @@ int answerOfKey(const QKeyEvent& event) {
         return 0;
     const QString text = event.text();
     if (text.size() == 1) {
-        static const QString kLetters[] = {QStringLiteral("1aAаА"), QStringLiteral("2bBвВ"),
-                                           QStringLiteral("3cCсС"), QStringLiteral("4dD"),
-                                           QStringLiteral("5eEеЕ")};
+        constexpr std::u16string_view kKeys[] = {u"1aAаА", u"2bBвВ", u"3cCсС", u"4dD", u"5eEеЕ"};
         for (int k = 1; k <= 5; ++k) {
-            if (kLetters[k - 1].contains(text[0]))
+            if (kKeys[k - 1].find(text[0].unicode()) != std::u16string_view::npos)
                 return k;
         }
     }
