@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
+#include "progress/reviewdialog.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
@@ -132,6 +133,8 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(Panel2, &progress::ProgressScreen::userChosen, this, &TForm1::ComboBox1Select);
     connectHandler(Panel2, &progress::ProgressScreen::backClicked, this,
                    &TForm1::SpeedButton4Click);
+    connectHandler(Panel2, &progress::ProgressScreen::reviewClicked, this,
+                   &TForm1::ReviewButtonClick);
     connectHandler(Panel6, &progress::LogScreen::backClicked, this, &TForm1::SpeedButton5Click);
 
     runHandler(this, [this] { FormCreate(); });
@@ -559,11 +562,14 @@ void TForm1::Button2Click() {
         Dialogs::error(this, fromUtf8(*fault));
         return;
     }
-    const quiz::Question first = quiz::StartTest(state_);
+    const quiz::Question first = quiz::StartTest(state_, &review_);
     Panel3->colourMemoAsScreen();
     ShowTestScreen();
     testRunning_ = true;
+    testFinished_ = false;
     showQuestion(first);
+    // A whole test can be taken without the mouse.
+    Panel3->setFocus();
 }
 
 void TForm1::showQuestion(const quiz::Question& q) {
@@ -598,7 +604,7 @@ void TForm1::RadioButton6DblClick() {
     if (!testRunning_)
         return;
     quiz::Question next;
-    if (quiz::Answer(state_, next) == quiz::AnswerResult::NextQuestion) {
+    if (quiz::Answer(state_, next, &review_) == quiz::AnswerResult::NextQuestion) {
         showQuestion(next);
         return;
     }
@@ -612,6 +618,8 @@ void TForm1::EndTest() {
     // the end of the test goes on.
     runHandler(this, [this] { AppendToResultsLog(); });
     NiClick();
+    testFinished_ = true;
+    Panel2->showReviewButton(!review_.missed().empty());
     quiz::UnlockPassed(state_, *this);
     quiz::SaveMarks(state_);
 }
@@ -631,9 +639,10 @@ void TForm1::setLogClock(std::unique_ptr<progress::Clock> clock,
 }
 
 void TForm1::LeaveRunningTest() {
-    if (!testRunning_)
+    if (!testRunning_ && !testFinished_)
         return;
     testRunning_ = false;
+    testFinished_ = false;
     setVisibleFlag("Ni", true);
     setVisibleFlag("N0", true);
 }
@@ -641,6 +650,7 @@ void TForm1::LeaveRunningTest() {
 // --- Progress screen and results log ---
 
 void TForm1::NiClick() {
+    Panel2->showReviewButton(false);
     ShowProgressScreen();
     Panel2->setUserName(shown(state_.CurrentUser));
     FillProgressLabels();
@@ -656,9 +666,38 @@ void TForm1::ComboBox1Select() {
 }
 
 void TForm1::SpeedButton4Click() {
+    testFinished_ = false;
     ShowContentScreen();
     setVisibleFlag("Ni", true);
     setVisibleFlag("N0", true);
+}
+
+QAction* TForm1::reviewedLecture() const {
+    const std::string_view lecture = quiz::LectureOfTest(quiz::TestNumber(review_.test));
+    return lecture.empty() ? nullptr : menuElement(fromUtf8(lecture));
+}
+
+void TForm1::ReviewButtonClick() {
+    QList<progress::MissedQuestion> missed;
+    for (const auto& q : review_.missed())
+        missed.append({q.number, shown(q.text)});
+    QAction* lecture = reviewedLecture();
+    // Open to this user: signed in, and the lecture's item can be chosen.
+    const bool open =
+        state_.SignedIn && lecture != nullptr && lecture->isVisible() && lecture->isEnabled();
+    auto* dialog =
+        new progress::ReviewDialog(quiz::TestNumber(review_.test), missed,
+                                   lecture != nullptr ? lecture->text() : QString(), open, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connectHandler(dialog, &progress::ReviewDialog::lectureChosen, this,
+                   &TForm1::ReviewLectureClick);
+    dialog->open();
+}
+
+void TForm1::ReviewLectureClick() {
+    // The lecture's own item opens it, as the menu would.
+    if (QAction* lecture = reviewedLecture(); lecture != nullptr && lecture->isEnabled())
+        lecture->trigger();
 }
 
 void TForm1::N30Click() {

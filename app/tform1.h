@@ -3,6 +3,7 @@
 #include "accounts/sessionstate.h"
 #include "app/contentitems.h"
 #include "progress/resultslog.h"
+#include "testing/session.h"
 #include "testing/unlock.h"
 
 #include <QMainWindow>
@@ -117,6 +118,9 @@ public:
     void ComboBox1Select();
     void SpeedButton4Click();
     void FillProgressLabels();
+    // The review of the missed questions of the test just finished.
+    void ReviewButtonClick();
+    void ReviewLectureClick();
     void N30Click();
     void SpeedButton5Click();
 
@@ -148,8 +152,11 @@ private:
     void showQuestion(const quiz::Question& q);
     void EndTest();
     // A menu command that leaves a running test abandons it and gives back
-    // the menus that the test had hidden.
+    // the menus that the test had hidden; so does one that leaves the
+    // progress screen of a finished test.
     void LeaveRunningTest();
+    // The menu item of the lecture that the reviewed test belongs to.
+    QAction* reviewedLecture() const;
 
     accounts::SessionState state_;
     // The users list as stored text; ComboBox1 shows it.
@@ -168,6 +175,9 @@ private:
     QPushButton* Button2 = nullptr;
 
     bool testRunning_ = false;
+    // The progress screen of a finished test is up, the menus still hidden.
+    bool testFinished_ = false;
+    quiz::TestRecord review_;
     std::unique_ptr<progress::Clock> clock_;
     std::unique_ptr<progress::RegionalFormats> formats_;
 

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace progress {
@@ -51,7 +52,17 @@ ProgressScreen::ProgressScreen(QWidget* parent)
     auto* back = speedButton(this, "SpeedButton4", QStringLiteral("<<Назад"),
                              QRect(366, 464, 203, 65), fontOf(kTimes, 19), kBlack, QString(), true);
 
+    // Unlike the speed buttons it takes the focus: the whole way from a
+    // test to its review can be gone by keyboard.
+    ReviewButton = new QPushButton(QStringLiteral("Қателерді қарау"), this);
+    ReviewButton->setObjectName(QStringLiteral("ReviewButton"));
+    ReviewButton->setFont(fontOf(kTimes, 19));
+    ReviewButton->setAutoDefault(true);
+    ReviewButton->setGeometry(600, 464, 240, 65);
+    ReviewButton->hide();
+
     connect(back, &QToolButton::clicked, this, &ProgressScreen::backClicked);
+    connect(ReviewButton, &QPushButton::clicked, this, &ProgressScreen::reviewClicked);
     connect(ComboBox1, &QComboBox::activated, this, &ProgressScreen::userChosen);
 }
 
@@ -73,6 +84,12 @@ void ProgressScreen::setUsers(const QStringList& names) {
     ComboBox1->clear();
     ComboBox1->addItems(names);
     ComboBox1->setCurrentIndex(-1);
+}
+
+void ProgressScreen::showReviewButton(bool show) {
+    ReviewButton->setVisible(show);
+    if (show)
+        ReviewButton->setFocus();
 }
 
 QStringList ProgressScreen::users() const {

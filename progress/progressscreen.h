@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace progress {
 
@@ -28,14 +29,20 @@ public:
     void setUsers(const QStringList& names);
     QStringList users() const;
 
+    // "Қателерді қарау": shown right after a finished test with a wrong
+    // answer, and then it takes the keyboard focus.
+    void showReviewButton(bool show);
+
 signals:
     void backClicked();
+    void reviewClicked();
     // A name chosen from the list, by mouse or keyboard.
     void userChosen();
 
 private:
     QLabel* Label5;
     QComboBox* ComboBox1;
+    QPushButton* ReviewButton;
     std::array<QLabel*, 13> marks_{};
 };
 

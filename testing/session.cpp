@@ -26,19 +26,48 @@ std::string CurrentTestFile(const accounts::SessionState& state) {
     return TestFileName(state.CurrentTest);
 }
 
-Question StartTest(accounts::SessionState& state) {
-    state.QuestionNo = 1;
-    state.CorrectCount = 0;
-    return ReadQuestion(CurrentTestFile(state), 1);
+std::vector<AnsweredQuestion> TestRecord::missed() const {
+    std::vector<AnsweredQuestion> wrong;
+    for (const auto& a : answers) {
+        if (!a.right)
+            wrong.push_back(a);
+    }
+    return wrong;
 }
 
-AnswerResult Answer(accounts::SessionState& state, Question& next) {
+int TestNumber(std::string_view testName) {
+    constexpr std::string_view prefix = "test";
+    if (testName.substr(0, prefix.size()) != prefix || testName.size() == prefix.size() ||
+        testName.size() > prefix.size() + 2)
+        return 0;
+    int n = 0;
+    for (const char c : testName.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+Question StartTest(accounts::SessionState& state, TestRecord* record) {
+    state.QuestionNo = 1;
+    state.CorrectCount = 0;
+    Question first = ReadQuestion(CurrentTestFile(state), 1);
+    if (record != nullptr)
+        *record = TestRecord{state.CurrentTest, {}, first.text};
+    return first;
+}
+
+AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record) {
     const std::string file = CurrentTestFile(state);
     // The digit after "RadioButton".
     const std::string chosen =
         state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    if (chosen == ReadRightAnswer(file, state.QuestionNo))
+    const bool right = chosen == ReadRightAnswer(file, state.QuestionNo);
+    if (right)
         ++state.CorrectCount;
+    if (record != nullptr)
+        record->answers.push_back({state.QuestionNo, record->onScreen, right});
     ++state.QuestionNo;
     state.QuestionTotal = ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)
@@ -46,6 +75,8 @@ AnswerResult Answer(accounts::SessionState& state, Question& next) {
                                  "\": число вопросов меньше 1!");
     if (state.QuestionNo <= state.QuestionTotal) {
         next = ReadQuestion(file, state.QuestionNo);
+        if (record != nullptr)
+            record->onScreen = next.text;
         return AnswerResult::NextQuestion;
     }
     return AnswerResult::Finished;

@@ -4,7 +4,9 @@
 #include "testing/testfile.h"
 #include "testing/unlock.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quiz {
 
@@ -15,15 +17,37 @@ int MarkFor(int correct, int total);
 // The running test's file, from CurrentTest.
 std::string CurrentTestFile(const accounts::SessionState& state);
 
-// Start of a test (CurrentTest set): question 1, nothing counted yet.
-Question StartTest(accounts::SessionState& state);
+// One answered question of a test: kept in memory only, so that the student
+// can look back at what was missed; nothing of it is ever stored.
+struct AnsweredQuestion {
+    int number = 0;
+    std::string text; // as the test file holds it (stored text)
+    bool right = false;
+};
+
+// The answers of the last test started in this run, in the order given.
+struct TestRecord {
+    std::string test; // CurrentTest of that test
+    std::vector<AnsweredQuestion> answers;
+    std::string onScreen; // text of the question being asked
+
+    std::vector<AnsweredQuestion> missed() const;
+};
+
+// The number n of "testn", or 0 for any other name.
+int TestNumber(std::string_view testName);
+
+// Start of a test (CurrentTest set): question 1, nothing counted yet. The
+// record, when given, starts afresh.
+Question StartTest(accounts::SessionState& state, TestRecord* record = nullptr);
 
 enum class AnswerResult { NextQuestion, Finished };
 
 // A double-click on an answer button (ChosenAnswer set): counts it, moves to
 // the next question and reads "vsego" anew. Throws the conversion error when
-// "vsego" is no integer, after QuestionNo and CorrectCount have moved.
-AnswerResult Answer(accounts::SessionState& state, Question& next);
+// "vsego" is no integer, after QuestionNo and CorrectCount have moved. The
+// record, when given, keeps whether the answer was right.
+AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record = nullptr);
 
 // End of a test: Percent and Mark, stored as the test's entry of UserMarks.
 void GradeTest(accounts::SessionState& state);

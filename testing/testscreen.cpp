@@ -2,30 +2,65 @@
 
 #include "app/ui.h"
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+
+#include <string_view>
 
 namespace quiz {
 
 using namespace app::ui;
 
+namespace {
+
+// The answer (1 to 5) that a key marks, or 0: the digits 1 to 5, the Latin
+// letters A to E in either case and the Cyrillic letters that look like A, B,
+// C and E.
+int answerOfKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    const QString text = event.text();
+    if (text.size() == 1) {
+        constexpr std::u16string_view kKeys[] = {u"1aAаА", u"2bBвВ", u"3cCсС", u"4dD", u"5eEеЕ"};
+        for (int k = 1; k <= 5; ++k) {
+            if (kKeys[k - 1].find(text[0].unicode()) != std::u16string_view::npos)
+                return k;
+        }
+    }
+    if (event.key() >= Qt::Key_1 && event.key() <= Qt::Key_5)
+        return event.key() - Qt::Key_0;
+    return 0;
+}
+
+} // namespace
+
 void AnswerButton::mouseDoubleClickEvent(QMouseEvent* event) {
     QRadioButton::mouseDoubleClickEvent(event);
-    emit doubleClicked();
+    // A double-click means the left button.
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 TestScreen::TestScreen(QWidget* parent)
     : Screen("Panel3", kSkyBlue, QRect(0, 0, 921, 737), parent) {
     setFont(fontOf(kTimes, 12, false));
+    // Keys reach the screen itself: neither the question nor the answers take
+    // the focus from it. Tab never lands here (the sign-in screen keeps its
+    // two edits); a test gives it the focus, and so does a click on it.
+    setFocusPolicy(Qt::ClickFocus);
     const QFont text = fontOf(kTimes, 13);
 
-    label(this, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"), 344,
-          8, text);
+    QLabel* hint =
+        label(this, "Label39", QStringLiteral("Выделение ответа двойным нажатием клавиш мыши!!!"),
+              344, 8, text);
     label(this, "Label34", QStringLiteral("Вопрос:"), 16, 16, text);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(text);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setGeometry(32, 32, 849, 137);
+    Memo1->setFocusPolicy(Qt::NoFocus);
     QPalette white = Memo1->palette();
     white.setColor(QPalette::Base, QColor::fromRgb(kWhite));
     Memo1->setPalette(white);
@@ -50,18 +85,75 @@ TestScreen::TestScreen(QWidget* parent)
         b->setObjectName(QString::fromLatin1(kButtons[i]));
         b->setFont(answerFont);
         b->setGeometry(50, kButtonTops[i], 800, 17);
+        b->setFocusPolicy(Qt::NoFocus);
         answers_[static_cast<std::size_t>(i)] = b;
     }
     // The common answer handler's button: never visible.
     auto* b6 = new AnswerButton(Panel5);
     b6->setObjectName(QStringLiteral("RadioButton6"));
     b6->hide();
+
+    // The keys, under the hint of the mouse; it lies over the question's top
+    // margin, so it comes after Memo1.
+    auto* keys = label(this, "KeyHintLabel",
+                       QStringLiteral("Пернетақта / клавиатура: 1–5 немесе / или A–E, ↑ ↓; "
+                                      "Enter — жауап беру / ответить"),
+                       hint->x(), hint->geometry().bottom() + 1, fontOf(kTimes, 12));
+    keys->raise();
 }
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
     Memo1->setPlainText(question);
     for (int k = 0; k < 5; ++k)
         answers_[static_cast<std::size_t>(k)]->setText(answers.value(k));
+    clearMarks();
+}
+
+int TestScreen::markedAnswer() const {
+    for (int k = 1; k <= 5; ++k) {
+        if (answerButton(k)->isChecked())
+            return k;
+    }
+    return 0;
+}
+
+void TestScreen::mark(int k) {
+    answerButton(k)->setChecked(true);
+}
+
+void TestScreen::clearMarks() {
+    // An exclusive group never lets its checked button go.
+    for (auto* b : answers_) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+}
+
+void TestScreen::keyPressEvent(QKeyEvent* event) {
+    const int marked = markedAnswer();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        mark(marked == 0 ? 5 : qMax(1, marked - 1));
+        return;
+    case Qt::Key_Down:
+        mark(marked == 0 ? 1 : qMin(5, marked + 1));
+        return;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Space:
+        // With nothing marked there is nothing to answer.
+        if (marked != 0)
+            answerButton(marked)->answer();
+        return;
+    default:
+        break;
+    }
+    if (const int k = answerOfKey(*event)) {
+        mark(k);
+        return;
+    }
+    app::Screen::keyPressEvent(event);
 }
 
 void TestScreen::colourMemoAsScreen() {

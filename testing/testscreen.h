@@ -11,11 +11,15 @@ class QPlainTextEdit;
 
 namespace quiz {
 
-// An answer button: a single click only marks it, a double-click answers.
+// An answer button: a single click only marks it, a double-click with the
+// left button answers.
 class AnswerButton : public QRadioButton {
     Q_OBJECT
 public:
     using QRadioButton::QRadioButton;
+
+    // Answers with this button as its double-click does.
+    void answer() { emit doubleClicked(); }
 
 signals:
     void doubleClicked();
@@ -25,12 +29,15 @@ protected:
 };
 
 // The test screen Panel3: the question in Memo1 and the five answers
-// RadioButton1 to RadioButton5 on Panel5.
+// RadioButton1 to RadioButton5 on Panel5. The screen keeps the keyboard
+// focus during a test: 1-5 or A-E mark an answer, Up and Down move the mark,
+// Enter, Return or Space answer with the marked button.
 class TestScreen : public app::Screen {
     Q_OBJECT
 public:
     explicit TestScreen(QWidget* parent);
 
+    // Shows a question with no answer marked.
     void showQuestion(const QString& question, const QStringList& answers);
     // Memo1 takes the screen's colour once a test has started.
     void colourMemoAsScreen();
@@ -38,8 +45,16 @@ public:
     QString question() const;
     QString answer(int k) const;
     AnswerButton* answerButton(int k) const { return answers_[static_cast<std::size_t>(k - 1)]; }
+    // The marked answer, 1 to 5, or 0 when none is.
+    int markedAnswer() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void mark(int k);
+    void clearMarks();
+
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};
 };

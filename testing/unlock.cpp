@@ -4,6 +4,14 @@
 
 namespace quiz {
 
+std::string_view LectureOfTest(int n) {
+    if (n == 1)
+        return "n1";
+    if (n < 2 || n - 2 >= static_cast<int>(UnlockTable.size()))
+        return {};
+    return UnlockTable[static_cast<std::size_t>(n - 2)].items[0];
+}
+
 void enable(MenuItems& menu, std::string_view testName, bool value) {
     for (const auto& row : UnlockTable) {
         if (row.test != testName)

@@ -22,6 +22,11 @@ inline constexpr std::array<UnlockRow, 6> UnlockTable = {{
     {"test6", "3", {"n312", "test7"}},
 }};
 
+// The lecture item that test n belongs to: lecture 1 ("n1") for test 1, and
+// for a later test the lecture that the row of the test before unlocks with
+// it. Empty for a test without a lecture.
+std::string_view LectureOfTest(int n);
+
 // The menu items of the main window, found by component name without regard
 // to letter case.
 class MenuItems {

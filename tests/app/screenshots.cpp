@@ -12,6 +12,7 @@
 #include "windowtest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     CourseDir course;
     addUser("Айгүл", "1", {5, 4, 2});
-    writeTestFile("test1", {{"Үшөлшемді графика дегеніміз не?", 2}}, 1);
+    writeTestFile("test1",
+                  {{"Үшөлшемді графика дегеніміз не?", 2}, {"Қыр (edge) дегеніміз не?", 1}}, 2);
 
     app::Coursebook windows;
     auto& form = *windows.mainWindow();
@@ -56,7 +58,13 @@ int main(int argc, char** argv) {
     choose(form, "test1");
     shoot("4-test");
     answer(form, 2);
+    QTest::mouseClick(widget(form, "RadioButton3"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    answer(form, 3);
     shoot("5-progress");
+    click(form, "ReviewButton");
+    shoot("5a-review");
+    if (auto* review = form.findChild<QDialog*>("ReviewDialog"))
+        review->close();
     click(form, "SpeedButton4");
     choose(form, "N15");
     shoot("6-author");

@@ -1,20 +1,25 @@
 // The test session on the test screen, its end (mark, log line, progress
 // screen, unlocking, saved marks) and the test builder window.
 #include "accounts/scrambled.h"
+#include "app/contentscreen.h"
 #include "app/coursebook.h"
 #include "app/dialogs.h"
 #include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "progress/resultslog.h"
+#include "progress/reviewdialog.h"
 #include "testing/tform2.h"
 #include "windowtest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -52,6 +57,82 @@ std::unique_ptr<app::TForm1> signedInStudent(const QList<int>& marks = {1}) {
     return form;
 }
 
+// A key as the keyboard sends it, to the widget that has the window's focus;
+// a key that widget leaves goes on to its parents.
+struct Key {
+    int key;
+    QString text;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+} // namespace
+Q_DECLARE_METATYPE(Key)
+namespace {
+
+Key digit(int d) {
+    return {Qt::Key_0 + d, QString::number(d)};
+}
+Key letter(const QString& text) {
+    return {int(text[0].toUpper().unicode()), text};
+}
+const Key kEnter{Qt::Key_Return, "\r"};
+const Key kUp{Qt::Key_Up, QString()};
+const Key kDown{Qt::Key_Down, QString()};
+
+QWidget* focused(const QWidget& window) {
+    QWidget* target = window.focusWidget();
+    if (target == nullptr)
+        qFatal("nothing has the keyboard focus");
+    return target;
+}
+
+void press(QWidget& window, const QList<Key>& keys) {
+    for (const Key& k : keys) {
+        QKeyEvent down(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QKeyEvent up(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        QApplication::sendEvent(focused(window), &down);
+        QApplication::sendEvent(focused(window), &up);
+    }
+}
+
+// The marked answer on the test screen, 1 to 5, or 0.
+int marked(const app::TForm1& form) {
+    int found = 0;
+    for (int k = 1; k <= 5; ++k) {
+        if (component<QRadioButton>(form, QString("RadioButton%1").arg(k))->isChecked()) {
+            if (found != 0)
+                qFatal("two answers marked");
+            found = k;
+        }
+    }
+    return found;
+}
+
+progress::ReviewDialog* reviewDialog(const app::TForm1& form) {
+    return form.findChild<progress::ReviewDialog*>("ReviewDialog");
+}
+
+QList<int> reviewedNumbers(const progress::ReviewDialog& dialog) {
+    QList<int> numbers;
+    const auto* list = dialog.questions();
+    for (int i = 0; i < list->count(); ++i)
+        numbers << list->item(i)->data(Qt::UserRole).toInt();
+    return numbers;
+}
+
+// Every text that the dialog shows.
+QString textsOf(const QWidget& dialog) {
+    QStringList texts;
+    for (const auto* l : dialog.findChildren<QLabel*>())
+        texts << l->text();
+    for (const auto* b : dialog.findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (const auto* list : dialog.findChildren<QListWidget*>()) {
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+    }
+    return texts.join('\n');
+}
+
 } // namespace
 
 class TestingWindowTest : public QObject {
@@ -78,6 +159,21 @@ private slots:
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
+    void wholeTestByKeyboardAsByDoubleClicks();
+    void keysMarkAnswers_data();
+    void keysMarkAnswers();
+    void marksClearedForEachQuestion();
+    void otherButtonsDoubleClickCountsNothing_data();
+    void otherButtonsDoubleClickCountsNothing();
+    void answerKeysWithNothingMarkedCountNothing();
+    void keyboardHintShowsWhole();
+    void menusBackAfterLeavingAFinishedTest_data();
+    void menusBackAfterLeavingAFinishedTest();
+    void reviewListsExactlyTheMissedQuestions();
+    void reviewButtonOnlyRightAfterATestWithMistakes();
+    void reviewOpensTheLectureOnlyWhenOpen_data();
+    void reviewOpensTheLectureOnlyWhenOpen();
+    void sampleTest1ByKeyboardToLecture1();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -441,6 +537,344 @@ void TestingWindowTest::wholeWayThroughATest() {
     QCOMPARE(textOf(form, "Memo2"), QString("Жанар | 9:05:30 | 17.05.2019 | test1 | 5"));
     Dialogs::setNextAnswer(QMessageBox::Ok);
     choose(form, "Ne");
+}
+
+void TestingWindowTest::wholeTestByKeyboardAsByDoubleClicks() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    // By double-clicks: 2 of 5, mark 3.
+    QByteArray logByMouse;
+    QString markByMouse;
+    {
+        auto form = signedInStudent({1, 0, 4});
+        choose(*form, "test1");
+        for (int k : {1, 2, 1, 1, 1})
+            answer(*form, k);
+        logByMouse = course_->read("report.txt");
+        markByMouse = storedValue("Жанар", "test1");
+    }
+    course_->remove("report.txt");
+    course_->remove("users.ini");
+    course_->write("users", QByteArray());
+
+    // The same answers by keyboard only, every kind of key used.
+    auto form = signedInStudent({1, 0, 4});
+    choose(*form, "test1");
+    QCOMPARE(focused(*form)->objectName(), QString("Panel3"));
+    press(*form, {digit(1), kEnter}); // 1, right
+    QCOMPARE(textOf(*form, "Memo1"), QString("Екінші сұрақ"));
+    press(*form, {letter("B"), {Qt::Key_Enter, "\r", Qt::KeypadModifier}}); // 2, right
+    press(*form, {letter("а"), {Qt::Key_Space, " "}});                      // Cyrillic а: 1
+    press(*form, {kDown, kEnter});                                          // 1
+    press(*form, {letter("е"), kUp, kUp, kUp, kUp, kUp, kEnter});           // e, then up to 1
+    QCOMPARE(form->session().ChosenAnswer, std::string("RadioButton1"));
+    QCOMPARE(form->session().CorrectCount, 2);
+    QCOMPARE(form->session().Mark, 3);
+    QCOMPARE(course_->read("report.txt"), logByMouse);
+    QCOMPARE(storedValue("Жанар", "test1"), markByMouse);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(textOf(*form, "Label18"), QString("3"));
+    QVERIFY(enabled(*form, "N2") && enabled(*form, "test2"));
+    QVERIFY(enabled(*form, "N33") && enabled(*form, "test4"));
+    QVERIFY(!enabled(*form, "N3"));
+}
+
+void TestingWindowTest::keysMarkAnswers_data() {
+    QTest::addColumn<QList<Key>>("keys");
+    QTest::addColumn<int>("marked");
+    for (int d = 1; d <= 5; ++d)
+        QTest::newRow(qPrintable(QString("digit %1").arg(d))) << QList<Key>{digit(d)} << d;
+    QTest::newRow("keypad 4") << QList<Key>{{Qt::Key_4, "4", Qt::KeypadModifier}} << 4;
+    const QString latin = "aAbBcCdDeE";
+    for (int i = 0; i < latin.size(); ++i)
+        QTest::newRow(qPrintable("Latin " + latin.mid(i, 1)))
+            << QList<Key>{letter(latin.mid(i, 1))} << i / 2 + 1;
+    const QList<QPair<QString, int>> cyrillic{{"а", 1}, {"А", 1}, {"в", 2}, {"В", 2},
+                                              {"с", 3}, {"С", 3}, {"е", 5}, {"Е", 5}};
+    for (const auto& [c, k] : cyrillic)
+        QTest::newRow(qPrintable("Cyrillic " + c)) << QList<Key>{letter(c)} << k;
+    QTest::newRow("Down from none: the first") << QList<Key>{kDown} << 1;
+    QTest::newRow("Up from none: the last") << QList<Key>{kUp} << 5;
+    QTest::newRow("Down from 2") << QList<Key>{digit(2), kDown} << 3;
+    QTest::newRow("Up from 2") << QList<Key>{digit(2), kUp} << 1;
+    QTest::newRow("Down stays on the last") << QList<Key>{digit(5), kDown} << 5;
+    QTest::newRow("Up stays on the first") << QList<Key>{letter("a"), kUp} << 1;
+    QTest::newRow("the last key counts") << QList<Key>{digit(2), letter("d")} << 4;
+    QTest::newRow("6 marks nothing") << QList<Key>{digit(6)} << 0;
+    QTest::newRow("0 marks nothing") << QList<Key>{digit(0)} << 0;
+    QTest::newRow("F marks nothing") << QList<Key>{letter("f")} << 0;
+    QTest::newRow("Cyrillic Д marks nothing") << QList<Key>{letter("Д")} << 0;
+    QTest::newRow("Ctrl+1 marks nothing") << QList<Key>{{Qt::Key_1, "1", Qt::ControlModifier}} << 0;
+    QTest::newRow("Alt+A marks nothing") << QList<Key>{{Qt::Key_A, "a", Qt::AltModifier}} << 0;
+}
+
+void TestingWindowTest::keysMarkAnswers() {
+    QFETCH(QList<Key>, keys);
+    QFETCH(int, marked);
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    press(*form, keys);
+    QCOMPARE(::marked(*form), marked);
+    // Marking answers nothing.
+    QCOMPARE(form->session().QuestionNo, 1);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Бірінші сұрақ"));
+}
+
+void TestingWindowTest::marksClearedForEachQuestion() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    QCOMPARE(marked(*form), 0);
+    answer(*form, 3);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Екінші сұрақ"));
+    QCOMPARE(marked(*form), 0);
+    press(*form, {digit(4), kEnter});
+    QCOMPARE(textOf(*form, "Memo1"), QString("Үшінші сұрақ"));
+    QCOMPARE(marked(*form), 0);
+    // A test left with an answer marked: the next start shows none.
+    QTest::mouseClick(widget(*form, "RadioButton2"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(marked(*form), 2);
+    choose(*form, "N111");
+    choose(*form, "test1");
+    QCOMPARE(textOf(*form, "Memo1"), QString("Бірінші сұрақ"));
+    QCOMPARE(marked(*form), 0);
+    QCOMPARE(focused(*form)->objectName(), QString("Panel3"));
+}
+
+void TestingWindowTest::otherButtonsDoubleClickCountsNothing_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestingWindowTest::otherButtonsDoubleClickCountsNothing() {
+    QFETCH(Qt::MouseButton, button);
+    writeTestFile("test1", fiveQuestions(), 1);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    QTest::mouseDClick(widget(*form, "RadioButton1"), button, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(form->session().QuestionNo, 1);
+    QCOMPARE(form->session().CorrectCount, 0);
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    QVERIFY(!course_->exists("report.txt"));
+    // The left button still answers.
+    answer(*form, 1);
+    QCOMPARE(form->session().Mark, 5);
+}
+
+void TestingWindowTest::answerKeysWithNothingMarkedCountNothing() {
+    writeTestFile("test1", fiveQuestions(), 1);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    press(*form, {kEnter, {Qt::Key_Enter, "\r", Qt::KeypadModifier}, {Qt::Key_Space, " "}});
+    QCOMPARE(form->session().QuestionNo, 1);
+    QVERIFY(form->session().ChosenAnswer.empty());
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    QVERIFY(!course_->exists("report.txt"));
+    press(*form, {letter("a"), {Qt::Key_Space, " "}});
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(form->session().Mark, 5);
+}
+
+void TestingWindowTest::keyboardHintShowsWhole() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    auto* mouse = component<QLabel>(*form, "Label39");
+    auto* keys = component<QLabel>(*form, "KeyHintLabel");
+    QCOMPARE(mouse->text(), QString("Выделение ответа двойным нажатием клавиш мыши!!!"));
+    QVERIFY(keys->isVisible());
+    QVERIFY(keys->text().contains("Пернетақта") && keys->text().contains("клавиатура") &&
+            keys->text().contains("Enter"));
+    // Under the mouse's hint, whole, within the screen, in front of the question.
+    QVERIFY(keys->y() > mouse->geometry().bottom());
+    QVERIFY(keys->width() >= keys->sizeHint().width());
+    QVERIFY(keys->height() >= keys->sizeHint().height());
+    QVERIFY(keys->height() >= QFontMetrics(keys->font()).boundingRect(keys->text()).height());
+    QVERIFY(widget(*form, "Panel3")->rect().contains(keys->geometry()));
+    QWidget* panel = widget(*form, "Panel3");
+    QCOMPARE(panel->childAt(keys->geometry().center()), keys);
+    QCOMPARE(panel->childAt(keys->geometry().topLeft()), keys);
+    QCOMPARE(panel->childAt(keys->geometry().bottomRight()), keys);
+}
+
+void TestingWindowTest::menusBackAfterLeavingAFinishedTest_data() {
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("front");
+    QTest::newRow("a course page") << false << QStringList{"N111"} << "Panel1";
+    QTest::newRow("the help page") << false << QStringList{"N27"} << "Panel1";
+    QTest::newRow("the materials menu's back") << false << QStringList{"N17"} << "Panel1";
+    QTest::newRow("the results log") << true << QStringList{"N30"} << "Panel6";
+    QTest::newRow("the settings and their back")
+        << true << QStringList{"Ntun", "SpeedButton6"} << "Panel1";
+}
+
+void TestingWindowTest::menusBackAfterLeavingAFinishedTest() {
+    QFETCH(bool, admin);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, front);
+    writeTestFile("test1", fiveQuestions(), 1);
+    std::unique_ptr<app::TForm1> form;
+    if (admin) {
+        form = shownMainWindow();
+        signIn(*form, "admin", "secret");
+    } else {
+        form = signedInStudent();
+    }
+    choose(*form, "test1");
+    answer(*form, 2);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QVERIFY(!menuFlag(*form, "N0") && !menuFlag(*form, "Ni"));
+    for (const QString& command : commands) {
+        if (command.startsWith("SpeedButton"))
+            click(*form, command);
+        else
+            choose(*form, command);
+    }
+    QCOMPARE(frontPanel(*form), front);
+    QVERIFY(menuFlag(*form, "N0"));
+    QVERIFY(menuFlag(*form, "Ni"));
+    // And a test can be taken again.
+    choose(*form, "test1");
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    QVERIFY(!menuFlag(*form, "N0"));
+}
+
+void TestingWindowTest::reviewListsExactlyTheMissedQuestions() {
+    writeTestFile("test1", fiveQuestions(), 5);
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    for (int k : {1, 1, 3, 1, 2})
+        answer(*form, k);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    auto* button = component<QPushButton>(*form, "ReviewButton");
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QString("Қателерді қарау"));
+    QCOMPARE(focused(*form), button);
+    press(*form, {kEnter});
+    auto* dialog = reviewDialog(*form);
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(reviewedNumbers(*dialog), (QList<int>{2, 4, 5}));
+    QCOMPARE(dialog->questions()->item(0)->text(), QString("2. Екінші сұрақ"));
+    QCOMPARE(dialog->questions()->item(1)->text(), QString("4. Төртінші сұрақ"));
+    QCOMPARE(dialog->questions()->item(2)->text(), QString("5. Бесінші сұрақ"));
+    const QString texts = textsOf(*dialog);
+    QVERIFY2(texts.contains("Үшөлшемді графиканың негізгі технологиялары"), qPrintable(texts));
+    // No answer text at all, the right ones least.
+    QVERIFY2(!texts.contains("ответ "), qPrintable(texts));
+    QVERIFY(!texts.contains("Бірінші сұрақ") && !texts.contains("Үшінші сұрақ"));
+    // Keyboard: Escape closes it, and the screen stays as it was.
+    press(*dialog, {{Qt::Key_Escape, QString()}});
+    QTRY_VERIFY(reviewDialog(*form) == nullptr);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QVERIFY(!menuFlag(*form, "N0"));
+    QCOMPARE(storedValue("Жанар", "test1"), QString("3"));
+}
+
+void TestingWindowTest::reviewButtonOnlyRightAfterATestWithMistakes() {
+    writeTestFile("test1", fiveQuestions(), 2);
+    auto form = signedInStudent();
+    auto* button = component<QPushButton>(*form, "ReviewButton");
+    choose(*form, "Ni");
+    QVERIFY(!button->isVisible());
+    click(*form, "SpeedButton4");
+    // No mistake: nothing to review.
+    choose(*form, "test1");
+    answer(*form, 1);
+    answer(*form, 2);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QVERIFY(!button->isVisible());
+    click(*form, "SpeedButton4");
+    choose(*form, "test1");
+    answer(*form, 1);
+    answer(*form, 1);
+    QVERIFY(button->isVisible());
+    // The progress screen reached later does not offer it.
+    click(*form, "SpeedButton4");
+    choose(*form, "Ni");
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QVERIFY(!button->isVisible());
+}
+
+void TestingWindowTest::reviewOpensTheLectureOnlyWhenOpen_data() {
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("test 1: lecture 1") << "test1" << false << "\\data\\info\\lig-1.html";
+    QTest::newRow("test 2: lecture 2") << "test2" << false << "\\data\\info\\lig-2.html";
+    QTest::newRow("test 2, lecture 2 locked") << "test2" << true << QString();
+}
+
+void TestingWindowTest::reviewOpensTheLectureOnlyWhenOpen() {
+    QFETCH(QString, test);
+    QFETCH(bool, locked);
+    QFETCH(QString, page);
+    writeTestFile(test, fiveQuestions(), 2);
+    auto form = signedInStudent({3});
+    auto* content = component<app::ContentScreen>(*form, "Panel1");
+    choose(*form, test);
+    answer(*form, 5);
+    answer(*form, 5);
+    // The lecture closed to the user by the time of the review.
+    if (locked)
+        form->enable("test1", false);
+    const QString before = content->lastAddress();
+    click(*form, "ReviewButton");
+    auto* dialog = reviewDialog(*form);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(reviewedNumbers(*dialog), (QList<int>{1, 2}));
+    auto* open = dialog->findChild<QPushButton*>("ReviewLectureButton");
+    QCOMPARE(open->isEnabled(), !locked);
+    QCOMPARE(dialog->findChild<QLabel*>("ReviewLectureLocked") != nullptr, locked);
+    QTest::mouseClick(open, Qt::LeftButton);
+    if (locked) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(content->lastAddress(), before);
+        QCOMPARE(frontPanel(*form), QString("Panel2"));
+        // Enter takes the dialog's default: closing.
+        press(*dialog, {kEnter});
+        QTRY_VERIFY(reviewDialog(*form) == nullptr);
+        QCOMPARE(frontPanel(*form), QString("Panel2"));
+        return;
+    }
+    QTRY_VERIFY(reviewDialog(*form) == nullptr);
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    QVERIFY2(content->lastAddress().endsWith(page), qPrintable(content->lastAddress()));
+    QVERIFY(menuFlag(*form, "N0") && menuFlag(*form, "Ni"));
+}
+
+void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
+    QDir().mkpath("data/tests");
+    QVERIFY(QFile::copy(BUILT_TESTS_DIR "/test1.ini", "data/tests/test1.ini"));
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    const int total =
+        std::stoi(accounts::ReadScrambled("inf", "vsego", "\\data\\tests\\test1.ini"));
+    QList<int> missed;
+    for (int q = 1; q <= total; ++q) {
+        // Always the first answer, by its letter.
+        if (accounts::ReadScrambled(std::to_string(q), "ap", "\\data\\tests\\test1.ini") != "1")
+            missed << q;
+        press(*form, {letter("a"), kEnter});
+    }
+    QVERIFY(!missed.isEmpty());
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    press(*form, {kEnter});
+    auto* dialog = reviewDialog(*form);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(reviewedNumbers(*dialog), missed);
+    // The question as the file holds it, decoded.
+    const std::string first =
+        accounts::ReadScrambled(std::to_string(missed[0]), "q", "\\data\\tests\\test1.ini");
+    QCOMPARE(dialog->questions()->item(0)->text(),
+             QString("%1. %2").arg(missed[0]).arg(app::shown(first)));
+    press(*dialog, {kEnter});
+    QTRY_VERIFY(reviewDialog(*form) == nullptr);
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    QVERIFY(component<app::ContentScreen>(*form, "Panel1")->lastAddress().endsWith("lig-1.html"));
+    QVERIFY(menuFlag(*form, "N0") && menuFlag(*form, "Ni"));
 }
 
 QTEST_MAIN(TestingWindowTest)

@@ -85,6 +85,45 @@ TEST_F(Session, SecondTestCountsOnlyItsOwnAnswersAndTheLastMarkCounts) {
     EXPECT_EQ(state.UserMarks[2], 1) << "a retake replaces even a better mark";
 }
 
+TEST_F(Session, RecordKeepsEachAnsweredQuestionWithItsTextAndOnlyTheLastTest) {
+    testsupport::writeTestFile("test2", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "3"}, {"Q4", "4"}}, "3");
+    state.CurrentTest = "test2";
+    TestRecord record;
+    StartTest(state, &record);
+    Question next;
+    for (const char* button : {"RadioButton2", "RadioButton2", "RadioButton1"}) {
+        state.ChosenAnswer = button;
+        Answer(state, next, &record);
+    }
+    EXPECT_EQ(record.test, "test2");
+    ASSERT_EQ(record.answers.size(), 3u);
+    const auto missed = record.missed();
+    ASSERT_EQ(missed.size(), 2u);
+    EXPECT_EQ(missed[0].number, 1);
+    EXPECT_EQ(missed[0].text, "Q1");
+    EXPECT_EQ(missed[1].number, 3);
+    EXPECT_EQ(missed[1].text, "Q3");
+    EXPECT_TRUE(record.answers[1].right);
+    EXPECT_EQ(state.CorrectCount, 1) << "the record counts nothing itself";
+
+    // A new test starts a clean record.
+    StartTest(state, &record);
+    EXPECT_TRUE(record.answers.empty());
+    state.ChosenAnswer = "RadioButton1";
+    Answer(state, next, &record);
+    EXPECT_TRUE(record.missed().empty());
+}
+
+TEST(TestNames, NumberOfTheTestItem) {
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {{"test1", 1}, {"test7", 7}, {"test12", 12}, {"Test1", 0},
+                 {"test", 0},  {"testx", 0}, {"test123", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TestNumber(c.name), c.number) << c.name;
+}
+
 TEST_F(Session, VsegoThatIsNoIntegerFailsAtEveryAnswer) {
     testsupport::writeTestFile("test1", {{"Q1", "1"}, {"Q2", "1"}}, "two");
     state.CurrentTest = "test1";

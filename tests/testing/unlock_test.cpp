@@ -14,6 +14,12 @@ struct FakeMenu : quiz::MenuItems {
     }
 };
 
+TEST(Unlock, EachTestBelongsToTheLectureOpenedWithIt) {
+    const std::vector<std::string> lectures{"", "n1", "n2", "n3", "n33", "n34", "n39", "n312", ""};
+    for (int n = 0; n <= 8; ++n)
+        EXPECT_EQ(quiz::LectureOfTest(n), lectures[static_cast<std::size_t>(n)]) << n;
+}
+
 TEST(Unlock, EachRowSetsItsLectureAndTest) {
     const struct {
         const char* test;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QListWidget;
+class QPushButton;
+
+namespace progress {
+
+// A question of the finished test that was answered wrong.
+struct MissedQuestion {
+    int number = 0;
+    QString text;
+};
+
+// ReviewDialog: the missed questions of the test just finished, by number
+// and text, and the lecture to read again. The right answers are not shown:
+// the same tests are taken again by others. Escape closes it.
+class ReviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The lecture's button works only when the lecture is open to the user.
+    ReviewDialog(int testNumber, const QList<MissedQuestion>& missed, const QString& lecture,
+                 bool lectureOpen, QWidget* parent);
+
+    QListWidget* questions() const { return list_; }
+
+signals:
+    // The lecture's button: the dialog has closed, the lecture is to be shown.
+    void lectureChosen();
+
+private:
+    QListWidget* list_;
+};
+
+} // namespace progress
