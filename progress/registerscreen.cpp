@@ -52,7 +52,23 @@ QString markText(const RegisterMark& mark) {
 void RegisterModel::setRows(std::vector<RegisterRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    shownNames_.assign(rows_.size(), QString());
+    sortNames_.assign(rows_.size(), QString());
     endResetModel();
+}
+
+const QString& RegisterModel::shownName(int row) const {
+    QString& name = shownNames_[static_cast<std::size_t>(row)];
+    if (name.isNull())
+        name = app::shown(rows_[static_cast<std::size_t>(row)].name);
+    return name;
+}
+
+const QString& RegisterModel::sortName(int row) const {
+    QString& name = sortNames_[static_cast<std::size_t>(row)];
+    if (name.isNull())
+        name = shownName(row).toCaseFolded();
+    return name;
 }
 
 int RegisterModel::rowCount(const QModelIndex& parent) const {
@@ -71,10 +87,8 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return column == 0 ? QVariant() : QVariant(Qt::AlignCenter);
-    if (column == 0) {
-        const QString name = app::shown(row.name);
-        return role == kSortRole ? QVariant(name.toCaseFolded()) : QVariant(name);
-    }
+    if (column == 0)
+        return role == kSortRole ? sortName(index.row()) : shownName(index.row());
     if (column == kMeanColumn) {
         const auto mean = row.mean();
         if (role == kSortRole)

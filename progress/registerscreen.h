@@ -39,7 +39,14 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // The names as shown and as sorted, made when first asked for: a sort
+    // compares each many times.
+    const QString& shownName(int row) const;
+    const QString& sortName(int row) const;
+
     std::vector<RegisterRow> rows_;
+    mutable std::vector<QString> shownNames_;
+    mutable std::vector<QString> sortNames_;
 };
 
 // The administrator's register screen Panel8: every user's marks, their
