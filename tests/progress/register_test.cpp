@@ -90,6 +90,21 @@ TEST(Register, ReadsAsTheIniReaderDoes) {
     EXPECT_EQ(accounts::ReadScrambled("Bolat", "test1", accounts::kUsersFile), "4");
 }
 
+TEST(Register, ABracketInsideAValueStartsNoSection) {
+    testsupport::TempDir dir;
+    // "@" scrambles to "[": a password full of them, in a section whose
+    // marks are all read before it ends.
+    store("Erlan", {"5", "5", "5", "5", "5", "5", "5", "4"});
+    accounts::WriteScrambled("Erlan", "password", "@x]@", accounts::kUsersFile);
+    accounts::WriteScrambled("Erlan", "test1", "3", accounts::kUsersFile);
+    store("Farida", {"2"});
+    ASSERT_NE(testsupport::slurp(dir.path() / "users.ini").find("=[c"), std::string::npos);
+    const auto rows = LoadRegister();
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Erlan", "Farida"}));
+    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"3", "5", "5", "5", "5", "5", "5"}));
+    EXPECT_EQ(shownMarks(rows[1])[0], "2");
+}
+
 TEST(Register, MeanHasOneDecimal) {
     const struct {
         double mean;
