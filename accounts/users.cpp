@@ -125,15 +125,38 @@ DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password) {
     if (!passwordMatches(ScrambledSection(name, kUsersFile), password))
         return DeleteResult::WrongNameOrPassword;
+    RemoveUser(list, name);
+    return DeleteResult::Deleted;
+}
+
+void RemoveUser(std::vector<std::string>& list, std::string_view name) {
     EraseUserSection(name, kUsersFile);
-    for (auto it = list.begin(); it != list.end(); ++it) {
+    // One lock at a time, never nested, so that no order of locking between
+    // two copies can hold both waiting.
+    const std::string path = listPath();
+    const platform::FileLock lock(path);
+    std::error_code ec;
+    std::vector<std::string> fresh;
+    if (std::filesystem::exists(platform::resolveCase(platform::fsPath(path)), ec))
+        fresh = LoadUsersList();
+    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
         if (platform::codec::equalsIgnoreCase(*it, name)) {
-            list.erase(it);
+            fresh.erase(it);
             break;
         }
     }
-    SaveUsersList(list);
-    return DeleteResult::Deleted;
+    // The window shows the new list even when the file refuses it.
+    list = fresh;
+    SaveUsersList(fresh);
+}
+
+bool ResetUserPassword(std::string_view name, std::string_view password) {
+    platform::ProfileBatch users(platform::profilePath(kUsersFile));
+    if (!users.hasSection(name))
+        return false;
+    users.write(name, "password", crypt(password, kScrambleKey));
+    users.save();
+    return true;
 }
 
 } // namespace accounts

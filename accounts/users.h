@@ -23,6 +23,7 @@ inline constexpr std::string_view kAlreadyRegisteredMessage =
 inline constexpr std::string_view kBadNameMessage = "Недопустимое имя пользователя!";
 inline constexpr std::string_view kUnstorableCharacterMessage =
     "Имя и пароль содержат недопустимый символ!";
+inline constexpr std::string_view kUserGoneMessage = "Пользователь не найден!";
 
 // The users list, one name a line. Throws "Cannot open file ..." when the
 // file cannot be read.
@@ -59,8 +60,18 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
 
-// The delete button: erases the section and the first list entry of the name.
+// The delete button: the password check, then RemoveUser.
 DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password);
+
+// Erases the user's section, then removes the first entry of the name (letter
+// case ignored) from the users list read afresh under its lock: another copy
+// of the program may have changed it. The list becomes the file's new list.
+void RemoveUser(std::vector<std::string>& list, std::string_view name);
+
+// Writes the scrambled "password" of the user's section in one locked
+// replacement, nothing else. False, writing nothing, when the section has
+// gone meanwhile.
+bool ResetUserPassword(std::string_view name, std::string_view password);
 
 } // namespace accounts

@@ -1,9 +1,17 @@
 #include "app/dialogs.h"
 
+#include "app/ui.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 
 #include <deque>
+#include <optional>
+#include <utility>
 
 namespace app {
 
@@ -12,6 +20,9 @@ namespace {
 struct Hooks {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
+    // A pair of typed passwords, or nothing for a cancelled dialog.
+    std::deque<std::optional<std::pair<QString, QString>>> passwords;
+    QString proposedFile;
     QList<Dialogs::Shown> shown;
     bool failWhenUnanswered = false;
 };
@@ -66,6 +77,65 @@ QString Dialogs::openFileName(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath());
 }
 
+QString Dialogs::saveFileName(QWidget* parent, const QString& proposed) {
+    hooks().proposedFile = proposed;
+    if (!hooks().fileNames.empty()) {
+        QString name = hooks().fileNames.front();
+        hooks().fileNames.pop_front();
+        return name;
+    }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered save-file dialog");
+    return QFileDialog::getSaveFileName(parent, QString(), proposed);
+}
+
+bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& password,
+                          QString& again) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("NewPasswordDialog"));
+    dialog.setWindowTitle(caption);
+    auto* first =
+        ui::edit(&dialog, "NewPasswordEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true);
+    auto* second =
+        ui::edit(&dialog, "NewPasswordAgainEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true);
+    first->setMinimumWidth(300);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Введите новый пароль:"), first);
+    form->addRow(QStringLiteral("Введите пароль еще раз:"), second);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (!hooks().passwords.empty()) {
+        const auto answer = hooks().passwords.front();
+        hooks().passwords.pop_front();
+        if (!answer)
+            return false;
+        password = answer->first;
+        again = answer->second;
+        return true;
+    }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered password dialog \"%s\"", qPrintable(caption));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = first->text();
+    again = second->text();
+    return true;
+}
+
+void Dialogs::setNextPasswords(const QString& password, const QString& again) {
+    hooks().passwords.push_back(std::make_pair(password, again));
+}
+
+void Dialogs::setNextPasswordsCancelled() {
+    hooks().passwords.push_back(std::nullopt);
+}
+
+QString Dialogs::lastProposedFileName() {
+    return hooks().proposedFile;
+}
+
 void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
     hooks().answers.push_back(answer);
 }
@@ -79,7 +149,8 @@ void Dialogs::setFailWhenUnanswered(bool fail) {
 }
 
 int Dialogs::queuedAnswers() {
-    return static_cast<int>(hooks().answers.size());
+    return static_cast<int>(hooks().answers.size() + hooks().fileNames.size() +
+                            hooks().passwords.size());
 }
 
 QList<Dialogs::Shown> Dialogs::shown() {
@@ -94,6 +165,8 @@ void Dialogs::clearShown() {
     hooks().shown.clear();
     hooks().answers.clear();
     hooks().fileNames.clear();
+    hooks().passwords.clear();
+    hooks().proposedFile.clear();
 }
 
 } // namespace app

@@ -32,12 +32,21 @@ public:
     static void standardError(QWidget* parent, const QString& text);
     // The open-file dialog: no filter, default options. Empty when cancelled.
     static QString openFileName(QWidget* parent);
+    // The save-file dialog proposing a file; empty when cancelled.
+    static QString saveFileName(QWidget* parent, const QString& proposed);
+    // A new password typed twice in masked edits; false when cancelled.
+    static bool newPassword(QWidget* parent, const QString& caption, QString& password,
+                            QString& again);
 
     static void setNextAnswer(QMessageBox::StandardButton answer);
     // A test that has not queued the answer of a box fails at once instead
     // of waiting for a user who never comes.
     static void setFailWhenUnanswered(bool fail);
     static void setNextFileName(const QString& fileName);
+    static void setNextPasswords(const QString& password, const QString& again);
+    static void setNextPasswordsCancelled();
+    // The file that the last save-file dialog proposed.
+    static QString lastProposedFileName();
     static int queuedAnswers();
     // The boxes built since the last clearShown(), oldest first.
     static QList<Shown> shown();

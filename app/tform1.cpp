@@ -14,6 +14,7 @@
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
 #include "progress/reviewdialog.h"
+#include "progress/registerscreen.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
@@ -96,6 +97,8 @@ TForm1::TForm1(QWidget* parent)
     Panel1 = new ContentScreen(client_);
     Panel6 = new progress::LogScreen(client_);
     Panel6->hide();
+    Panel8 = new progress::RegisterScreen(client_, users_, state_);
+    Panel8->hide();
     Panel7 = new accounts::SettingsScreen(client_);
     Panel7->hide();
     Panel4 = new accounts::SignInScreen(client_);
@@ -136,6 +139,9 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(Panel2, &progress::ProgressScreen::reviewClicked, this,
                    &TForm1::ReviewButtonClick);
     connectHandler(Panel6, &progress::LogScreen::backClicked, this, &TForm1::SpeedButton5Click);
+    connectHandler(Panel8, &progress::RegisterScreen::backClicked, this,
+                   &TForm1::ShowContentScreen);
+    connect(Panel8, &progress::RegisterScreen::usersChanged, this, &TForm1::showUsers);
 
     runHandler(this, [this] { FormCreate(); });
 }
@@ -208,6 +214,8 @@ void TForm1::buildMenu() {
     connectHandler(
         addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png"),
         &QAction::triggered, this, &TForm1::N30Click);
+    connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
+                   &QAction::triggered, this, &TForm1::N32Click);
     connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
@@ -275,6 +283,7 @@ void TForm1::ShowSignInScreen() {
     Panel3->hide();
     Panel4->show();
     Panel6->hide();
+    Panel8->hide();
 }
 
 void TForm1::ShowContentScreen() {
@@ -283,6 +292,7 @@ void TForm1::ShowContentScreen() {
     Panel3->hide();
     Panel4->hide();
     Panel6->hide();
+    Panel8->hide();
 }
 
 void TForm1::ShowTestScreen() {
@@ -291,6 +301,7 @@ void TForm1::ShowTestScreen() {
     Panel3->show();
     Panel4->hide();
     Panel6->hide();
+    Panel8->hide();
     setVisibleFlag("Ni", false);
     setVisibleFlag("N0", false);
 }
@@ -301,6 +312,7 @@ void TForm1::ShowProgressScreen() {
     Panel3->hide();
     Panel4->hide();
     Panel6->hide();
+    Panel8->hide();
 }
 
 void TForm1::ShowLogScreen() {
@@ -309,6 +321,16 @@ void TForm1::ShowLogScreen() {
     Panel3->hide();
     Panel4->hide();
     Panel6->show();
+    Panel8->hide();
+}
+
+void TForm1::ShowRegisterScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+    Panel8->show();
 }
 
 void TForm1::ShowSettingsScreen() {
@@ -317,6 +339,7 @@ void TForm1::ShowSettingsScreen() {
     Panel3->hide();
     Panel4->hide();
     Panel6->hide();
+    Panel8->hide();
     Panel7->show();
 }
 
@@ -712,6 +735,12 @@ void TForm1::N30Click() {
 
 void TForm1::SpeedButton5Click() {
     ShowContentScreen();
+}
+
+void TForm1::N32Click() {
+    LeaveRunningTest();
+    ShowRegisterScreen();
+    Panel8->reload();
 }
 
 } // namespace app

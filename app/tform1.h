@@ -25,6 +25,7 @@ class SignInScreen;
 namespace progress {
 class LogScreen;
 class ProgressScreen;
+class RegisterScreen;
 } // namespace progress
 namespace quiz {
 class TestScreen;
@@ -60,6 +61,7 @@ public:
     void ShowTestScreen();
     void ShowProgressScreen();
     void ShowLogScreen();
+    void ShowRegisterScreen();
     void ShowSettingsScreen();
     void CloseSettingsScreen();
 
@@ -123,6 +125,8 @@ public:
     void ReviewLectureClick();
     void N30Click();
     void SpeedButton5Click();
+    // The class register.
+    void N32Click();
 
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,
@@ -168,6 +172,7 @@ private:
     quiz::TestScreen* Panel3 = nullptr;
     ContentScreen* Panel1 = nullptr;
     progress::LogScreen* Panel6 = nullptr;
+    progress::RegisterScreen* Panel8 = nullptr;
     accounts::SettingsScreen* Panel7 = nullptr;
     accounts::SignInScreen* Panel4 = nullptr;
     // Hidden scratch controls on the window itself.

@@ -1,14 +1,18 @@
-// The windows: the log viewer showing a results log of 100,000 lines, and the
+// The windows: the log viewer showing a results log of 100,000 lines, the
 // start-up from the title page's close to the main window shown with its show
-// handler done. Runs on the offscreen platform.
+// handler done, and the class register of 10,000 users opened and sorted.
+// Runs on the offscreen platform.
 #include "app/coursebook.h"
 #include "app/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -65,6 +69,36 @@ void MainWindowAfterTitlePage(benchmark::State& state) {
     }
 }
 BENCHMARK(MainWindowAfterTitlePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Opening the register, against one plain read of the users file and one of
+// the users list; then a sort by a click on a header, which reads nothing.
+void RegisterScreenTenThousandUsers(benchmark::State& state) {
+    const std::string path = benchsupport::usersFolder(10000);
+    const std::string list = platform::nativeName("users");
+    std::filesystem::create_directories("data/info");
+    platform::replaceFile("data/info/tumb.db", "admin|admin|report.txt\r\n",
+                          platform::FileErrors::Stream);
+    const double base = benchsupport::secondsPerCall([&] {
+        benchsupport::plainRead(path);
+        benchsupport::plainRead(list);
+    });
+    app::TForm1 form;
+    form.show();
+    auto* grid = qobject_cast<QTableView*>(form.FindComponent("RegisterGrid"));
+    benchsupport::runAgainst(state, base, "x_plain_reads", [&] {
+        form.N32Click();
+        QCoreApplication::processEvents();
+    });
+    double sorting = 0;
+    for (int column : {8, 0, 3}) {
+        const auto t0 = benchsupport::Clock::now();
+        grid->sortByColumn(column, Qt::DescendingOrder);
+        QCoreApplication::processEvents();
+        sorting += benchsupport::seconds(benchsupport::Clock::now() - t0);
+    }
+    state.counters["sort_x_plain_reads"] = sorting / 3 / base;
+}
+BENCHMARK(RegisterScreenTenThousandUsers)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -504,6 +504,15 @@ ProfileBatch::Section* ProfileBatch::findSection(std::string_view name) {
     return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
+const ProfileBatch::Section* ProfileBatch::findSection(std::string_view name) const {
+    const auto it = sectionIndex_.find(folded(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+bool ProfileBatch::hasSection(std::string_view section) const {
+    return findSection(beforeZero(section)) != nullptr;
+}
+
 void ProfileBatch::write(std::string_view section, std::string_view key, std::string_view value) {
     checkWritable(section, key, value, path_);
     // The file's last line gets its line end once something follows it.

@@ -71,6 +71,7 @@ private:
 class ProfileBatch {
 public:
     explicit ProfileBatch(std::string path);
+    bool hasSection(std::string_view section) const;
     void write(std::string_view section, std::string_view key, std::string_view value);
     void save();
 
@@ -82,6 +83,7 @@ private:
         std::size_t contentEnd = 0;                  // lines up to the last non-blank one
     };
     Section* findSection(std::string_view name);
+    const Section* findSection(std::string_view name) const;
 
     std::string path_;
     FileLock lock_;

@@ -16,7 +16,7 @@ install_missing() {
 }
 
 # What building coursebook needs.
-BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev libgl-dev
+BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     fonts-liberation fonts-liberation2 fonts-dejavu-core)
 # What the tests need on top of it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth)

@@ -211,4 +211,51 @@ TEST_F(Users, ListKeepsEmptyLinesAndDuplicates) {
     EXPECT_THROW(LoadUsersList(), platform::RtlError);
 }
 
+TEST_F(Users, RemovalReadsBothFilesAfresh) {
+    RegisterUser(state, list, "Aigul", "pw");
+    RegisterUser(state, list, "Bolat", "x");
+    // Another copy of the program registers a name meanwhile; this copy's
+    // list still lacks it.
+    std::vector<std::string> otherCopy = LoadUsersList();
+    SessionState other;
+    RegisterUser(other, otherCopy, "Dana", "d");
+    ASSERT_EQ(list, (std::vector<std::string>{"Aigul", "Bolat"}));
+
+    RemoveUser(list, "aigul");
+    EXPECT_EQ(usersList(), "Bolat\r\nDana\r\n");
+    EXPECT_EQ(list, (std::vector<std::string>{"Bolat", "Dana"}));
+    EXPECT_FALSE(IsRegistered("Aigul"));
+    EXPECT_TRUE(IsRegistered("Dana"));
+    EXPECT_EQ(SignIn(other, "Dana", "d", menu), SignInResult::Student);
+
+    // Without a list file the removal still erases the section and writes
+    // an empty list.
+    std::filesystem::remove(dir.path() / "users");
+    RemoveUser(list, "Bolat");
+    EXPECT_FALSE(IsRegistered("Bolat"));
+    EXPECT_EQ(usersList(), "");
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(Users, PasswordResetWritesOnlyThePassword) {
+    RegisterUser(state, list, "Aigul", "old");
+    storeMarks("Aigul", {"5", "4"});
+    WriteScrambled("Aigul", "password", "old", kUsersFile);
+    const std::string before = usersFile();
+
+    const std::string fresh = platform::codec::encode("жаңа");
+    EXPECT_TRUE(ResetUserPassword("AIGUL", fresh));
+    std::string expected = before;
+    const std::string oldValue = crypt("old", kScrambleKey);
+    expected.replace(expected.find("password=" + oldValue) + 9, oldValue.size(),
+                     crypt(fresh, kScrambleKey));
+    EXPECT_EQ(usersFile(), expected);
+    EXPECT_EQ(SignIn(state, "Aigul", fresh, menu), SignInResult::Student);
+    EXPECT_EQ(SignIn(state, "Aigul", "old", menu), SignInResult::WrongNameOrPassword);
+
+    // A user removed meanwhile gets no section back.
+    EXPECT_FALSE(ResetUserPassword("Nobody", "x"));
+    EXPECT_EQ(usersFile(), expected);
+}
+
 } // namespace

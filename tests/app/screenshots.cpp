@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     CourseDir course;
     addUser("Айгүл", "1", {5, 4, 2});
+    addUser("Бекзат Әлиұлы", "1", {4, 3, 3, 5});
+    addUser("Дана", "1", {5, 5, 4, 4, 3, 1});
+    addUser("Құралай", "1", {3, 2});
     writeTestFile("test1",
                   {{"Үшөлшемді графика дегеніміз не?", 2}, {"Қыр (edge) дегеніміз не?", 1}}, 2);
 
@@ -84,6 +88,10 @@ int main(int argc, char** argv) {
     shoot("7-progress-administrator");
     choose(adminForm, "N30");
     shoot("8-results-log");
+    choose(adminForm, "N32");
+    auto* grid = adminForm.findChild<QTableView*>("RegisterGrid");
+    grid->selectRow(1);
+    shoot("11-class-register");
     choose(adminForm, "Ntun");
     shoot("9-settings");
     QTimer::singleShot(0, admin.builderWindow(), [&] {

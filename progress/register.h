@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The teacher's class register: every user's marks of the seven tests.
+namespace progress {
+
+inline constexpr int kRegisterTests = 7;
+
+// A stored mark as the progress screen reads it: the value modulo 256, or
+// no integer at all (shown as "?").
+struct RegisterMark {
+    bool integer = false;
+    std::uint8_t value = 0;
+    // Only the marks a test gives (1 to 5) count in the mean and the chart;
+    // 0 is a test not taken.
+    bool counted() const { return integer && value >= 1 && value <= 5; }
+};
+
+struct RegisterRow {
+    std::string name; // stored text, as the section is named
+    std::array<RegisterMark, kRegisterTests> marks{};
+    // Mean of the counted marks; none when no test counts.
+    std::optional<double> mean() const;
+};
+
+// One row per user section of the users file (a section with a password:
+// the administrator's marks are no account), in the order of the users list,
+// then the sections that the list lacks in file order. One read of each file;
+// a missing file reads as empty. Throws the run time's I/O error when a file
+// that exists cannot be read.
+std::vector<RegisterRow> LoadRegister();
+
+// counts[t][m]: how many rows have mark m (1 to 5) in test t + 1.
+using MarkCounts = std::array<std::array<int, 6>, kRegisterTests>;
+MarkCounts CountMarks(const std::vector<RegisterRow>& rows);
+
+// One decimal with a comma, as the Russian and Kazakh settings write it: "4,3".
+std::string FormatMean(double mean);
+
+} // namespace progress

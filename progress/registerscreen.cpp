@@ -1,0 +1,330 @@
+#include "progress/registerscreen.h"
+
+#include "accounts/adminsettings.h"
+#include "accounts/users.h"
+#include "app/dialogs.h"
+#include "app/handler.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "platform/codec.h"
+#include "platform/rtlerror.h"
+#include "progress/csv.h"
+#include "progress/resultslog.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace progress {
+
+using namespace app::ui;
+
+namespace {
+
+constexpr int kMeanColumn = kRegisterTests + 1;
+
+// Marks 5 down to 1, each in a colour of its own that reads on the screen's
+// light background and on paper: green, blue, amber, orange, red.
+constexpr QRgb kMarkColours[] = {0xFF2E7D32, 0xFF1565C0, 0xFFF9A825, 0xFFEF6C00, 0xFFC62828};
+
+QString markText(const RegisterMark& mark) {
+    if (!mark.integer)
+        return QStringLiteral("?");
+    return mark.value == 0 ? QString() : QString::number(mark.value);
+}
+
+} // namespace
+
+// --- The model ---
+
+void RegisterModel::setRows(std::vector<RegisterRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    shownNames_.assign(rows_.size(), QString());
+    sortNames_.assign(rows_.size(), QString());
+    endResetModel();
+}
+
+const QString& RegisterModel::shownName(int row) const {
+    QString& name = shownNames_[static_cast<std::size_t>(row)];
+    if (name.isNull())
+        name = app::shown(rows_[static_cast<std::size_t>(row)].name);
+    return name;
+}
+
+const QString& RegisterModel::sortName(int row) const {
+    QString& name = sortNames_[static_cast<std::size_t>(row)];
+    if (name.isNull())
+        name = shownName(row).toCaseFolded();
+    return name;
+}
+
+int RegisterModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RegisterModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kRegisterTests + 2;
+}
+
+QVariant RegisterModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole))
+        return {};
+    const RegisterRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole)
+        return column == 0 ? QVariant() : QVariant(Qt::AlignCenter);
+    if (column == 0)
+        return role == kSortRole ? sortName(index.row()) : shownName(index.row());
+    if (column == kMeanColumn) {
+        const auto mean = row.mean();
+        if (role == kSortRole)
+            return mean ? *mean : -1.0;
+        return mean ? app::fromUtf8(FormatMean(*mean)) : QString();
+    }
+    const RegisterMark& mark = row.marks[static_cast<std::size_t>(column - 1)];
+    if (role == kSortRole)
+        return mark.integer ? int(mark.value) : -1;
+    return markText(mark);
+}
+
+QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0)
+        return QStringLiteral("Пользователь");
+    if (section == kMeanColumn)
+        return QStringLiteral("Средний балл");
+    return QStringLiteral("Тест %1").arg(section);
+}
+
+// --- The screen ---
+
+RegisterScreen::RegisterScreen(QWidget* parent, std::vector<std::string>& users,
+                               const accounts::SessionState& state)
+    : Screen("Panel8", kButtonFace, QRect(1, 1, 920, 736), parent), users_(users), state_(state) {
+    const QFont text = fontOf(kSansSerif, 13, false);
+    const QFont bold = fontOf(kSansSerif, 13);
+
+    label(this, "Label50", QStringLiteral("Сводная ведомость"), 8, 8, fontOf(kTimes, 21));
+    label(this, "Label51", QStringLiteral("Поиск по имени:"), 430, 14, bold);
+    RegisterFilter = app::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
+
+    model_ = new RegisterModel(this);
+    proxy_ = new QSortFilterProxyModel(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setSortRole(RegisterModel::kSortRole);
+    proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxy_->setFilterKeyColumn(0);
+    proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    RegisterGrid = new QTableView(this);
+    RegisterGrid->setObjectName(QStringLiteral("RegisterGrid"));
+    RegisterGrid->setFont(text);
+    RegisterGrid->setModel(proxy_);
+    RegisterGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RegisterGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    RegisterGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RegisterGrid->setAlternatingRowColors(true);
+    RegisterGrid->verticalHeader()->hide();
+    RegisterGrid->horizontalHeader()->setFont(bold);
+    // The list's own order until a header is clicked.
+    RegisterGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    RegisterGrid->setSortingEnabled(true);
+    RegisterGrid->setGeometry(8, 40, 904, 360);
+    RegisterGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c <= kRegisterTests; ++c)
+        RegisterGrid->setColumnWidth(c, 72);
+    RegisterGrid->setColumnWidth(kMeanColumn, 110);
+
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Распределение оценок по тестам"));
+    chart->setTitleFont(bold);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundBrush(QColor(kButtonFace));
+    auto* series = new QStackedBarSeries(chart);
+    for (int m = 5; m >= 1; --m) {
+        auto* set = new QBarSet(QStringLiteral("Оценка %1").arg(m), series);
+        set->setColor(QColor(kMarkColours[5 - m]));
+        set->setBorderColor(QColor(kMarkColours[5 - m]));
+        for (int t = 0; t < kRegisterTests; ++t)
+            set->append(0);
+        series->append(set);
+        markSets_ << set;
+    }
+    chart->addSeries(series);
+    auto* tests = new QBarCategoryAxis(chart);
+    for (int t = 1; t <= kRegisterTests; ++t)
+        tests->append(QStringLiteral("Тест %1").arg(t));
+    tests->setLabelsFont(text);
+    chart->addAxis(tests, Qt::AlignBottom);
+    series->attachAxis(tests);
+    countAxis_ = new QValueAxis(chart);
+    countAxis_->setLabelFormat(QStringLiteral("%d"));
+    countAxis_->setLabelsFont(text);
+    countAxis_->setRange(0, 1);
+    chart->addAxis(countAxis_, Qt::AlignLeft);
+    series->attachAxis(countAxis_);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(text);
+    MarksChart = new QChartView(chart, this);
+    MarksChart->setObjectName(QStringLiteral("MarksChart"));
+    MarksChart->setRenderHint(QPainter::Antialiasing);
+    MarksChart->setGeometry(8, 406, 904, 270);
+
+    const QFont button = fontOf(kTimes, 16);
+    auto* exportButton = speedButton(this, "ExportButton", QStringLiteral("Экспорт в CSV…"),
+                                     QRect(8, 684, 170, 44), button, kBlack, QString(), false);
+    auto* exportLog = speedButton(this, "ExportLogButton", QStringLiteral("Журнал в CSV…"),
+                                  QRect(186, 684, 170, 44), button, kBlack, QString(), false);
+    ResetPasswordButton =
+        speedButton(this, "ResetPasswordButton", QStringLiteral("Сбросить пароль…"),
+                    QRect(364, 684, 180, 44), button, kBlack, QString(), false);
+    DeleteUserButton =
+        speedButton(this, "DeleteUserButton", QStringLiteral("Удалить пользователя…"),
+                    QRect(552, 684, 210, 44), button, kBlack, QString(), false);
+    auto* back = speedButton(this, "RegisterBackButton", QStringLiteral("<<Назад"),
+                             QRect(770, 684, 142, 44), button, kBlack, QString(), false);
+    updateButtons();
+
+    connect(RegisterFilter, &QLineEdit::textChanged, proxy_,
+            &QSortFilterProxyModel::setFilterFixedString);
+    connect(RegisterGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RegisterScreen::updateButtons);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &RegisterScreen::updateButtons);
+    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &RegisterScreen::updateButtons);
+    app::connectHandler(exportButton, &QToolButton::clicked, this,
+                        &RegisterScreen::ExportButtonClick);
+    app::connectHandler(exportLog, &QToolButton::clicked, this,
+                        &RegisterScreen::ExportLogButtonClick);
+    app::connectHandler(ResetPasswordButton, &QToolButton::clicked, this,
+                        &RegisterScreen::ResetPasswordButtonClick);
+    app::connectHandler(DeleteUserButton, &QToolButton::clicked, this,
+                        &RegisterScreen::DeleteUserButtonClick);
+    connect(back, &QToolButton::clicked, this, &RegisterScreen::backClicked);
+}
+
+void RegisterScreen::reload() {
+    model_->setRows(LoadRegister());
+    updateChart();
+}
+
+void RegisterScreen::updateChart() {
+    const MarkCounts counts = CountMarks(model_->rows());
+    int highest = 1;
+    for (int t = 0; t < kRegisterTests; ++t) {
+        int total = 0;
+        for (int m = 5; m >= 1; --m) {
+            const int n = counts[static_cast<std::size_t>(t)][static_cast<std::size_t>(m)];
+            markSets_[5 - m]->replace(t, n);
+            total += n;
+        }
+        highest = std::max(highest, total);
+    }
+    countAxis_->setRange(0, highest);
+    countAxis_->setTickCount(std::min(highest, 10) + 1);
+}
+
+void RegisterScreen::updateButtons() {
+    const bool chosen = chosenUser().has_value();
+    ResetPasswordButton->setEnabled(chosen);
+    DeleteUserButton->setEnabled(chosen);
+}
+
+std::optional<std::string> RegisterScreen::chosenUser() const {
+    const QModelIndexList chosen = RegisterGrid->selectionModel()->selectedRows();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QModelIndex source = proxy_->mapToSource(chosen.first());
+    if (!source.isValid())
+        return std::nullopt;
+    return model_->rows()[static_cast<std::size_t>(source.row())].name;
+}
+
+QString RegisterScreen::proposedFile(const char* name) const {
+    // The data files' folder, which is the program's.
+    return QDir::current().filePath(QString::fromLatin1(name));
+}
+
+void RegisterScreen::ExportButtonClick() {
+    const QString file = app::Dialogs::saveFileName(this, proposedFile("vedomost.csv"));
+    if (file.isEmpty())
+        return;
+    CsvRows rows(1);
+    for (int c = 0; c < proxy_->columnCount(); ++c)
+        rows[0].push_back(proxy_->headerData(c, Qt::Horizontal).toString().toStdString());
+    for (int r = 0; r < proxy_->rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < proxy_->columnCount(); ++c)
+            row.push_back(proxy_->index(r, c).data().toString().toStdString());
+        rows.push_back(std::move(row));
+    }
+    WriteCsvFile(file.toStdString(), rows);
+}
+
+void RegisterScreen::ExportLogButtonClick() {
+    // A log that cannot be read is reported before anything is asked.
+    const CsvRows rows = LogCsvRows(LoadResultsLog(state_.ReportFile));
+    const QString file = app::Dialogs::saveFileName(this, proposedFile("zhurnal.csv"));
+    if (file.isEmpty())
+        return;
+    WriteCsvFile(file.toStdString(), rows);
+}
+
+void RegisterScreen::ResetPasswordButtonClick() {
+    const auto name = chosenUser();
+    if (!name)
+        return;
+    QString password;
+    QString again;
+    if (!app::Dialogs::newPassword(this, app::shown(*name), password, again))
+        return;
+    if (platform::codec::firstUnencodable(password.toStdString()) ||
+        platform::codec::firstUnencodable(again.toStdString())) {
+        app::Dialogs::error(this, app::fromUtf8(accounts::kUnstorableCharacterMessage));
+        return;
+    }
+    if (password != again) {
+        app::Dialogs::error(this, app::fromUtf8(accounts::kPasswordCheckMessage));
+        return;
+    }
+    if (!accounts::ResetUserPassword(*name, app::stored(password))) {
+        app::Dialogs::error(this, app::fromUtf8(accounts::kUserGoneMessage));
+        reload();
+    }
+}
+
+void RegisterScreen::DeleteUserButtonClick() {
+    const auto name = chosenUser();
+    if (!name)
+        return;
+    const QString question =
+        QStringLiteral("Удалить пользователя \"%1\" и все его оценки?").arg(app::shown(*name));
+    if (app::Dialogs::warning(this, question, QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    try {
+        accounts::RemoveUser(users_, *name);
+    } catch (const platform::RtlError&) {
+        // The section may be gone and the list changed before the failure.
+        emit usersChanged();
+        throw;
+    }
+    emit usersChanged();
+    reload();
+}
+
+} // namespace progress

@@ -1,0 +1,441 @@
+// The administrator's class register: the table over the users file, its
+// filter and sort, the chart, the CSV exports, the password reset and the
+// removal of a user, driven through the main window.
+#include "accounts/scrambled.h"
+#include "accounts/users.h"
+#include "app/dialogs.h"
+#include "app/text.h"
+#include "app/tform1.h"
+#include "windowtest.h"
+
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QStackedBarSeries>
+#include <QTableView>
+#include <QTest>
+
+#include <map>
+
+using namespace windowtest;
+using app::Dialogs;
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+std::unique_ptr<app::TForm1> registerOpen() {
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "N32");
+    return form;
+}
+
+QTableView* grid(const app::TForm1& form) {
+    return component<QTableView>(form, "RegisterGrid");
+}
+
+// The table as the user sees it, row by row, cells joined by "|".
+QStringList tableRows(const app::TForm1& form) {
+    const QAbstractItemModel* model = grid(form)->model();
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+QStringList namesShown(const app::TForm1& form) {
+    QStringList names;
+    for (const QString& row : tableRows(form))
+        names << row.section('|', 0, 0);
+    return names;
+}
+
+// Clicks the row of that name in the table.
+void chooseRow(app::TForm1& form, const QString& name) {
+    QTableView* view = grid(form);
+    const int row = namesShown(form).indexOf(name);
+    if (row < 0)
+        qFatal("no row %s", qPrintable(name));
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(index).center());
+}
+
+void clickHeader(app::TForm1& form, int column) {
+    QHeaderView* header = grid(form)->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(x, header->height() / 2));
+}
+
+// counts[mark] of one test in the chart's stacked bars.
+std::map<int, int> chartCounts(const app::TForm1& form, int test) {
+    auto* view = component<QChartView>(form, "MarksChart");
+    auto* series = qobject_cast<QStackedBarSeries*>(view->chart()->series().first());
+    std::map<int, int> counts;
+    for (QBarSet* set : series->barSets())
+        counts[set->label().right(1).toInt()] = int(set->at(test - 1));
+    return counts;
+}
+
+void addUserWithMarks(const QString& name, const QStringList& marks) {
+    addUser(name, "pw", {});
+    for (int i = 0; i < marks.size(); ++i)
+        accounts::WriteScrambled(app::stored(name), "test" + std::to_string(i + 1),
+                                 app::stored(marks[i]), "\\users.ini");
+}
+
+// Three users as a small group holds them: one not listed, one listed name
+// without a section.
+void smallGroup(const CourseDir& course) {
+    addUserWithMarks("Бекзат", {"5", "4", "2", "0", "258", "x", "3"});
+    addUserWithMarks("Айгүл", {"1", "0", "0", "0", "0", "0", "0"});
+    addUserWithMarks("ұлан", {"4", "5", "0", "0", "0", "0", "0"});
+    QByteArray list = course.read("users");
+    list.replace(QByteArray(app::stored("ұлан").c_str()) + "\r\n", "Ghost\r\n");
+    course.write("users", list);
+}
+
+const QString kHeader =
+    "Пользователь|Тест 1|Тест 2|Тест 3|Тест 4|Тест 5|Тест 6|Тест 7|Средний балл";
+
+} // namespace
+
+class RegisterWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
+
+    void menuItemForTheAdministratorOnly();
+    void screenOfTheStack_data();
+    void screenOfTheStack();
+    void leavesARunningTest();
+    void tableOfTheUsersFile();
+    void filterAndSort();
+    void exportsTheTableAsShown();
+    void failedExportKeepsTheFile();
+    void exportsTheLog();
+    void logExportWithoutLog();
+    void passwordReset_data();
+    void passwordReset();
+    void removal();
+    void removalKeepsANameRegisteredMeanwhile();
+
+private:
+    std::unique_ptr<CourseDir> course_;
+};
+
+void RegisterWindowTest::menuItemForTheAdministratorOnly() {
+    addUser("Айгүл", "1", {1});
+    auto student = shownMainWindow();
+    signIn(*student, "Айгүл", "1");
+    QVERIFY(!menuFlag(*student, "notch"));
+    auto admin = shownMainWindow();
+    signIn(*admin, "admin", "secret");
+    QVERIFY(menuFlag(*admin, "notch"));
+    QCOMPARE(textOf(*admin, "N32"), QString("Сводная ведомость"));
+    choose(*admin, "N32");
+    QCOMPARE(frontPanel(*admin), QString("Panel8"));
+    for (const auto& [button, text] :
+         std::map<QString, QString>{{"ExportButton", "Экспорт в CSV…"},
+                                    {"ExportLogButton", "Журнал в CSV…"},
+                                    {"ResetPasswordButton", "Сбросить пароль…"},
+                                    {"DeleteUserButton", "Удалить пользователя…"},
+                                    {"RegisterBackButton", "<<Назад"}})
+        QCOMPARE(textOf(*admin, button), text);
+    click(*admin, "RegisterBackButton");
+    QCOMPARE(frontPanel(*admin), QString("Panel1"));
+}
+
+void RegisterWindowTest::screenOfTheStack_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("front");
+    for (const char* op : {"ShowSignInScreen", "ShowContentScreen", "ShowTestScreen",
+                           "ShowProgressScreen", "ShowLogScreen"})
+        QTest::newRow(op) << op << "";
+    QTest::newRow("ShowSettingsScreen") << "ShowSettingsScreen"
+                                        << "Panel7";
+    QTest::newRow("CloseSettingsScreen leaves it") << "CloseSettingsScreen"
+                                                   << "Panel8";
+}
+
+void RegisterWindowTest::screenOfTheStack() {
+    QFETCH(QString, operation);
+    QFETCH(QString, front);
+    auto form = registerOpen();
+    // It covers the panels beneath it.
+    for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel6"})
+        widget(*form, panel)->show();
+    QCOMPARE(frontPanel(*form), QString("Panel8"));
+    const std::map<QString, void (app::TForm1::*)()> operations{
+        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
+        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
+        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
+        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
+        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
+        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
+        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
+    (form.get()->*operations.at(operation))();
+    QCOMPARE(flag(*form, "Panel8"), front == "Panel8");
+    if (!front.isEmpty())
+        QCOMPARE(frontPanel(*form), front);
+    form->ShowRegisterScreen();
+    for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel4", "Panel6"})
+        QVERIFY2(!flag(*form, panel), panel);
+}
+
+void RegisterWindowTest::leavesARunningTest() {
+    writeTestFile("test1", {{"Сұрақ?", 1}, {"Екінші?", 1}}, 2);
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "test1");
+    QVERIFY(!menuFlag(*form, "N0"));
+    choose(*form, "N32");
+    QCOMPARE(frontPanel(*form), QString("Panel8"));
+    QVERIFY(menuFlag(*form, "N0"));
+    QVERIFY(menuFlag(*form, "Ni"));
+}
+
+void RegisterWindowTest::tableOfTheUsersFile() {
+    smallGroup(*course_);
+    auto form = registerOpen();
+    QStringList header;
+    for (int c = 0; c < grid(*form)->model()->columnCount(); ++c)
+        header << grid(*form)->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(header.join('|'), kHeader);
+    QCOMPARE(tableRows(*form),
+             (QStringList{"Бекзат|5|4|2||2|?|3|3,2", "Айгүл|1|||||||1,0", "ұлан|4|5||||||4,5"}));
+    QVERIFY(Dialogs::shown().isEmpty());
+    // Marks 1 to 5 only, per test.
+    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}));
+    QCOMPARE(chartCounts(*form, 5), (std::map<int, int>{{1, 0}, {2, 1}, {3, 0}, {4, 0}, {5, 0}}));
+    QCOMPARE(chartCounts(*form, 6), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
+    // Opening it again reads the files again.
+    addUserWithMarks("Дана", {"3"});
+    choose(*form, "N32");
+    // Listed now, so before the section that the list lacks.
+    QCOMPARE(tableRows(*form)[2], QString("Дана|3|||||||3,0"));
+    QCOMPARE(chartCounts(*form, 1)[3], 1);
+}
+
+void RegisterWindowTest::filterAndSort() {
+    smallGroup(*course_);
+    auto form = registerOpen();
+    type(*form, "RegisterFilter", "АЙ");
+    QCOMPARE(namesShown(*form), QStringList{"Айгүл"});
+    type(*form, "RegisterFilter", "Ұ");
+    QCOMPARE(namesShown(*form), QStringList{"ұлан"});
+    type(*form, "RegisterFilter", "");
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Айгүл", "ұлан"}));
+
+    clickHeader(*form, 8); // the mean
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    clickHeader(*form, 8);
+    QCOMPARE(namesShown(*form), (QStringList{"ұлан", "Бекзат", "Айгүл"}));
+    clickHeader(*form, 2); // test 2: empty (0) below 4 below 5
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    clickHeader(*form, 6); // "?" sorts below every mark
+    QCOMPARE(namesShown(*form).first(), QString("Бекзат"));
+    clickHeader(*form, 0);
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    // The filter keeps the order.
+    type(*form, "RegisterFilter", "а");
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    type(*form, "RegisterFilter", "ат");
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат"}));
+}
+
+void RegisterWindowTest::exportsTheTableAsShown() {
+    addUserWithMarks("Ай;\"гүл\"", {"5", "4"});
+    addUserWithMarks("Бекзат", {"3", "0", "2"});
+    addUserWithMarks("Дана", {"x"});
+    auto form = registerOpen();
+    type(*form, "RegisterFilter", "а");
+    clickHeader(*form, 8);
+    clickHeader(*form, 8); // the highest mean first
+    const QString file = course_->path() + "/out/ведомость.csv";
+    QDir().mkpath(course_->path() + "/out");
+    Dialogs::setNextFileName(file);
+    click(*form, "ExportButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("vedomost.csv"));
+    QCOMPARE(course_->read("out/ведомость.csv"),
+             kBom + QString("Пользователь;Тест 1;Тест 2;Тест 3;Тест 4;Тест 5;Тест 6;Тест 7;"
+                            "Средний балл\r\n"
+                            "\"Ай;\"\"гүл\"\"\";5;4;;;;;;4,5\r\n"
+                            "Бекзат;3;;2;;;;;2,5\r\n"
+                            "Дана;?;;;;;;;\r\n")
+                        .toUtf8());
+    // A cancelled dialog writes nothing.
+    Dialogs::setNextFileName(QString());
+    click(*form, "ExportButton");
+    QCOMPARE(QDir(course_->path() + "/out").entryList(QDir::Files).size(), 1);
+}
+
+void RegisterWindowTest::failedExportKeepsTheFile() {
+    addUserWithMarks("Бекзат", {"3"});
+    course_->write("vedomost.csv", "old");
+    QFile(course_->path() + "/vedomost.csv").setPermissions(QFile::ReadOwner);
+    auto form = registerOpen();
+    Dialogs::setNextFileName(course_->path() + "/vedomost.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "ExportButton");
+    QCOMPARE(Dialogs::last().caption, QString("coursebook"));
+    QVERIFY2(Dialogs::last().text.startsWith("Cannot create file"),
+             qPrintable(Dialogs::last().text));
+    QCOMPARE(course_->read("vedomost.csv"), QByteArray("old"));
+}
+
+void RegisterWindowTest::exportsTheLog() {
+    course_->write("report.txt",
+                   QByteArray(app::stored("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
+                                          "a | b | c\r\n"
+                                          "x;y | 1 | 2 | test1 | 5\r\n")
+                                  .c_str()));
+    auto form = registerOpen();
+    Dialogs::setNextFileName(course_->path() + "/zhurnal.csv");
+    click(*form, "ExportLogButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("zhurnal.csv"));
+    QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
+                                                          "Айгүл;9:05:30;17.05.2019;test3;4\r\n"
+                                                          "a | b | c\r\n"
+                                                          "\"x;y\";1;2;test1;5\r\n")
+                                                      .toUtf8());
+}
+
+void RegisterWindowTest::logExportWithoutLog() {
+    auto form = registerOpen();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "ExportLogButton");
+    QVERIFY2(Dialogs::last().text.startsWith("Cannot open file"), qPrintable(Dialogs::last().text));
+    QVERIFY(Dialogs::lastProposedFileName().isEmpty()); // nothing asked
+}
+
+void RegisterWindowTest::passwordReset_data() {
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("reset") << false << "жаңа"
+                           << "жаңа"
+                           << "";
+    QTest::newRow("cancelled") << true << ""
+                               << ""
+                               << "";
+    QTest::newRow("the two differ") << false << "жаңа"
+                                    << "жана"
+                                    << "Проверьте пароль!";
+    QTest::newRow("a character the code page lacks")
+        << false << "新"
+        << "新"
+        << "Имя и пароль содержат недопустимый символ!";
+}
+
+void RegisterWindowTest::passwordReset() {
+    QFETCH(bool, cancelled);
+    QFETCH(QString, password);
+    QFETCH(QString, again);
+    QFETCH(QString, message);
+    addUserWithMarks("Бекзат", {"3"});
+    addUserWithMarks("Айгүл", {"5", "4"});
+    accounts::WriteScrambled(app::stored("Айгүл"), "password", app::stored("ескі"), "\\users.ini");
+    const QByteArray before = course_->read("users.ini");
+    auto form = registerOpen();
+    QVERIFY(!widget(*form, "ResetPasswordButton")->isEnabled()); // no row chosen yet
+    chooseRow(*form, "Айгүл");
+    QVERIFY(widget(*form, "ResetPasswordButton")->isEnabled());
+    if (cancelled)
+        Dialogs::setNextPasswordsCancelled();
+    else
+        Dialogs::setNextPasswords(password, again);
+    if (!message.isEmpty())
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "ResetPasswordButton");
+    const bool reset = !cancelled && message.isEmpty();
+    if (!message.isEmpty()) {
+        QCOMPARE(Dialogs::last().text, message);
+        QCOMPARE(Dialogs::last().caption, QString("Error"));
+    } else {
+        QVERIFY(Dialogs::shown().isEmpty());
+    }
+    if (!reset) {
+        QCOMPARE(course_->read("users.ini"), before);
+        return;
+    }
+    QByteArray expected = before;
+    expected.replace(accounts::crypt(app::stored("ескі"), accounts::kScrambleKey).c_str(),
+                     accounts::crypt(app::stored("жаңа"), accounts::kScrambleKey).c_str());
+    QCOMPARE(course_->read("users.ini"), expected);
+    // The next sign-in takes the new password and refuses the old one.
+    auto next = shownMainWindow();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    signIn(*next, "Айгүл", "ескі");
+    QCOMPARE(Dialogs::last().text, QString("Проверьте правильность имени и пароля!"));
+    signIn(*next, "Айгүл", "жаңа");
+    QVERIFY(menuFlag(*next, "N0"));
+    QCOMPARE(int(next->session().UserMarks[2]), 4);
+}
+
+void RegisterWindowTest::removal() {
+    smallGroup(*course_);
+    auto form = registerOpen();
+    chooseRow(*form, "Бекзат");
+    Dialogs::setNextAnswer(QMessageBox::Cancel);
+    click(*form, "DeleteUserButton");
+    QCOMPARE(Dialogs::last().text, QString("Удалить пользователя \"Бекзат\" и все его оценки?"));
+    QCOMPARE(Dialogs::last().caption, QString("Warning"));
+    QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(namesShown(*form).size(), 3);
+    QVERIFY(course_->read("users.ini").contains(app::stored("[Бекзат]").c_str()));
+
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "DeleteUserButton");
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан"}));
+    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 0}}));
+    QVERIFY(!course_->read("users.ini").contains(app::stored("[Бекзат]").c_str()));
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл\r\nGhost\r\n").c_str()));
+    QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
+    QCOMPARE(component<QComboBox>(*form, "ComboBox1")->itemText(0), QString("Айгүл"));
+    QVERIFY(!widget(*form, "DeleteUserButton")->isEnabled());
+    // The removed user cannot sign in.
+    auto next = shownMainWindow();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    signIn(*next, "Бекзат", "pw");
+    QCOMPARE(Dialogs::last().text, QString("Проверьте правильность имени и пароля!"));
+}
+
+void RegisterWindowTest::removalKeepsANameRegisteredMeanwhile() {
+    addUserWithMarks("Айгүл", {"5"});
+    addUserWithMarks("Бекзат", {"4"});
+    auto form = registerOpen();
+    // Another copy of the program, started before this one's list was read
+    // or after it, registers a name.
+    std::vector<std::string> otherList = accounts::LoadUsersList();
+    accounts::SessionState other;
+    QCOMPARE(accounts::RegisterUser(other, otherList, app::stored("Дана"), "d"),
+             accounts::RegisterResult::Registered);
+    chooseRow(*form, "Айгүл");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "DeleteUserButton");
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Бекзат\r\nДана\r\n").c_str()));
+    QVERIFY(course_->read("users.ini").contains(app::stored("[Дана]").c_str()));
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Дана"}));
+    auto* list = component<QComboBox>(*form, "ComboBox1");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(1), QString("Дана"));
+}
+
+QTEST_MAIN(RegisterWindowTest)
+#include "register_window_test.moc"

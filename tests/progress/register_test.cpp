@@ -1,0 +1,117 @@
+#include "accounts/scrambled.h"
+#include "accounts/users.h"
+#include "platform/codec.h"
+#include "progress/register.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace progress;
+
+namespace {
+
+void store(const std::string& name, const std::vector<std::string>& marks,
+           bool withPassword = true) {
+    if (withPassword)
+        accounts::WriteScrambled(name, "password", "pw", accounts::kUsersFile);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        accounts::WriteScrambled(name, "test" + std::to_string(i + 1), marks[i],
+                                 accounts::kUsersFile);
+}
+
+// The marks of a row as the table shows them: "" for 0, "?" for no integer.
+std::vector<std::string> shownMarks(const RegisterRow& row) {
+    std::vector<std::string> out;
+    for (const auto& m : row.marks)
+        out.push_back(!m.integer ? "?" : m.value == 0 ? "" : std::to_string(m.value));
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<RegisterRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+        out.push_back(r.name);
+    return out;
+}
+
+TEST(Register, RowsInListOrderThenUnlistedSections) {
+    testsupport::TempDir dir;
+    const std::string aigul = platform::codec::encode("Айгүл");
+    store("Bolat", {"5", "4", "2", "0", "258", "x", "3"});
+    store(aigul, {"1", "0", "0", "0", "0", "0", "0"});
+    store("Unlisted", {"4"});          // tests 2 to 7 have no key at all
+    store("admin", {"5", "5"}, false); // the administrator's marks: no account
+    // A listed name without a section, a name in another letter case, a
+    // name listed twice.
+    testsupport::spit(dir.path() / "users", "Ghost\r\n" + aigul + "\r\nbolat\r\nBolat\r\n");
+
+    const auto rows = LoadRegister();
+    ASSERT_EQ(names(rows), (std::vector<std::string>{aigul, "Bolat", "Unlisted"}));
+    EXPECT_EQ(shownMarks(rows[1]), (std::vector<std::string>{"5", "4", "2", "", "2", "?", "3"}));
+    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"1", "", "", "", "", "", ""}));
+    EXPECT_EQ(shownMarks(rows[2]), (std::vector<std::string>{"4", "?", "?", "?", "?", "?", "?"}));
+
+    // 5, 4, 2 and 258 (= 2) count; 0 and "x" count nowhere.
+    ASSERT_TRUE(rows[1].mean().has_value());
+    EXPECT_EQ(FormatMean(*rows[1].mean()), "3,2");
+    EXPECT_FALSE(RegisterRow{}.mean().has_value());
+
+    const MarkCounts counts = CountMarks(rows);
+    EXPECT_EQ(counts[0][5], 1);
+    EXPECT_EQ(counts[0][4], 1);
+    EXPECT_EQ(counts[0][1], 1);
+    EXPECT_EQ(counts[4][2], 1);
+    EXPECT_EQ(counts[3], (std::array<int, 6>{}));
+    EXPECT_EQ(counts[5], (std::array<int, 6>{}));
+}
+
+TEST(Register, MissingFilesReadAsEmpty) {
+    testsupport::TempDir dir;
+    EXPECT_TRUE(LoadRegister().empty());
+    store("Bolat", {"5"});
+    EXPECT_EQ(names(LoadRegister()), std::vector<std::string>{"Bolat"});
+}
+
+TEST(Register, ReadsAsTheIniReaderDoes) {
+    testsupport::TempDir dir;
+    const auto s = [](const char* plain) { return accounts::crypt(plain, accounts::kScrambleKey); };
+    // Blanks before a header and around a key, a lone CR and a bare LF as
+    // line ends, a second section of the same name and a second key: only the
+    // first of each is read, as GetPrivateProfileString would.
+    testsupport::spit(dir.path() / "users.ini",
+                      "  [Bolat]\r\npassword=" + s("pw") + "\r TEST1 =" + s("4") + "\ntest1=" +
+                          s("5") + "\r\ntest2=" + s(" -1") + "\r\n[bolat]\r\ntest3=" + s("5") +
+                          "\r\n[Dana]\r\nPassword=" + s("pw") + "\r\ntest2=" + s("$10") + "\r\n");
+    const auto rows = LoadRegister();
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Bolat", "Dana"}));
+    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"4", "255", "?", "?", "?", "?", "?"}));
+    EXPECT_EQ(shownMarks(rows[1]), (std::vector<std::string>{"?", "16", "?", "?", "?", "?", "?"}));
+    // Each agrees with the progress screen's reader.
+    EXPECT_EQ(accounts::ReadScrambled("Bolat", "test1", accounts::kUsersFile), "4");
+}
+
+TEST(Register, ABracketInsideAValueStartsNoSection) {
+    testsupport::TempDir dir;
+    // "@" scrambles to "[": a password full of them, in a section whose
+    // marks are all read before it ends.
+    store("Erlan", {"5", "5", "5", "5", "5", "5", "5", "4"});
+    accounts::WriteScrambled("Erlan", "password", "@x]@", accounts::kUsersFile);
+    accounts::WriteScrambled("Erlan", "test1", "3", accounts::kUsersFile);
+    store("Farida", {"2"});
+    ASSERT_NE(testsupport::slurp(dir.path() / "users.ini").find("=[c"), std::string::npos);
+    const auto rows = LoadRegister();
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Erlan", "Farida"}));
+    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"3", "5", "5", "5", "5", "5", "5"}));
+    EXPECT_EQ(shownMarks(rows[1])[0], "2");
+}
+
+TEST(Register, MeanHasOneDecimal) {
+    const struct {
+        double mean;
+        const char* text;
+    } cases[] = {{5, "5,0"}, {4.25, "4,3"}, {11.0 / 3, "3,7"}, {1.04, "1,0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatMean(c.mean), c.text) << c.mean;
+}
+
+} // namespace
