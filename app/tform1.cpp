@@ -469,6 +469,8 @@ void TForm1::SpeedButton1Click() {
     if (!refusal)
         refusal = accounts::CheckNewPassword(storedPassword);
     if (refusal) {
+        // Every press of the button takes the name, as the registration does.
+        state_.CurrentUser = storedName;
         Dialogs::error(this, fromUtf8(*refusal));
         return;
     }
