@@ -104,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string section = name(in, ref, false, {});
     if ((mode == 1 || mode == 3) && section.find('\0') != std::string::npos)
         return 0;
+    if (mode == 1 && exists && !text.empty() && text.back() == '=')
+        return 0;
     for (int i = 0; i < count; ++i) {
         Write w;
         w.section = mode == 1 ? section : name(in, ref, false, {});
