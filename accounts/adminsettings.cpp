@@ -1,5 +1,6 @@
 #include "accounts/adminsettings.h"
 
+#include "accounts/inputcheck.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -27,13 +28,39 @@ void LoadAdminSettings(SessionState& state) {
     state.AdminSettingsLoaded = true;
 }
 
+SaveSettingsResult CheckSettingsField(std::string_view field) {
+    if (field.find('|') != std::string_view::npos)
+        return SaveSettingsResult::FieldHasBar;
+    if (FirstControlCharacter(field))
+        return SaveSettingsResult::FieldHasControlCharacter;
+    if (field.size() > kLongestText)
+        return SaveSettingsResult::FieldTooLong;
+    return SaveSettingsResult::Saved;
+}
+
+std::string_view SaveSettingsMessage(SaveSettingsResult result) {
+    switch (result) {
+    case SaveSettingsResult::Saved:
+        break;
+    case SaveSettingsResult::PasswordsDiffer:
+        return kPasswordCheckMessage;
+    case SaveSettingsResult::FieldHasBar:
+        return kSettingsBarMessage;
+    case SaveSettingsResult::FieldHasControlCharacter:
+        return kSettingsControlMessage;
+    case SaveSettingsResult::FieldTooLong:
+        return kSettingsTooLongMessage;
+    }
+    return {};
+}
+
 SaveSettingsResult SaveAdminSettings(std::string_view login, std::string_view password,
                                      std::string_view passwordAgain, std::string_view reportFile) {
     if (password != passwordAgain)
         return SaveSettingsResult::PasswordsDiffer;
     for (const auto field : {login, passwordAgain, reportFile}) {
-        if (field.find('|') != std::string_view::npos)
-            return SaveSettingsResult::FieldHasBar;
+        if (const auto refusal = CheckSettingsField(field); refusal != SaveSettingsResult::Saved)
+            return refusal;
     }
     std::string line(login);
     line.append("|").append(passwordAgain).append("|").append(reportFile).append("\r\n");

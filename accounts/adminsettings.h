@@ -12,6 +12,11 @@ inline constexpr std::string_view kSettingsFile = "data\\info\\tumb.db";
 inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
 inline constexpr std::string_view kSettingsBarMessage =
     "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!";
+inline constexpr std::string_view kSettingsControlMessage =
+    "Логин, пароль и имя файла отчета не должны содержать переводов строки и других управляющих "
+    "символов!";
+inline constexpr std::string_view kSettingsTooLongMessage =
+    "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
 
 struct AdminSettings {
     std::string login;
@@ -28,7 +33,20 @@ AdminSettings parseSettingsLine(std::string_view line);
 // session is then left as it was.
 void LoadAdminSettings(SessionState& state);
 
-enum class SaveSettingsResult { Saved, PasswordsDiffer, FieldHasBar };
+enum class SaveSettingsResult {
+    Saved,
+    PasswordsDiffer,
+    FieldHasBar,
+    FieldHasControlCharacter,
+    FieldTooLong
+};
+
+// Whether a field can stand in the settings line (Saved) or why not: a "|"
+// or a control character (CR and LF among them) would break the line and
+// so change who signs in; a longer text would not read back whole.
+SaveSettingsResult CheckSettingsField(std::string_view field);
+// The message of a refusal; empty for Saved.
+std::string_view SaveSettingsMessage(SaveSettingsResult result);
 
 // Replaces the settings file with one line from the four edits' texts; the
 // running session keeps the settings it loaded. Writes nothing unless Saved.

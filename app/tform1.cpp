@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "accounts/adminsettings.h"
+#include "accounts/inputcheck.h"
 #include "accounts/settingsscreen.h"
 #include "accounts/signinscreen.h"
 #include "accounts/users.h"
@@ -488,7 +489,18 @@ void TForm1::SpeedButton1Click() {
         Dialogs::error(this, fromUtf8(accounts::kUnstorableCharacterMessage));
         return;
     }
-    switch (accounts::RegisterUser(state_, users_, stored(name), stored(password))) {
+    const std::string storedName = stored(name);
+    const std::string storedPassword = stored(password);
+    auto refusal = accounts::CheckNewUserName(storedName);
+    if (!refusal)
+        refusal = accounts::CheckNewPassword(storedPassword);
+    if (refusal) {
+        // Every press of the button takes the name, as the registration does.
+        state_.CurrentUser = storedName;
+        Dialogs::error(this, fromUtf8(*refusal));
+        return;
+    }
+    switch (accounts::RegisterUser(state_, users_, storedName, storedPassword)) {
     case accounts::RegisterResult::Registered:
         showUsers();
         Dialogs::information(this, fromUtf8(accounts::kRegisteredMessage));
@@ -529,18 +541,11 @@ void TForm1::SpeedButton6Click() {
 }
 
 void TForm1::SpeedButton7Click() {
-    switch (accounts::SaveAdminSettings(stored(Panel7->login()), stored(Panel7->password()),
-                                        stored(Panel7->passwordAgain()),
-                                        stored(Panel7->reportFile()))) {
-    case accounts::SaveSettingsResult::Saved:
-        break;
-    case accounts::SaveSettingsResult::PasswordsDiffer:
-        Dialogs::error(this, fromUtf8(accounts::kPasswordCheckMessage));
-        break;
-    case accounts::SaveSettingsResult::FieldHasBar:
-        Dialogs::error(this, fromUtf8(accounts::kSettingsBarMessage));
-        break;
-    }
+    const auto result =
+        accounts::SaveAdminSettings(stored(Panel7->login()), stored(Panel7->password()),
+                                    stored(Panel7->passwordAgain()), stored(Panel7->reportFile()));
+    if (result != accounts::SaveSettingsResult::Saved)
+        Dialogs::error(this, fromUtf8(accounts::SaveSettingsMessage(result)));
 }
 
 void TForm1::nredClick() {

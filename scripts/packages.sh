@@ -19,4 +19,5 @@ install_missing() {
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     fonts-liberation fonts-liberation2 fonts-dejavu-core)
 # What the tests need on top of it.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang
+    libclang-rt-14-dev)

@@ -1,9 +1,12 @@
 #include "testing/builder.h"
 
+#include "accounts/inputcheck.h"
 #include "accounts/scrambled.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+
+#include <algorithm>
 
 namespace quiz {
 
@@ -53,11 +56,30 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
 
 } // namespace
 
+std::optional<std::string_view> CheckTestName(std::string_view name) {
+    if (accounts::FirstControlCharacter(name))
+        return kTestNameControlMessage;
+    if (name.size() > accounts::kLongestText)
+        return kTestNameTooLongMessage;
+    return std::nullopt;
+}
+
+std::optional<SourceFault> CheckSourceLine(std::string_view line, int number) {
+    if (const auto c = accounts::FirstControlCharacter(line, "\t"))
+        return SourceFault{number, "недопустимый управляющий символ (код " +
+                                       std::to_string(static_cast<int>(*c)) + ")"};
+    if (line.size() > accounts::kLongestText)
+        return SourceFault{number, "строка длиннее 2047 символов"};
+    return std::nullopt;
+}
+
 std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines) {
     std::optional<OpenQuestion> open;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const int number = static_cast<int>(i + 1);
+        if (auto fault = CheckSourceLine(line, number))
+            return fault;
         if (isQuestion(line)) {
             if (open) {
                 if (auto fault = checkQuestion(*open))
@@ -73,7 +95,8 @@ std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines) {
             open->marked = true;
     }
     if (!open)
-        return SourceFault{static_cast<int>(lines.size()), "в файле нет ни одного вопроса"};
+        return SourceFault{std::max(1, static_cast<int>(lines.size())),
+                           "в файле нет ни одного вопроса"};
     return checkQuestion(*open);
 }
 

@@ -25,9 +25,23 @@ struct SourceFault {
     std::string message;
 };
 
-// What keeps a source from making a test file, or nothing: no question line
-// at all, an answer line before the first question, a question without all
-// five answers or without a marked right answer.
+inline constexpr std::string_view kTestNameControlMessage =
+    "Название теста содержит недопустимый символ!";
+inline constexpr std::string_view kTestNameTooLongMessage =
+    "Название теста не должно быть длиннее 2047 символов!";
+
+// Why the typed test name cannot name the output file, or nothing: a control
+// character, or more than 2047 bytes.
+std::optional<std::string_view> CheckTestName(std::string_view name);
+
+// Why one source line cannot be stored as it stands, or nothing: a control
+// character other than a tab, or more text than a read gives back whole.
+std::optional<SourceFault> CheckSourceLine(std::string_view line, int number);
+
+// What keeps a source from making a test file, or nothing: a line that
+// cannot be stored, no question line at all (numbered by the last line, 1 for
+// an empty source), an answer line before the first question, a question
+// without all five answers or without a marked right answer.
 std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines);
 
 struct BuildResult {

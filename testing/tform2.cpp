@@ -92,6 +92,10 @@ void TForm2::Edit10Click() {
 }
 
 void TForm2::Button1Click() {
+    if (const auto refusal = CheckTestName(app::stored(Edit9->text()))) {
+        app::Dialogs::error(this, app::fromUtf8(*refusal));
+        return;
+    }
     const BuildResult result =
         BuildTestFile(QDir::fromNativeSeparators(Edit10->text()).toStdString(),
                       app::stored(Edit9->text()), scratch_);

@@ -49,6 +49,8 @@ private slots:
     void deletion();
     void settingsScreen_data();
     void settingsScreen();
+    void settingsThatWouldBreakTheLine_data();
+    void settingsThatWouldBreakTheLine();
     void missingSettingsFile();
     void missingUsersList();
     void enterDoesNotSignIn();
@@ -194,6 +196,27 @@ void AccountsWindowTest::registration_data() {
     QTest::newRow("blanks only") << "   "
                                  << "x"
                                  << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("a blank at the start of the name") << " Айгүл"
+                                                      << "x"
+                                                      << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("a blank at the end of the name") << "anna "
+                                                    << "x"
+                                                    << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("a line feed in the name") << "an\nna"
+                                             << "x"
+                                             << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("escape in the password") << "anna"
+                                            << "ab\x1b"
+                                               "cd"
+                                            << "Пароль содержит недопустимый символ!" << false;
+    QTest::newRow("0x11 in the password") << "anna"
+                                          << "ab\x11"
+                                          << "Пароль содержит недопустимый символ!" << false;
+    QTest::newRow("a password of 3000 characters")
+        << "anna" << QString(3000, 'p') << "Пароль не должен быть длиннее 2047 символов!" << false;
+    QTest::newRow("a password of 2047 characters")
+        << "anna" << QString(2047, 'p') << "Пользователь зарегистрирован.Нажмите \"Далее>>\""
+        << true;
     QTest::newRow("a character the code page lacks")
         << "Ali名"
         << "x"
@@ -348,6 +371,57 @@ void AccountsWindowTest::settingsScreen() {
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     choose(*form, "Ntun");
     QCOMPARE(textOf(*form, "Edit3"), login); // kept, not refilled
+}
+
+void AccountsWindowTest::settingsThatWouldBreakTheLine_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString control = "Логин, пароль и имя файла отчета не должны содержать переводов "
+                            "строки и других управляющих символов!";
+    QTest::newRow("CR LF pasted into the login") << "Edit3"
+                                                 << "admin\r\nx" << control;
+    QTest::newRow("a line feed in the passwords") << "Edit4"
+                                                  << "\nsecret" << control;
+    QTest::newRow("a carriage return in the log name") << "Edit6"
+                                                       << "report.txt\r" << control;
+    QTest::newRow("a bar in the log name")
+        << "Edit6"
+        << "report.txt|x"
+        << "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!";
+    QTest::newRow("a login of 2048 characters")
+        << "Edit3" << QString(2048, 'a')
+        << "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
+}
+
+// A field that broke the settings line would leave the password empty at the
+// next start: the administrator's name with an empty password must not sign
+// in then.
+void AccountsWindowTest::settingsThatWouldBreakTheLine() {
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const QByteArray before = course_->read("data/info/tumb.db");
+    {
+        auto form = shownMainWindow();
+        signIn(*form, "admin", "secret");
+        choose(*form, "Ntun");
+        component<QLineEdit>(*form, edit)->setText(text);
+        if (edit == "Edit4")
+            component<QLineEdit>(*form, "Edit5")->setText(text);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        click(*form, "SpeedButton7");
+        QCOMPARE(Dialogs::last().text, message);
+        QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+        QCOMPARE(course_->read("data/info/tumb.db"), before);
+    }
+    // The next start reads the settings file again.
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "");
+    QCOMPARE(modeOf(*form), QString("guest"));
+    QVERIFY(!form->session().SignedIn);
+    signIn(*form, "admin", "secret");
+    QCOMPARE(modeOf(*form), QString("admin"));
 }
 
 void AccountsWindowTest::missingSettingsFile() {

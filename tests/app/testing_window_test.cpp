@@ -156,6 +156,8 @@ private slots:
     void logFailureStillEndsTheTest();
     void builderWindow();
     void builderRefusesBadSource();
+    void builderRefusesWhatCannotBeStored_data();
+    void builderRefusesWhatCannotBeStored();
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
@@ -460,6 +462,46 @@ void TestingWindowTest::builderRefusesBadSource() {
     QCOMPARE(Dialogs::last().caption, QString("Error"));
     QVERIFY2(Dialogs::last().text.startsWith("Строка 1: "), qPrintable(Dialogs::last().text));
     QVERIFY(!course_->exists("bad.ini"));
+}
+
+void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n";
+    QTest::newRow("escape in an answer line")
+        << QByteArray("Q1\r\nA) a*\r\nB) b\x1b\r\nC) c\r\nD) d\r\nE) e\r\n") << "bad"
+        << "Строка 3: недопустимый управляющий символ (код 27)";
+    QTest::newRow("a line of 2048 characters")
+        << QByteArray("Q1\r\n") + QByteArray(2048, 'x') + "\r\n" + good.mid(4) << "bad"
+        << "Строка 2: строка длиннее 2047 символов";
+    QTest::newRow("an empty source") << QByteArray() << "bad"
+                                     << "Строка 1: в файле нет ни одного вопроса";
+    QTest::newRow("a line break in the test name")
+        << good << "bad\nname"
+        << "Название теста содержит недопустимый символ!";
+}
+
+void TestingWindowTest::builderRefusesWhatCannotBeStored() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    course_->write("source.txt", source);
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(QDir::currentPath() + "/source.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText(name);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        builder->close();
+    });
+    const QStringList before = QDir().entryList(QDir::Files | QDir::Hidden);
+    builder->exec();
+    QCOMPARE(Dialogs::last().caption, QString("Error"));
+    QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {

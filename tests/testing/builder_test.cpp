@@ -91,12 +91,22 @@ TEST_F(Builder, LineKinds) {
 TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
     const struct {
         const char* name;
-        const char* source;
+        std::string source;
         int line;
         const char* fault;
     } cases[] = {
         {"no question at all", "\n********\n\n", 3, "нет ни одного вопроса"},
-        {"empty source", "", 0, "нет ни одного вопроса"},
+        {"empty source is numbered 1", "", 1, "нет ни одного вопроса"},
+        {"no question numbered by the last line", "\n\n********", 3, "нет ни одного вопроса"},
+        {"escape in an answer", "Q\nA) a*\nB) b\x1b\nC) c\nD) d\nE) e\n", 3,
+         "управляющий символ (код 27)"},
+        {"zero byte in a question", std::string("Q\0\nA) a*\n", 9), 1,
+         "управляющий символ (код 0)"},
+        {"control fault before a later structural one", "A) a\x7f\n", 1,
+         "управляющий символ (код 127)"},
+        {"a line longer than a read gives back",
+         "Q\n" + std::string(2048, 'x') + "\nA) a*\nB) b\nC) c\nD) d\nE) e\n", 2,
+         "длиннее 2047 символов"},
         {"answer before the first question", "\nA) a*\nQ\n", 2, "до первого вопроса"},
         {"missing answer", "Q1\nA) a*\nB) b\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b*\nC) c\nE) e\n", 7,
          "нет ответа D)"},
@@ -111,6 +121,23 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
         EXPECT_EQ(scratch.values[0], "Edit1") << c.name;
     }
+}
+
+TEST_F(Builder, TabsAndTheLongestLinesAreStoredAsTheyStand) {
+    const std::string longest(2047 - 3, 'y');
+    const auto r = build("Q\tone\nA) " + longest + "\nB) b\tb*\nC) c\nD) d\nE) e\n");
+    ASSERT_FALSE(r.fault) << r.fault->message;
+    EXPECT_EQ(value("1", "q"), "Q\tone");
+    EXPECT_EQ(value("1", "a1"), "A) " + longest);
+    EXPECT_EQ(value("1", "a2"), "B) b\tb ");
+}
+
+TEST(BuilderInput, TestNames) {
+    EXPECT_EQ(CheckTestName("Test1"), std::nullopt);
+    EXPECT_EQ(CheckTestName("\xd2\xe5\xf1\xf2 3"), std::nullopt);
+    EXPECT_EQ(CheckTestName("Test\r\n1"), kTestNameControlMessage);
+    EXPECT_EQ(CheckTestName("Test\t1"), kTestNameControlMessage);
+    EXPECT_EQ(CheckTestName(std::string(2048, 't')), kTestNameTooLongMessage);
 }
 
 TEST_F(Builder, MissingSourceAndRefusedWriteLeaveTheFileAsItWas) {

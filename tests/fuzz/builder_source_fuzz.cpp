@@ -1,0 +1,86 @@
+// The builder's source parser: a source is refused with a line of its own
+// and nothing written, or the file built from it passes the test file check
+// and holds each question, its five answers and its right answer as the
+// source's lines give them.
+#include "fuzzsupport.h"
+#include "platform/files.h"
+#include "testing/builder.h"
+#include "testing/testfile.h"
+
+#include <array>
+
+namespace {
+
+int answerIndex(std::string_view line) {
+    if (line.size() < 2 || line[1] != ')' || line[0] < 'A' || line[0] > 'E')
+        return -1;
+    return line[0] - 'A';
+}
+
+struct SourceQuestion {
+    std::string text;
+    std::array<std::string, 5> answers;
+    std::string right;
+};
+
+// The questions as the source format reads.
+std::vector<SourceQuestion> questionsOf(const std::vector<std::string>& lines) {
+    std::vector<SourceQuestion> questions;
+    for (const auto& line : lines) {
+        if (line.empty())
+            continue;
+        const int k = answerIndex(line);
+        if (k < 0 && line != "********")
+            questions.push_back({line, {}, {}});
+        if (questions.empty())
+            continue;
+        auto& q = questions.back();
+        if (k >= 0) {
+            q.answers[static_cast<std::size_t>(k)] = line;
+            if (line.back() == '*')
+                q.answers[static_cast<std::size_t>(k)].back() = ' ';
+        }
+        if (line.back() == '*' && line != "********" && line[0] >= 'A' && line[0] <= 'E')
+            q.right = std::string(1, static_cast<char>('1' + (line[0] - 'A')));
+    }
+    return questions;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::workDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string source(reinterpret_cast<const char*>(data), size);
+    const std::string sourcePath = fuzzsupport::file("source.txt");
+    const std::string built = fuzzsupport::file("Test1.ini");
+    fuzzsupport::spit(sourcePath, source);
+    fuzzsupport::remove(built);
+
+    quiz::BuilderScratch scratch;
+    const quiz::BuildResult result = quiz::BuildTestFile(sourcePath, "Test1", scratch);
+    const std::vector<std::string> lines = platform::splitLines(source);
+    if (result.fault) {
+        FUZZ_CHECK(!fuzzsupport::exists(built));
+        FUZZ_CHECK(result.fault->line >= 1);
+        FUZZ_CHECK(static_cast<std::size_t>(result.fault->line) <=
+                   std::max<std::size_t>(1, lines.size()));
+        FUZZ_CHECK(!result.fault->message.empty());
+        return 0;
+    }
+    const auto questions = questionsOf(lines);
+    FUZZ_CHECK(result.questions == static_cast<int>(questions.size()));
+    FUZZ_CHECK(!quiz::CheckTestFile("\\Test1.ini"));
+    FUZZ_CHECK(quiz::ReadQuestionTotal("\\Test1.ini") == result.questions);
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+        const int number = static_cast<int>(n + 1);
+        const quiz::Question q = quiz::ReadQuestion("\\Test1.ini", number);
+        FUZZ_CHECK(q.text == questions[n].text);
+        FUZZ_CHECK(q.answers == questions[n].answers);
+        FUZZ_CHECK(quiz::ReadRightAnswer("\\Test1.ini", number) == questions[n].right);
+    }
+    return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+// Support of the fuzz targets: a folder of the process's own as the current
+// directory, whole-file reads and writes, and a property check that stops the
+// run with the failed condition (libFuzzer then keeps the input).
+namespace fuzzsupport {
+
+inline const std::filesystem::path& workDir() {
+    static const std::filesystem::path dir = [] {
+        // Every data file write is flushed to disk: a memory file system
+        // keeps that from setting the pace.
+        std::error_code ec;
+        std::filesystem::path base = "/dev/shm";
+        if (access(base.c_str(), W_OK) != 0)
+            base = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            base = "/tmp";
+        std::string pattern = (base / "coursebook-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        std::filesystem::current_path(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::current_path("/", ignored);
+            std::filesystem::remove_all(workDir(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+inline std::string file(const std::string& name) {
+    return (workDir() / name).string();
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void spit(const std::string& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+inline bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+inline void remove(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+[[noreturn]] inline void failed(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, condition);
+    std::abort();
+}
+
+} // namespace fuzzsupport
+
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            fuzzsupport::failed(#condition, __FILE__, __LINE__);                                   \
+    } while (false)

@@ -1,0 +1,48 @@
+// The test file loader: a file that passes the start check carries a test
+// session through every question to a mark, whatever is answered, without a
+// failure on the way.
+#include "fuzzsupport.h"
+#include "platform/rtlerror.h"
+#include "testing/session.h"
+#include "testing/testfile.h"
+
+#include <filesystem>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::filesystem::create_directories(fuzzsupport::workDir() / "data" / "tests");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const auto answers = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 64));
+    fuzzsupport::spit(fuzzsupport::file("data/tests/test1.ini"),
+                      in.ConsumeRemainingBytesAsString());
+
+    const std::string file = quiz::TestFileName("test1");
+    if (const auto fault = quiz::CheckTestFile(file)) {
+        FUZZ_CHECK(!fault->empty());
+        return 0;
+    }
+    accounts::SessionState state;
+    state.CurrentTest = "test1";
+    try {
+        quiz::Question q = quiz::StartTest(state);
+        for (std::size_t n = 0;; ++n) {
+            const int k = n < answers.size() ? answers[n] % 5 + 1 : 1;
+            state.ChosenAnswer = "RadioButton" + std::to_string(k);
+            if (quiz::Answer(state, q) == quiz::AnswerResult::Finished)
+                break;
+            FUZZ_CHECK(state.QuestionNo <= state.QuestionTotal);
+        }
+        quiz::GradeTest(state);
+    } catch (const platform::RtlError& e) {
+        std::fprintf(stderr, "failed mid-test: %s\n", e.what());
+        FUZZ_CHECK(false);
+    }
+    FUZZ_CHECK(state.QuestionNo == state.QuestionTotal + 1);
+    FUZZ_CHECK(state.CorrectCount >= 0 && state.CorrectCount <= state.QuestionTotal);
+    FUZZ_CHECK(state.Mark >= 1 && state.Mark <= 5);
+    FUZZ_CHECK(state.UserMarks[1] == state.Mark);
+    return 0;
+}

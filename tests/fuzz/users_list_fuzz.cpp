@@ -1,0 +1,88 @@
+// The users list and registration: the list's lines against a plain split;
+// a list saved and loaded again is the same list; a registration is refused
+// with both files untouched, or the name and password typed are exactly
+// those that sign in (and no prefix of the password does).
+#include "accounts/inputcheck.h"
+#include "accounts/users.h"
+#include "fuzzsupport.h"
+#include "platform/files.h"
+#include "platform/rtlerror.h"
+
+namespace {
+
+struct NoMenu : quiz::MenuItems {
+    void setItemEnabled(std::string_view, bool) override {}
+};
+
+std::vector<std::string> referenceLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        lines.emplace_back(text.substr(pos, end - pos));
+        if (end < text.size() && text[end] == '\r')
+            ++end;
+        if (end < text.size() && text[end] == '\n')
+            ++end;
+        pos = end;
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::workDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::string name = in.ConsumeRandomLengthString(64);
+    std::string password = in.ConsumeRandomLengthString(64);
+    if (in.ConsumeIntegralInRange(0, 7) == 0)
+        while (!password.empty() && password.size() < 2100)
+            password += password;
+    const std::string listText = in.ConsumeRemainingBytesAsString();
+
+    const std::string list = fuzzsupport::file("users");
+    const std::string ini = fuzzsupport::file("users.ini");
+    fuzzsupport::spit(list, listText);
+    fuzzsupport::remove(ini);
+    std::vector<std::string> names = accounts::LoadUsersList();
+    FUZZ_CHECK(names == referenceLines(listText));
+    FUZZ_CHECK(platform::splitLines(listText) == names);
+    accounts::SaveUsersList(names);
+    FUZZ_CHECK(accounts::LoadUsersList() == names);
+
+    // One user stands already, so that a name may be taken.
+    accounts::SessionState state;
+    std::vector<std::string> one;
+    FUZZ_CHECK(accounts::RegisterUser(state, one, "anna", "pw") ==
+               accounts::RegisterResult::Registered);
+    const std::string listBefore = fuzzsupport::slurp(list);
+    const std::string iniBefore = fuzzsupport::slurp(ini);
+    if (accounts::CheckNewUserName(name) || accounts::CheckNewPassword(password))
+        return 0;
+    const auto result = accounts::RegisterUser(state, one, name, password);
+    NoMenu menu;
+    if (result != accounts::RegisterResult::Registered) {
+        FUZZ_CHECK(fuzzsupport::slurp(list) == listBefore);
+        FUZZ_CHECK(fuzzsupport::slurp(ini) == iniBefore);
+        FUZZ_CHECK(one.size() == 1);
+        return 0;
+    }
+    FUZZ_CHECK(accounts::LoadUsersList() == (std::vector<std::string>{"anna", name}));
+    accounts::SessionState signIn;
+    FUZZ_CHECK(accounts::SignIn(signIn, name, password, menu) == accounts::SignInResult::Student);
+    FUZZ_CHECK(signIn.UserMarks[1] == 1 && signIn.UserMarks[2] == 0);
+    if (!password.empty())
+        FUZZ_CHECK(accounts::SignIn(signIn, name, password.substr(0, password.size() - 1), menu) ==
+                   accounts::SignInResult::WrongNameOrPassword);
+    FUZZ_CHECK(accounts::SignIn(signIn, name, password + "x", menu) ==
+               accounts::SignInResult::WrongNameOrPassword);
+    FUZZ_CHECK(accounts::SignIn(signIn, "anna", "pw", menu) == accounts::SignInResult::Student);
+    return 0;
+}
