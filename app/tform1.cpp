@@ -462,6 +462,11 @@ void TForm1::SpeedButton1Click() {
         Dialogs::error(this, fromUtf8(accounts::kUnstorableCharacterMessage));
         return;
     }
+    // The list comes back as the file holds it, whatever the outcome.
+    struct ShowListAfterwards {
+        TForm1* form;
+        ~ShowListAfterwards() { form->showUsers(); }
+    } showList{this};
     switch (accounts::RegisterUser(state_, users_, stored(name), stored(password))) {
     case accounts::RegisterResult::Registered:
         showUsers();
@@ -482,7 +487,7 @@ void TForm1::SpeedButton1Click() {
 void TForm1::SpeedButton2Click() {
     const std::string name = stored(Panel4->userName());
     const std::string password = stored(Panel4->password());
-    // The list may change before the users list file refuses the write.
+    // The list comes back as the file holds it, whatever the outcome.
     struct ShowListAfterwards {
         TForm1* form;
         ~ShowListAfterwards() { form->showUsers(); }
