@@ -472,6 +472,8 @@ void replaceFile(const std::string& path, std::string_view content, FileErrors e
 
 void appendToFile(const std::string& path, std::string_view content) {
     const fs::path target = followLinks(resolveCase(fsPath(path)));
+    if (target.filename().empty())
+        throwIoError(ENOENT);
     std::error_code ec;
     if (fs::is_directory(target, ec))
         throwIoError(EACCES);
