@@ -237,6 +237,8 @@ int createTemporary(const fs::path& target, const TargetInfo& info, fs::path& tm
         tmp = target;
         tmp += kTemporaryMark + std::to_string(processId()) + "-" + std::to_string(counter++);
 #ifdef _WIN32
+        // The replacement takes the target's attributes and access rights.
+        (void)info;
         const int fd =
             _wopen(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
@@ -331,6 +333,21 @@ int overwriteFrom(const fs::path& from, const fs::path& to) {
 }
 #endif
 
+#ifdef _WIN32
+// Whether no other program holds the file without delete sharing. A failed
+// ReplaceFileW may leave a backup file of its own beside the target, so it is
+// tried only when it can succeed.
+bool mayBeReplaced(const fs::path& target) {
+    HANDLE h =
+        CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+#endif
+
 int renameOver(const fs::path& from, const fs::path& to, bool targetExists) {
 #ifdef _WIN32
     // A virus scanner or another reader often holds a file for a moment:
@@ -338,6 +355,10 @@ int renameOver(const fs::path& from, const fs::path& to, bool targetExists) {
     // ReplaceFileW keeps the replaced file's attributes and access rights.
     DWORD e = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
+        if (targetExists && !mayBeReplaced(to)) {
+            Sleep(25);
+            continue;
+        }
         const BOOL done =
             targetExists
                 ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
@@ -562,7 +583,7 @@ namespace {
 #ifdef _WIN32
 // Far beyond any data, so that a lock held on the data file itself never
 // stands in the way of reading or writing its bytes.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kDataFileLockOffsetHigh = 0x7FFFFFFF;
 #endif
 
 } // namespace
@@ -583,14 +604,16 @@ FileLock::FileLock(const std::string& path) {
     const DWORD first = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (h == INVALID_HANDLE_VALUE)
         h = CreateFileW(lockPath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
         h = CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        offsetHigh_ = kDataFileLockOffsetHigh;
+    }
     if (h == INVALID_HANDLE_VALUE) {
         error_ = errnoFromWindows(first);
         return;
     }
     OVERLAPPED overlapped{};
-    overlapped.OffsetHigh = kLockOffsetHigh;
+    overlapped.OffsetHigh = offsetHigh_;
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
         error_ = errnoFromWindows(GetLastError());
         CloseHandle(h);
@@ -624,7 +647,7 @@ FileLock::~FileLock() {
 #ifdef _WIN32
     if (handle_) {
         OVERLAPPED overlapped{};
-        overlapped.OffsetHigh = kLockOffsetHigh;
+        overlapped.OffsetHigh = offsetHigh_;
         UnlockFileEx(handle_, 0, 1, 0, &overlapped);
         CloseHandle(handle_);
     }

@@ -73,6 +73,7 @@ private:
     int error_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
+    unsigned long offsetHigh_ = 0; // of the locked byte
 #else
     int fd_ = -1;
 #endif
