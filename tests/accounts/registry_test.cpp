@@ -212,6 +212,16 @@ TEST_F(Registry, KilledDeletionLeavesTheNameRegistrable) {
 
 #endif
 
+TEST_F(Registry, RefusedListWriteNamesTheFullPathAndWritesNoSection) {
+    ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+    const std::string before = usersFile();
+    testsupport::makeReadOnly(dir.path() / "users");
+    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat", "x"); }),
+              "Cannot create file \"" + dir.file("users") + "\". Access is denied");
+    EXPECT_EQ(usersFile(), before);
+    EXPECT_EQ(list, std::vector<std::string>{"Aigul"});
+}
+
 TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
     ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
     const std::string before = usersFile();
