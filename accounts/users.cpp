@@ -14,8 +14,68 @@ namespace accounts {
 
 namespace {
 
+// The full path, as the error boxes name the list.
 std::string listPath() {
-    return platform::nativeName(kUsersList);
+    std::error_code ec;
+    const auto relative = platform::fsPath(platform::nativeName(kUsersList));
+    const auto absolute = std::filesystem::absolute(relative, ec);
+    return platform::utf8Path(ec ? relative : absolute);
+}
+
+std::string listText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names)
+        text.append(name).append("\r\n");
+    return text;
+}
+
+void writeList(const std::vector<std::string>& names) {
+    platform::replaceFile(listPath(), listText(names), platform::FileErrors::Stream);
+}
+
+// The list as its file holds it now; a missing file is an empty list, one
+// that exists but cannot be read refuses the change with its read error.
+std::vector<std::string> readListForUpdate() {
+    const std::string path = listPath();
+    std::error_code ec;
+    const auto status = std::filesystem::status(platform::resolveCase(platform::fsPath(path)), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    return platform::splitLines(platform::readFile(path, platform::FileErrors::Stream));
+}
+
+bool listed(const std::vector<std::string>& names, std::string_view name) {
+    for (const auto& n : names) {
+        if (platform::codec::equalsIgnoreCase(n, name))
+            return true;
+    }
+    return false;
+}
+
+// The registry's critical section: the users file's lock, then the list's.
+// Where either cannot be had, nothing is written.
+class RegistryLock {
+public:
+    RegistryLock()
+        : usersFile_(platform::profilePath(kUsersFile)), usersLock_(usersFile_),
+          listLock_(listPath()) {
+        if (usersLock_.error())
+            platform::throwUnableToWrite(usersFile_);
+        if (listLock_.error())
+            platform::throwCannotCreate(listPath(), listLock_.error());
+    }
+    const std::string& usersFile() const { return usersFile_; }
+    const platform::FileLock& usersLock() const { return usersLock_; }
+
+private:
+    std::string usersFile_;
+    platform::FileLock usersLock_;
+    platform::FileLock listLock_;
+};
+
+void reach(const std::function<void(RegistryStep)>& onStep, RegistryStep step) {
+    if (onStep)
+        onStep(step);
 }
 
 // A name without a stored password never gets past the password test, even
@@ -45,10 +105,11 @@ std::vector<std::string> LoadUsersList() {
 }
 
 void SaveUsersList(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names)
-        text.append(name).append("\r\n");
-    platform::replaceFile(listPath(), text, platform::FileErrors::Stream);
+    const std::string path = listPath();
+    const platform::FileLock lock(path);
+    if (lock.error())
+        platform::throwCannotCreate(path, lock.error());
+    writeList(names);
 }
 
 bool IsRegistered(std::string_view name) {
@@ -87,67 +148,105 @@ SignInResult SignIn(SessionState& state, std::string_view name, std::string_view
 }
 
 RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
-                            std::string_view name, std::string_view password) {
+                            std::string_view name, std::string_view password,
+                            const std::function<void(RegistryStep)>& onStep) {
     state.CurrentUser = std::string(name);
     if (name.empty())
         return RegisterResult::EmptyName;
     if (!storableAsSection(name))
         return RegisterResult::BadName;
-    if (IsRegistered(name))
+
+    const RegistryLock lock;
+    reach(onStep, RegistryStep::Locked);
+    const std::vector<std::string> fresh = readListForUpdate();
+    if (IsRegistered(name)) {
+        list = fresh;
         return RegisterResult::AlreadyRegistered;
+    }
+    // A name listed without a section is what a cut registration or deletion
+    // leaves: it is completed, not listed twice.
+    const bool wasListed = listed(fresh, name);
+    std::vector<std::string> merged = fresh;
+    if (!wasListed) {
+        merged.emplace_back(name);
+        try {
+            writeList(merged);
+        } catch (const platform::RtlError&) {
+            list = fresh;
+            throw;
+        }
+    }
+    reach(onStep, RegistryStep::Listed);
 
     // One replacement of the users file with the bytes of the writes one by
-    // one, so a refused write leaves no half-registered name.
-    std::vector<std::pair<std::string, std::string>> values = {{"password", std::string(password)},
-                                                               {"test1", "1"}};
+    // one: it happens whole or not at all, so undoing a failure touches only
+    // this registration's own list entry.
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"password", crypt(password, kScrambleKey)}, {"test1", crypt("1", kScrambleKey)}};
     for (int n = 2; n <= 12; ++n)
-        values.emplace_back(markKey(n), "0");
-    const std::string usersFile = platform::profilePath(kUsersFile);
-    const auto usersPath = platform::resolveCase(platform::fsPath(usersFile));
-    std::error_code ec;
-    const bool hadUsersFile = std::filesystem::exists(usersPath, ec);
-    const std::string before = WriteScrambledKeys(name, values, kUsersFile);
-    list.emplace_back(name);
+        values.emplace_back(markKey(n), crypt("0", kScrambleKey));
     try {
-        SaveUsersList(list);
+        platform::WritePrivateProfileKeys(name, values, lock.usersFile(), &lock.usersLock());
     } catch (const platform::RtlError&) {
-        list.pop_back();
-        if (hadUsersFile)
-            platform::replaceFile(usersFile, before, platform::FileErrors::RunTime);
-        else
-            std::filesystem::remove(usersPath, ec);
+        list = merged;
+        if (!wasListed) {
+            try {
+                writeList(fresh);
+                list = fresh;
+            } catch (const platform::RtlError&) {
+                // The name stays listed without a section, which a later
+                // registration completes.
+            }
+        }
         throw;
     }
+    reach(onStep, RegistryStep::SectionWritten);
+    list = std::move(merged);
     return RegisterResult::Registered;
+}
+
+DeleteResult RemoveUserLocked(std::vector<std::string>& list, std::string_view name,
+                              std::optional<std::string_view> password,
+                              const std::function<void(RegistryStep)>& onStep) {
+    const RegistryLock lock;
+    reach(onStep, RegistryStep::Locked);
+    std::vector<std::string> fresh = readListForUpdate();
+    if (password && !passwordMatches(ScrambledSection(name, kUsersFile), *password)) {
+        list = std::move(fresh);
+        return DeleteResult::WrongNameOrPassword;
+    }
+    try {
+        platform::EraseProfileSection(name, lock.usersFile(), &lock.usersLock());
+    } catch (const platform::RtlError&) {
+        list = std::move(fresh);
+        throw;
+    }
+    reach(onStep, RegistryStep::SectionErased);
+    std::vector<std::string> merged = fresh;
+    for (auto it = merged.begin(); it != merged.end(); ++it) {
+        if (platform::codec::equalsIgnoreCase(*it, name)) {
+            merged.erase(it);
+            break;
+        }
+    }
+    try {
+        writeList(merged);
+    } catch (const platform::RtlError&) {
+        list = std::move(fresh);
+        throw;
+    }
+    reach(onStep, RegistryStep::Unlisted);
+    list = std::move(merged);
+    return DeleteResult::Deleted;
 }
 
 DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password) {
-    if (!passwordMatches(ScrambledSection(name, kUsersFile), password))
-        return DeleteResult::WrongNameOrPassword;
-    RemoveUser(list, name);
-    return DeleteResult::Deleted;
+    return RemoveUserLocked(list, name, password);
 }
 
 void RemoveUser(std::vector<std::string>& list, std::string_view name) {
-    EraseUserSection(name, kUsersFile);
-    // One lock at a time, never nested, so that no order of locking between
-    // two copies can hold both waiting.
-    const std::string path = listPath();
-    const platform::FileLock lock(path);
-    std::error_code ec;
-    std::vector<std::string> fresh;
-    if (std::filesystem::exists(platform::resolveCase(platform::fsPath(path)), ec))
-        fresh = LoadUsersList();
-    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
-        if (platform::codec::equalsIgnoreCase(*it, name)) {
-            fresh.erase(it);
-            break;
-        }
-    }
-    // The window shows the new list even when the file refuses it.
-    list = fresh;
-    SaveUsersList(fresh);
+    RemoveUserLocked(list, name, std::nullopt);
 }
 
 bool ResetUserPassword(std::string_view name, std::string_view password) {

@@ -4,6 +4,7 @@
 #include "testing/unlock.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,22 @@ inline constexpr std::string_view kUnstorableCharacterMessage =
     "Имя и пароль содержат недопустимый символ!";
 inline constexpr std::string_view kUserGoneMessage = "Пользователь не найден!";
 
-// The users list, one name a line. Throws "Cannot open file ..." when the
-// file cannot be read.
+// The users list, one name a line. Throws "Cannot open file ..." with the
+// list's full path when the file cannot be read.
 std::vector<std::string> LoadUsersList();
-// Replaces the list file; throws "Cannot create file ..." when refused.
+// Replaces the list file under its lock; throws "Cannot create file ..." with
+// the full path when refused.
 void SaveUsersList(const std::vector<std::string>& names);
+
+// Registration and deletion change both files in one critical section under
+// the users file's lock and then the list's, always in this order. The list is
+// read afresh from its file there and the change merged into it, so copies of
+// the program sharing the folder lose no name. The list entry is written
+// before the section and removed after it: a copy killed in between leaves at
+// most a listed name without a section, which the administrator still sees and
+// which a later registration of the name completes without listing it twice.
+// The points of that section, for tests that stop a copy at each:
+enum class RegistryStep { Locked, Listed, SectionWritten, SectionErased, Unlisted };
 
 // Whether the users file has a section of that name (letter case ignored).
 bool IsRegistered(std::string_view name);
@@ -54,9 +66,13 @@ enum class RegisterResult { Registered, EmptyName, BadName, AlreadyRegistered };
 
 // The register button: all or nothing. On Registered the users file holds the
 // new section (password, "test1" 1, the others 0) and the name ends the list;
-// a failure to write leaves both files and the list as they were.
+// a failure to write leaves both files as they were. Whatever the outcome,
+// list becomes the list as the file holds it (with the new name when
+// registered). A list file that exists but cannot be read refuses with its
+// read error.
 RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
-                            std::string_view name, std::string_view password);
+                            std::string_view name, std::string_view password,
+                            const std::function<void(RegistryStep)>& onStep = {});
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
 
@@ -64,9 +80,15 @@ enum class DeleteResult { Deleted, WrongNameOrPassword };
 DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
                         std::string_view password);
 
-// Erases the user's section, then removes the first entry of the name (letter
-// case ignored) from the users list read afresh under its lock: another copy
-// of the program may have changed it. The list becomes the file's new list.
+// Removes the user's section and the first list entry equal to the name
+// (letter case ignored) in the critical section above; with a password, only
+// when it matches the stored one, checked under the lock. list becomes the
+// list as the file then holds it.
+DeleteResult RemoveUserLocked(std::vector<std::string>& list, std::string_view name,
+                              std::optional<std::string_view> password,
+                              const std::function<void(RegistryStep)>& onStep = {});
+
+// The administrator's removal: RemoveUserLocked without a password.
 void RemoveUser(std::vector<std::string>& list, std::string_view name);
 
 // Writes the scrambled "password" of the user's section in one locked

@@ -500,6 +500,11 @@ void TForm1::SpeedButton1Click() {
         Dialogs::error(this, fromUtf8(*refusal));
         return;
     }
+    // The list comes back as the file holds it, whatever the outcome.
+    struct ShowListAfterwards {
+        TForm1* form;
+        ~ShowListAfterwards() { form->showUsers(); }
+    } showList{this};
     switch (accounts::RegisterUser(state_, users_, storedName, storedPassword)) {
     case accounts::RegisterResult::Registered:
         showUsers();
@@ -520,7 +525,7 @@ void TForm1::SpeedButton1Click() {
 void TForm1::SpeedButton2Click() {
     const std::string name = stored(Panel4->userName());
     const std::string password = stored(Panel4->password());
-    // The list may change before the users list file refuses the write.
+    // The list comes back as the file holds it, whatever the outcome.
     struct ShowListAfterwards {
         TForm1* form;
         ~ShowListAfterwards() { form->showUsers(); }

@@ -3,8 +3,10 @@
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -13,10 +15,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,14 +57,6 @@ std::FILE* openFile(const fs::path& path, const char* mode) {
 #endif
 }
 
-int syncToDisk(std::FILE* f) {
-#ifdef _WIN32
-    return _commit(_fileno(f));
-#else
-    return fsync(fileno(f));
-#endif
-}
-
 int processId() {
 #ifdef _WIN32
     return _getpid();
@@ -69,109 +65,392 @@ int processId() {
 #endif
 }
 
+int lastError(int fallback = EIO) {
+    return errno ? errno : fallback;
+}
+
 #ifdef _WIN32
-// Windows refuses to rename over a file that another program has open without
+int errnoFromWindows(DWORD e) {
+    switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+#endif
+
+// Descriptor-level output, the same on both systems.
+int writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+#ifdef _WIN32
+        const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1u << 30));
+        const int n = _write(fd, data.data(), static_cast<unsigned>(chunk));
+#else
+        const ssize_t n = ::write(fd, data.data(), data.size());
+#endif
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (n == 0)
+            return ENOSPC;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int writePieces(int fd, const std::vector<std::string_view>& pieces) {
+    for (const auto piece : pieces) {
+        if (const int error = writeAll(fd, piece))
+            return error;
+    }
+    return 0;
+}
+
+int syncDescriptor(int fd) {
+#ifdef _WIN32
+    return _commit(fd) == 0 ? 0 : lastError();
+#else
+    return ::fsync(fd) == 0 ? 0 : lastError();
+#endif
+}
+
+int closeDescriptor(int fd) {
+#ifdef _WIN32
+    return _close(fd) == 0 ? 0 : lastError();
+#else
+    return ::close(fd) == 0 ? 0 : lastError();
+#endif
+}
+
+// A symbolic link is followed to the file it names, so that the link stays
+// and its target gets the new content.
+fs::path followLinks(fs::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
+const std::string kTemporaryMark = ".~";
+
+// Temporary files are the target's name, ".~", the process id, "-" and a
+// number; a killed copy leaves them behind.
+bool isTemporaryOf(const std::string& name, const std::string& target) {
+    if (name.size() <= target.size() + kTemporaryMark.size() ||
+        name.compare(0, target.size(), target) != 0 ||
+        name.compare(target.size(), kTemporaryMark.size(), kTemporaryMark) != 0)
+        return false;
+    const std::string rest = name.substr(target.size() + kTemporaryMark.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size())
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i != dash && (rest[i] < '0' || rest[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+// A copy on another computer may be writing a temporary file right now: only
+// those untouched for this long count as abandoned.
+constexpr auto kAbandonedAfter = std::chrono::minutes(10);
+
+void removeAbandonedTemporaries(const fs::path& target) {
+    std::error_code ec;
+    const std::string name = utf8Path(target.filename());
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isTemporaryOf(utf8Path(it->path().filename()), name))
+            continue;
+        std::error_code timeError;
+        const auto written = fs::last_write_time(it->path(), timeError);
+        if (!timeError && now - written > kAbandonedAfter)
+            fs::remove(it->path(), timeError);
+    }
+}
+
+struct TargetInfo {
+    bool exists = false;
+    bool directory = false;
+    unsigned links = 1;
+#ifndef _WIN32
+    mode_t mode = 0666;
+    uid_t owner = 0;
+    gid_t group = 0;
+#endif
+};
+
+TargetInfo inspect(const fs::path& target) {
+    TargetInfo info;
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = fs::status(target, ec);
+    info.exists = fs::exists(status);
+    info.directory = fs::is_directory(status);
+    if (info.exists && !info.directory) {
+        HANDLE h =
+            CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION file{};
+            if (GetFileInformationByHandle(h, &file))
+                info.links = file.nNumberOfLinks;
+            CloseHandle(h);
+        }
+    }
+#else
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        info.exists = true;
+        info.directory = S_ISDIR(st.st_mode);
+        info.links = static_cast<unsigned>(st.st_nlink);
+        info.mode = st.st_mode & 07777;
+        info.owner = st.st_uid;
+        info.group = st.st_gid;
+    }
+#endif
+    return info;
+}
+
+// Creates a new temporary file beside the target with at most the target's
+// rights; -1 and errno when the folder takes no new file.
+int createTemporary(const fs::path& target, const TargetInfo& info, fs::path& tmp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = target;
+        tmp += kTemporaryMark + std::to_string(processId()) + "-" + std::to_string(counter++);
+#ifdef _WIN32
+        // The replacement takes the target's attributes and access rights.
+        (void)info;
+        const int fd =
+            _wopen(tmp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              info.exists ? info.mode & 0777 : 0666);
+#endif
+        if (fd >= 0) {
+#ifndef _WIN32
+            if (info.exists) {
+                // Owner and group where this account may set them; the mode
+                // after, since a change of owner may clear some of its bits.
+                if (::fchown(fd, info.owner, info.group) != 0 &&
+                    ::fchown(fd, static_cast<uid_t>(-1), info.group) != 0) {
+                }
+                ::fchmod(fd, info.mode);
+            }
+#endif
+            return fd;
+        }
+        // A copy on another computer may have the same process id.
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// Truncate-free rewrite of an existing file where it lies: its content is
+// overwritten from the start, then cut to the new length and synced. Readers
+// may see a mix of old and new bytes meanwhile.
+int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pieces) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return errnoFromWindows(GetLastError());
+    int error = 0;
+    for (const auto piece : pieces) {
+        std::string_view rest = piece;
+        while (!error && !rest.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
+            DWORD put = 0;
+            if (!WriteFile(h, rest.data(), chunk, &put, nullptr) || put == 0)
+                error = errnoFromWindows(GetLastError());
+            rest.remove_prefix(put);
+        }
+    }
+    if (!error && !SetEndOfFile(h))
+        error = errnoFromWindows(GetLastError());
+    if (!error && !FlushFileBuffers(h))
+        error = errnoFromWindows(GetLastError());
+    CloseHandle(h);
+    return error;
+#else
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    int error = writePieces(fd, pieces);
+    if (!error) {
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(fd, end) != 0)
+            error = lastError();
+    }
+    if (!error)
+        error = syncDescriptor(fd);
+    const int closed = closeDescriptor(fd);
+    return error ? error : closed;
+#endif
+}
+
+#ifdef _WIN32
+// Windows refuses to replace a file that another program has open without
 // delete sharing (the C run time's readers, most editors). The new content is
 // then written in place, as the profile functions themselves would.
-int overwriteInPlace(const fs::path& from, const fs::path& to) {
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
-        return EIO;
-    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             TRUNCATE_EXISTING, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        const DWORD e = GetLastError();
-        CloseHandle(in);
-        return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION ? EACCES : EIO;
-    }
-    int error = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) {
-            error = EIO;
-            break;
-        }
-        if (got == 0)
-            break;
-        DWORD put = 0;
-        if (!WriteFile(out, buffer, got, &put, nullptr) || put != got) {
-            error = EIO;
-            break;
-        }
-    }
-    if (!error && !FlushFileBuffers(out))
-        error = EIO;
-    CloseHandle(out);
-    CloseHandle(in);
+int overwriteFrom(const fs::path& from, const fs::path& to) {
+    const std::string content = [&] {
+        std::string text;
+        std::FILE* f = _wfopen(from.c_str(), L"rb");
+        if (!f)
+            return text;
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+        return text;
+    }();
+    const int error = writeInPlace(to, {content});
     if (!error)
         DeleteFileW(from.c_str());
     return error;
 }
 #endif
 
-int renameOver(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+// Whether no other program holds the file without delete sharing. A failed
+// ReplaceFileW may leave a backup file of its own beside the target, so it is
+// tried only when it can succeed.
+bool mayBeReplaced(const fs::path& target) {
+    HANDLE h =
+        CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+#endif
+
+int renameOver(const fs::path& from, const fs::path& to, bool targetExists) {
 #ifdef _WIN32
     // A virus scanner or another reader often holds a file for a moment:
     // wait a little for it before giving up the atomic replacement.
+    // ReplaceFileW keeps the replaced file's attributes and access rights.
     DWORD e = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (targetExists && !mayBeReplaced(to)) {
+            Sleep(25);
+            continue;
+        }
+        const BOOL done =
+            targetExists
+                ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                               nullptr, nullptr)
+                : MoveFileExW(from.c_str(), to.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (done)
             return 0;
         e = GetLastError();
-        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION)
-            return EIO;
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION &&
+            e != ERROR_UNABLE_TO_REMOVE_REPLACED)
+            return errnoFromWindows(e);
         Sleep(25);
     }
-    return overwriteInPlace(from, to);
+    return overwriteFrom(from, to);
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    (void)targetExists;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : lastError();
 #endif
 }
 
-fs::path temporaryBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    fs::path tmp = target;
-    tmp += ".~" + std::to_string(processId()) + "-" + std::to_string(counter++);
-    return tmp;
+// The rename is on disk only once the folder is.
+void syncFolder(const fs::path& target) {
+#ifndef _WIN32
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    (void)target;
+#endif
 }
 
 } // namespace
 
-int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces) {
-    const fs::path target = resolveCase(fsPath(path));
-    std::error_code ec;
-    const auto status = fs::status(target, ec);
-    if (fs::is_directory(status))
+int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces,
+                   const std::function<void(ReplaceStep)>& onStep) {
+    const auto step = [&](ReplaceStep s) {
+        if (onStep)
+            onStep(s);
+    };
+    const fs::path target = followLinks(resolveCase(fsPath(path)));
+    const TargetInfo info = inspect(target);
+    if (info.directory)
         return EISDIR;
-    if (fs::exists(status) && isReadOnly(utf8Path(target)))
+    if (info.exists && isReadOnly(utf8Path(target)))
         return EACCES;
+    removeAbandonedTemporaries(target);
 
-    const fs::path tmp = temporaryBeside(target);
-    std::FILE* f = openFile(tmp, "wb");
-    if (!f)
-        return errno;
-    int error = 0;
-    for (const auto piece : pieces) {
-        if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) {
-            error = errno ? errno : EIO;
-            break;
-        }
+    // A new file in place of a hard-linked one would part it from its
+    // other names.
+    if (info.exists && info.links > 1) {
+        const int error = writeInPlace(target, pieces);
+        step(ReplaceStep::Done);
+        return error;
     }
-    if (!error && std::fflush(f) != 0)
-        error = errno ? errno : EIO;
-    if (!error && syncToDisk(f) != 0)
-        error = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && !error)
-        error = errno ? errno : EIO;
+    fs::path tmp;
+    errno = 0;
+    const int fd = createTemporary(target, info, tmp);
+    if (fd < 0) {
+        const int error = lastError();
+        // A folder that takes no new files, with a file that may be written.
+        if (info.exists && (error == EACCES || error == EPERM)) {
+            const int inPlace = writeInPlace(target, pieces);
+            step(ReplaceStep::Done);
+            return inPlace;
+        }
+        return error;
+    }
+    step(ReplaceStep::TemporaryCreated);
+    int error = writePieces(fd, pieces);
     if (!error)
-        error = renameOver(tmp, target);
-    if (error)
+        error = syncDescriptor(fd);
+    const int closed = closeDescriptor(fd);
+    if (!error)
+        error = closed;
+    if (!error) {
+        step(ReplaceStep::TemporaryWritten);
+        error = renameOver(tmp, target, info.exists);
+    }
+    std::error_code ec;
+    if (error) {
         fs::remove(tmp, ec);
-    return error;
+        return error;
+    }
+    step(ReplaceStep::Renamed);
+    syncFolder(target);
+    step(ReplaceStep::Done);
+    return 0;
 }
 
 std::string readFile(const std::string& path, FileErrors errors) {
@@ -213,22 +492,45 @@ void replaceFile(const std::string& path, std::string_view content, FileErrors e
 }
 
 void appendToFile(const std::string& path, std::string_view content) {
-    const fs::path target = resolveCase(fsPath(path));
+    const fs::path target = followLinks(resolveCase(fsPath(path)));
+    if (target.filename().empty())
+        throwIoError(ENOENT);
     std::error_code ec;
     if (fs::is_directory(target, ec))
         throwIoError(EACCES);
     if (fs::exists(target, ec) && isReadOnly(utf8Path(target)))
         throwIoError(EACCES);
-    std::FILE* f = openFile(target, "ab");
-    if (!f)
-        throwIoError(errno ? errno : EIO);
-    int error = 0;
-    if (std::fwrite(content.data(), 1, content.size(), f) != content.size())
-        error = errno ? errno : EIO;
-    if (!error && std::fflush(f) != 0)
-        error = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && !error)
-        error = errno ? errno : EIO;
+    // Under the lock no other copy appends between this copy's old end and
+    // its line, so a failed line can be cut off without touching theirs.
+    const FileLock lock(utf8Path(target));
+    if (lock.error())
+        throwIoError(lock.error());
+    errno = 0;
+#ifdef _WIN32
+    const int fd =
+        _wopen(target.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0)
+        throwIoError(lastError());
+#ifdef _WIN32
+    const long long oldEnd = _lseeki64(fd, 0, SEEK_END);
+#else
+    const off_t oldEnd = ::lseek(fd, 0, SEEK_END);
+#endif
+    int error = oldEnd < 0 ? lastError() : writeAll(fd, content);
+    if (error && oldEnd >= 0) {
+#ifdef _WIN32
+        _chsize_s(fd, oldEnd);
+#else
+        while (::ftruncate(fd, oldEnd) != 0 && errno == EINTR) {
+        }
+#endif
+    }
+    const int closed = closeDescriptor(fd);
+    if (!error)
+        error = closed;
     if (error)
         throwIoError(error);
 }
@@ -276,32 +578,68 @@ bool isReadOnly(const std::string& path) {
     return (perms & anyWrite) == fs::perms::none;
 }
 
+namespace {
+
+#ifdef _WIN32
+// Far beyond any data, so that a lock held on the data file itself never
+// stands in the way of reading or writing its bytes.
+constexpr DWORD kDataFileLockOffsetHigh = 0x7FFFFFFF;
+#endif
+
+} // namespace
+
 FileLock::FileLock(const std::string& path) {
     // A hidden file beside the data file; it stays, since removing it would
     // let a waiting writer lock a file that no other writer sees any more.
+    // Another account's lock file is opened read-only, which locks as well.
+    // Where the folder takes no lock file, the data file itself is locked:
+    // its writes are then in place, so every copy locks the same file.
     const fs::path target = resolveCase(fsPath(path));
     const fs::path lockPath =
         target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
 #ifdef _WIN32
-    HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const DWORD first = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (h == INVALID_HANDLE_VALUE)
+        h = CreateFileW(lockPath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        h = CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        offsetHigh_ = kDataFileLockOffsetHigh;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        error_ = errnoFromWindows(first);
         return;
+    }
     OVERLAPPED overlapped{};
+    overlapped.OffsetHigh = offsetHigh_;
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
+        error_ = errnoFromWindows(GetLastError());
         CloseHandle(h);
         return;
     }
     handle_ = h;
 #else
-    // Without a lock file (a folder that is missing or not writable) the write
-    // that follows fails with its own error.
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0)
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int first = fd < 0 ? errno : 0;
+    if (fd < 0)
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = first;
         return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        error_ = lastError();
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
 #endif
 }
 
@@ -309,6 +647,7 @@ FileLock::~FileLock() {
 #ifdef _WIN32
     if (handle_) {
         OVERLAPPED overlapped{};
+        overlapped.OffsetHigh = offsetHigh_;
         UnlockFileEx(handle_, 0, 1, 0, &overlapped);
         CloseHandle(handle_);
     }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Whole-file input and output. Every write replaces the file atomically: a
-// temporary file beside it, flushed to disk, then renamed over it.
+// Whole-file input and output. A write replaces the file atomically: a
+// temporary file beside it with the file's mode (and owner where allowed),
+// flushed to disk, renamed over it, and the folder synced. A symbolic link
+// keeps pointing at the replaced file. A hard-linked file, or one whose folder
+// takes no new files, is written in place instead (not atomic).
 namespace platform {
 
 enum class FileErrors {
@@ -15,10 +19,15 @@ enum class FileErrors {
 };
 
 std::string readFile(const std::string& path, FileErrors errors);
+// Points of a replacement, in order, for tests that stop a writer at each.
+enum class ReplaceStep { TemporaryCreated, TemporaryWritten, Renamed, Done };
+
 // Writes the pieces, in order, as the file's new content; 0 or an errno value.
-int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces);
+int writeReplacing(const std::string& path, const std::vector<std::string_view>& pieces,
+                   const std::function<void(ReplaceStep)>& onStep = {});
 void replaceFile(const std::string& path, std::string_view content, FileErrors errors);
-// Appends to the end of the file, creating it when it does not exist.
+// Appends to the end of the file under its lock, creating it when it does
+// not exist; a failed append cuts the file back to its old end.
 void appendToFile(const std::string& path, std::string_view content);
 
 // Lines of a text: a line ends at CR, LF or CR LF; a final line end adds no
@@ -45,8 +54,11 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Exclusive lock across a read-modify-write of a data file, held on a lock
-// file beside it, so two copies of the program lose neither's write.
+// Exclusive lock across a read-modify-write of a data file, so two copies of
+// the program lose neither's write. It is held on a lock file beside the data
+// file, opened read-only when another account owns it; where no lock file can
+// be had, on the data file itself. When none can be opened, error() tells why
+// and the caller must write nothing.
 class FileLock {
 public:
     explicit FileLock(const std::string& path);
@@ -54,9 +66,14 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // 0 when the lock is held, else an errno value.
+    int error() const { return error_; }
+
 private:
+    int error_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
+    unsigned long offsetHigh_ = 0; // of the locked byte
 #else
     int fd_ = -1;
 #endif

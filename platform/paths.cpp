@@ -71,15 +71,18 @@ fs::path resolveCase(const fs::path& path) {
     bool exact = true;
     for (const auto& part : path) {
         const fs::path next = result / part;
-        if (!exact || result.empty() || fs::exists(next, ec)) {
+        if (!exact || fs::exists(next, ec)) {
             result = next;
             continue;
         }
+        // The first part of a relative name is looked up in the current
+        // directory like any other.
+        const fs::path folder = result.empty() ? fs::path(".") : result;
         bool found = false;
         const std::string wanted = utf8Path(part);
-        for (const auto& entry : fs::directory_iterator(result, ec)) {
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
             if (sameIgnoringAsciiCase(utf8Path(entry.path().filename()), wanted)) {
-                result = entry.path();
+                result /= entry.path().filename();
                 found = true;
                 break;
             }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -188,6 +189,22 @@ void checkWritable(std::string_view& section, std::string_view& key, std::string
         throwUnableToWrite(path);
 }
 
+// A write goes on only under the file's lock: taken here, or already held by
+// a caller that changes more than this one file at once.
+void lockUnlessHeld(std::optional<FileLock>& own, const FileLock* held, const std::string& path) {
+    if (held)
+        return;
+    own.emplace(path);
+    if (own->error())
+        throwUnableToWrite(path);
+}
+
+bool folderExists(const std::string& path) {
+    std::error_code ec;
+    const auto folder = resolveCase(fsPath(path)).parent_path();
+    return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
+
 // The file's bytes, or empty when it does not exist; a file that exists but
 // cannot be read refuses the write.
 std::string readForUpdate(const std::string& path, bool& exists) {
@@ -324,7 +341,7 @@ bool ProfileHasSection(std::string_view section, const std::string& path) {
 
 std::string WritePrivateProfileKeys(std::string_view section,
                                     const std::vector<std::pair<std::string, std::string>>& entries,
-                                    const std::string& path) {
+                                    const std::string& path, const FileLock* held) {
     std::vector<std::pair<std::string_view, std::string_view>> checked;
     for (const auto& [key, value] : entries) {
         std::string_view s = section, k = key, v = value;
@@ -332,7 +349,8 @@ std::string WritePrivateProfileKeys(std::string_view section,
         checked.emplace_back(k, v);
     }
     section = beforeZero(section);
-    FileLock lock(path);
+    std::optional<FileLock> own;
+    lockUnlessHeld(own, held, path);
     bool exists = false;
     std::string text = readForUpdate(path, exists);
     const std::string_view all = text;
@@ -417,12 +435,15 @@ void WritePrivateProfileString(std::string_view section, std::string_view key,
     WritePrivateProfileKeys(section, {{std::string(key), std::string(value)}}, path);
 }
 
-void EraseProfileSection(std::string_view section, const std::string& path) {
+void EraseProfileSection(std::string_view section, const std::string& path, const FileLock* held) {
     section = beforeZero(section);
-    FileLock lock(path);
+    std::optional<FileLock> own;
+    lockUnlessHeld(own, held, path);
     bool exists = false;
     const std::string text = readForUpdate(path, exists);
     SectionSpan span;
+    if (!exists && !folderExists(path))
+        throwUnableToWrite(path);
     if (!exists || !findSection(text, section, span))
         return;
     const std::string_view all = text;
@@ -469,6 +490,8 @@ std::string ProfileSnapshot::get(std::string_view section, std::string_view key)
 }
 
 ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
+    if (lock_.error())
+        throwUnableToWrite(path_);
     bool exists = false;
     const std::string text = readForUpdate(path_, exists);
     const std::string_view all = text;

@@ -29,10 +29,11 @@ bool ProfileHasSection(std::string_view section, const std::string& path);
 
 // Writes several keys of one section in one replacement of the file: the
 // bytes are those that the same writes one by one would leave. Returns the
-// file's content before the write (empty when it did not exist).
+// file's content before the write (empty when it did not exist). A caller
+// that already holds the file's lock passes it, else the write takes it.
 std::string WritePrivateProfileKeys(std::string_view section,
                                     const std::vector<std::pair<std::string, std::string>>& entries,
-                                    const std::string& path);
+                                    const std::string& path, const FileLock* held = nullptr);
 
 // One section of a file, read once: its keys answer as
 // GetPrivateProfileString would, without reading the file again for each.
@@ -49,7 +50,9 @@ private:
 };
 
 // Removes the section with all its entries; a missing section changes nothing.
-void EraseProfileSection(std::string_view section, const std::string& path);
+// Throws "Unable to write to <path>" when the file's folder is missing.
+void EraseProfileSection(std::string_view section, const std::string& path,
+                         const FileLock* held = nullptr);
 
 // Every value of a file, read once: lookups as GetPrivateProfileString would
 // answer them, for checks that look at a whole file.

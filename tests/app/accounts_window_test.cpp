@@ -53,6 +53,7 @@ private slots:
     void settingsThatWouldBreakTheLine();
     void missingSettingsFile();
     void missingUsersList();
+    void listShowsWhatOtherCopiesRegistered();
     void enterDoesNotSignIn();
     void unstorableCharactersAreRefusedWhereTyped();
     void tabMovesBetweenNameAndPasswordOnly();
@@ -446,7 +447,8 @@ void AccountsWindowTest::missingUsersList() {
     Dialogs::setNextAnswer(QMessageBox::Ok);
     auto form = shownMainWindow();
     QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY2(Dialogs::last().text.startsWith("Cannot open file"), qPrintable(Dialogs::last().text));
+    QVERIFY2(Dialogs::last().text.startsWith("Cannot open file \"" + course_->path() + "/users\""),
+             qPrintable(Dialogs::last().text));
     // The steps after the failing one did not run.
     QVERIFY(menuFlag(*form, "N0"));
     QCOMPARE(textOf(*form, "Edit3"), QString("Edit3"));
@@ -456,6 +458,30 @@ void AccountsWindowTest::missingUsersList() {
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
     QCOMPARE(course_->read("users"), QByteArray(app::stored("Жанар").c_str()) + "\r\n");
+}
+
+void AccountsWindowTest::listShowsWhatOtherCopiesRegistered() {
+    addUser("Айгүл", "құпия", {1});
+    auto form = shownMainWindow();
+    auto* list = component<QComboBox>(*form, "ComboBox1");
+    QCOMPARE(list->count(), 1);
+    // Another copy of the program registers Bob after this one started.
+    addUser("Bob", "b", {1});
+
+    type(*form, "Edit2", "Bob");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(Dialogs::last().text, QString("Такой пользователь уже зарегистрирован!"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(1), QString("Bob"));
+
+    type(*form, "Edit2", "Жанар");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл").c_str()) + "\r\nBob\r\n" +
+                                         app::stored("Жанар").c_str() + "\r\n");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(2), QString("Жанар"));
 }
 
 void AccountsWindowTest::enterDoesNotSignIn() {

@@ -82,6 +82,7 @@ TEST(ResultsLog, FailuresAreTheRunTimeErrors) {
     testsupport::TempDir dir;
     EXPECT_THROW(AppendToResultsLog("", "x"), platform::RtlError);
     EXPECT_THROW(AppendToResultsLog("no-folder/log.txt", "x"), platform::RtlError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a failed append leaves no file";
     try {
         LoadResultsLog("log.txt");
         FAIL() << "read a missing log";

@@ -1,0 +1,346 @@
+// Data files in a folder that several copies of the program share, under
+// different accounts, with kills, full disks and links.
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "support/processes.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::string failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RtlError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+TEST(SharedFolder, EveryPartOfANameIsFoundWhateverItsLetterCase) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "data" / "info");
+    testsupport::spit(dir.path() / "report.txt", "log");
+    testsupport::spit(dir.path() / "data" / "info" / "tumb.db", "settings");
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string found;
+    } cases[] = {
+        {"relative, one part", "Report.txt", "report.txt"},
+        {"relative, every part", "Data/INFO/Tumb.db", "data/info/tumb.db"},
+        {"absolute", dir.file("REPORT.TXT"), dir.file("report.txt")},
+        {"missing part keeps the rest as typed", "Data/None/X", "data/None/X"},
+    };
+#ifndef _WIN32 // Windows' own file names ignore letter case already
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveCase(fsPath(c.typed)), fsPath(c.found)) << c.name;
+#endif
+    for (const auto& c : cases) {
+        if (fs::exists(fsPath(c.found))) {
+            EXPECT_TRUE(fs::exists(resolveCase(fsPath(c.typed)))) << c.name;
+        }
+    }
+    EXPECT_EQ(readFile("Report.txt", FileErrors::RunTime), "log");
+}
+
+TEST(SharedFolder, EraseInAMissingFolderIsRefused) {
+    testsupport::TempDir dir;
+    const std::string inMissingFolder = dir.file("none") + "/users.ini";
+    EXPECT_EQ(failure([&] { EraseProfileSection("a", inMissingFolder); }),
+              "Unable to write to " + inMissingFolder);
+    const std::string missingFile = dir.file("users.ini");
+    EXPECT_EQ(failure([&] { EraseProfileSection("a", missingFile); }), "no failure");
+    EXPECT_FALSE(fs::exists(missingFile));
+}
+
+#ifndef _WIN32
+
+struct stat statOf(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st;
+}
+
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".~") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+void age(const fs::path& p) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(20));
+}
+
+TEST(SharedFolder, ReplacementKeepsModeAndOwner) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+    } cases[] = {
+        {"scrambled passwords for the owner only", 0600, false},
+        {"group may read", 0640, false},
+        {"owned by another account", 0640, true},
+    };
+    for (const auto& c : cases) {
+        if (c.otherOwner && !testsupport::isRoot())
+            continue;
+        const fs::path file = dir.path() / "users.ini";
+        testsupport::spit(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
+        }
+        const struct stat before = statOf(file);
+
+        replaceFile(file.string(), "new", FileErrors::RunTime);
+        const struct stat after = statOf(file);
+        EXPECT_EQ(testsupport::slurp(file), "new") << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+        EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+        fs::remove(file);
+    }
+}
+
+TEST(SharedFolder, TemporaryFileIsNeverWiderThanTheTarget) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "users.ini";
+    testsupport::spit(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    std::vector<mode_t> seen;
+    ASSERT_EQ(writeReplacing(file.string(), {"new"},
+                             [&](ReplaceStep step) {
+                                 if (step != ReplaceStep::TemporaryCreated)
+                                     return;
+                                 for (const auto& name : temporariesIn(dir.path()))
+                                     seen.push_back(statOf(dir.path() / name).st_mode & 07777);
+                             }),
+              0);
+    EXPECT_EQ(seen, std::vector<mode_t>{0600});
+}
+
+TEST(SharedFolder, LinksStayLinks) {
+    testsupport::TempDir dir;
+    const fs::path target = dir.path() / "server" / "users.ini";
+    fs::create_directory(target.parent_path());
+    testsupport::spit(target, "old");
+    fs::create_symlink(fs::path("server") / "users.ini", dir.path() / "users.ini");
+    replaceFile("users.ini", "through the link", FileErrors::RunTime);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "users.ini"));
+    EXPECT_EQ(testsupport::slurp(target), "through the link");
+
+    const fs::path other = dir.path() / "second-name.ini";
+    fs::create_hard_link(target, other);
+    const ino_t inode = statOf(target).st_ino;
+    replaceFile(target.string(), "for both names", FileErrors::RunTime);
+    EXPECT_EQ(statOf(target).st_ino, inode);
+    EXPECT_EQ(statOf(target).st_nlink, 2u);
+    EXPECT_EQ(testsupport::slurp(other), "for both names");
+    EXPECT_EQ(testsupport::slurp(dir.path() / "users.ini"), "for both names");
+}
+
+TEST(SharedFolder, AbandonedTemporariesGoAtTheNextWrite) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "users.ini";
+    testsupport::spit(file, "old");
+    const struct {
+        const char* name;
+        bool old;
+        bool stays;
+    } cases[] = {
+        {"users.ini.~4242-0", true, false},
+        {"users.ini.~4242-1", false, true}, // another computer may be writing it
+        {"users.ini.~notours", true, true},
+        {"users.ini.bak", true, true},
+        {"tumb.db.~4242-0", true, true},
+    };
+    for (const auto& c : cases) {
+        testsupport::spit(dir.path() / c.name, "copy");
+        if (c.old)
+            age(dir.path() / c.name);
+    }
+    replaceFile(file.string(), "new", FileErrors::RunTime);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.path() / c.name), c.stays) << c.name;
+}
+
+TEST(SharedFolder, WriterKilledAtEveryStepLeavesOneWholeFile) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.path() / "users.ini";
+    const struct {
+        const char* name;
+        ReplaceStep step;
+        const char* content;
+    } cases[] = {
+        {"temporary created", ReplaceStep::TemporaryCreated, "old"},
+        {"temporary written", ReplaceStep::TemporaryWritten, "old"},
+        {"renamed", ReplaceStep::Renamed, "new"},
+        {"done", ReplaceStep::Done, "new"},
+    };
+    for (const auto& c : cases) {
+        testsupport::spit(file, "old");
+        const int ended = testsupport::runCopy([&] {
+            return writeReplacing(file.string(), {"new"}, [&](ReplaceStep step) {
+                if (step == c.step)
+                    testsupport::killSelf();
+            });
+        });
+        EXPECT_EQ(ended, -SIGKILL) << c.name;
+        EXPECT_EQ(testsupport::slurp(file), c.content) << c.name;
+        for (const auto& name : temporariesIn(dir.path()))
+            age(dir.path() / name);
+        replaceFile(file.string(), "next", FileErrors::RunTime);
+        EXPECT_EQ(testsupport::slurp(file), "next") << c.name;
+        EXPECT_TRUE(temporariesIn(dir.path()).empty()) << c.name;
+    }
+}
+
+// Copies as the unprivileged user, writing keys of their own section each.
+int writeKeys(const std::string& path, const std::string& section, int count) {
+    for (int i = 0; i < count; ++i)
+        WritePrivateProfileString(section, "k" + std::to_string(i), std::to_string(i), path);
+    return 0;
+}
+
+void expectAllKeys(const std::string& path, const std::vector<std::string>& sections, int count) {
+    for (const auto& section : sections) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(GetPrivateProfileString(section, "k" + std::to_string(i), "lost", path),
+                      std::to_string(i))
+                << section << " k" << i;
+        }
+    }
+}
+
+TEST(SharedFolder, LockFileOfAnotherAccountStillLocks) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string path = dir.file("shared.ini");
+    // The lock file belongs to root; the copies may only read it.
+    testsupport::spit(dir.path() / ".shared.ini.lock", "");
+    ASSERT_EQ(::chmod((dir.path() / ".shared.ini.lock").c_str(), 0644), 0);
+
+    const int writes = 150;
+    const pid_t first =
+        testsupport::startCopy([&] { return writeKeys(path, "first", writes); }, true);
+    const pid_t second =
+        testsupport::startCopy([&] { return writeKeys(path, "second", writes); }, true);
+    ASSERT_EQ(testsupport::waitCopy(first), 0);
+    ASSERT_EQ(testsupport::waitCopy(second), 0);
+    expectAllKeys(path, {"first", "second"}, writes);
+}
+
+TEST(SharedFolder, FolderWithoutRightsButWritableFile) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir; // root's, 0755: the copies may create nothing in it
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("shared.ini");
+    testsupport::spit(path, "[old]\r\nk=v\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const ino_t inode = statOf(path).st_ino;
+
+    // No lock file can be made: the copies lock the data file itself and
+    // write it in place.
+    const int writes = 100;
+    const pid_t first =
+        testsupport::startCopy([&] { return writeKeys(path, "first", writes); }, true);
+    const pid_t second =
+        testsupport::startCopy([&] { return writeKeys(path, "second", writes); }, true);
+    ASSERT_EQ(testsupport::waitCopy(first), 0);
+    ASSERT_EQ(testsupport::waitCopy(second), 0);
+    expectAllKeys(path, {"first", "second"}, writes);
+    EXPECT_EQ(GetPrivateProfileString("old", "k", "lost", path), "v");
+    EXPECT_EQ(statOf(path).st_ino, inode);
+    EXPECT_FALSE(fs::exists(dir.path() / ".shared.ini.lock"));
+
+    // A file the copies may write but not read gives no lock: nothing is
+    // written and the refusal is shown.
+    const std::string blind = dir.file("blind.ini");
+    testsupport::spit(blind, "[a]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(blind.c_str(), 0622), 0);
+    EXPECT_EQ(testsupport::runCopy(
+                  [&] {
+                      return failure([&] { WritePrivateProfileString("a", "k", "2", blind); }) ==
+                                     "Unable to write to " + blind
+                                 ? 0
+                                 : 1;
+                  },
+                  true),
+              0);
+    EXPECT_EQ(testsupport::slurp(blind), "[a]\r\nk=1\r\n");
+}
+
+// A small file system of its own, unmounted at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST(SharedFolder, FailedLogAppendLeavesTheLogAsItWas) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to mount a small disk";
+    testsupport::TempDir dir;
+    const SmallDisk disk(dir.path() / "disk");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string log = dir.file("disk/log.txt");
+    appendToFile(log, "first | 10:00:00 | 01.09.2026 | test1 | 5\r\n");
+    const std::string before = testsupport::slurp(log);
+
+    // Fill the disk; the log's own last block keeps some room, so the next
+    // line is written in part before the disk is full.
+    const fs::path filler = dir.path() / "disk" / "filler";
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(1024, 'f');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+            out.flush();
+    }
+    const std::string longLine = std::string(6000, 'x') + "\r\n";
+    EXPECT_EQ(failure([&] { appendToFile(log, longLine); }), "Disk full");
+    EXPECT_EQ(testsupport::slurp(log), before);
+
+    fs::remove(filler);
+    appendToFile(log, "second | 10:05:00 | 01.09.2026 | test2 | 4\r\n");
+    EXPECT_EQ(testsupport::slurp(log), before + "second | 10:05:00 | 01.09.2026 | test2 | 4\r\n");
+}
+
+#endif
+
+} // namespace
