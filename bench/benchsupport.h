@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -52,6 +53,32 @@ void runAgainst(benchmark::State& state, double baseline, const char* counter, F
 inline void plainRead(const std::string& path) {
     benchmark::DoNotOptimize(platform::readFile(path, platform::FileErrors::RunTime));
 }
+
+// One plain read of the whole file into a buffer that the next read reuses:
+// the floor that any read of a file that is not cached must pay.
+class PlainReader {
+public:
+    void operator()(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return;
+        std::size_t size = 0;
+        for (;;) {
+            if (buffer_.size() - size < (1 << 16))
+                buffer_.resize(buffer_.size() + (1 << 20));
+            const std::size_t n = std::fread(buffer_.data() + size, 1, buffer_.size() - size, f);
+            if (n == 0)
+                break;
+            size += n;
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(buffer_.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<char> buffer_;
+};
 
 // One plain read of the whole file and one durable write of it elsewhere.
 inline void plainReadWrite(const std::string& path) {
