@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,16 +25,29 @@ inline double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Mean seconds of one call, over enough calls to fill a fifth of a second.
-template <typename F> double secondsPerCall(F&& f) {
+// Mean seconds of one call, over enough calls to fill a fifth of a second,
+// as wall-clock time and as the process's processor time (user and system);
+// on a busy machine only the latter says what a read costs.
+struct CallTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F> CallTime timePerCall(F&& f) {
     f(); // warm the page cache
     int calls = 0;
     const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     do {
         f();
         ++calls;
     } while (Clock::now() - start < std::chrono::milliseconds(200));
-    return seconds(Clock::now() - start) / calls;
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    return {seconds(Clock::now() - start) / calls, cpu / calls};
+}
+
+template <typename F> double secondsPerCall(F&& f) {
+    return timePerCall(f).wall;
 }
 
 // Times the benchmark's own calls and reports them as a ratio to a baseline.
@@ -47,6 +61,16 @@ void runAgainst(benchmark::State& state, double baseline, const char* counter, F
     }
     state.counters[counter] = total / static_cast<double>(state.iterations()) / baseline;
     state.counters["baseline_ms"] = baseline * 1e3;
+}
+
+// The same with the processor-time ratio beside the wall-clock one.
+template <typename F>
+void runAgainst(benchmark::State& state, CallTime baseline, const char* counter, F&& f) {
+    const std::clock_t cpuStart = std::clock();
+    runAgainst(state, baseline.wall, counter, f);
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    state.counters[std::string(counter) + "_cpu"] =
+        cpu / static_cast<double>(state.iterations()) / baseline.cpu;
 }
 
 // One plain read of the whole file into memory.

@@ -14,9 +14,9 @@ std::string lastUser(const benchmark::State& state) {
     return "student" + std::to_string(state.range(0) - 1);
 }
 
-double plainReadSeconds(const std::string& path) {
+CallTime plainReadTime(const std::string& path) {
     PlainReader reader;
-    return secondsPerCall([&] { reader(path); });
+    return timePerCall([&] { reader(path); });
 }
 
 } // namespace
@@ -24,7 +24,7 @@ double plainReadSeconds(const std::string& path) {
 static void ReadOneKeyLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    runAgainst(state, plainReadSeconds(path), "x_plain_read", [&] {
+    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
         benchmark::DoNotOptimize(platform::GetPrivateProfileString(last, "test10", "", path));
     });
 }
@@ -33,7 +33,7 @@ BENCHMARK(ReadOneKeyLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 static void ReadWholeSectionLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    runAgainst(state, plainReadSeconds(path), "x_plain_read", [&] {
+    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
         const platform::ProfileSection section(last, path);
         benchmark::DoNotOptimize(section.get("password", ""));
         for (int n = 1; n <= 12; ++n)
@@ -56,7 +56,7 @@ BENCHMARK(WriteOneKeyLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 static void ReadScrambledLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    runAgainst(state, plainReadSeconds(path), "x_plain_read", [&] {
+    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
         benchmark::DoNotOptimize(accounts::ReadScrambled(last, "test10", "\\users.ini"));
     });
 }

@@ -199,6 +199,10 @@ unsigned char foldCase(unsigned char byte) {
     return tables().fold[byte];
 }
 
+const std::array<unsigned char, 256>& foldTable() {
+    return tables().fold;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

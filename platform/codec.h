@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::string decode(std::string_view bytes);
 // Letter case as a Windows system with the Cyrillic code page sees it:
 // Latin, Cyrillic and the Kazakh letters fold to lower case.
 unsigned char foldCase(unsigned char byte);
+// The same for every byte at once, for scans that fold many bytes.
+const std::array<unsigned char, 256>& foldTable();
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 } // namespace platform::codec
