@@ -34,10 +34,6 @@ bool storableAsSection(std::string_view name) {
     return name.find_first_not_of(" \t") != std::string_view::npos;
 }
 
-std::string markKey(int n) {
-    return "test" + std::to_string(n);
-}
-
 } // namespace
 
 std::vector<std::string> LoadUsersList() {
@@ -57,9 +53,13 @@ bool IsRegistered(std::string_view name) {
 
 void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark) {
-    const ScrambledSection user(name, kUsersFile);
+    ReadStoredMarks(ScrambledSection(name, kUsersFile), marks, count, onMark);
+}
+
+void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
+                     const std::function<void(int)>& onMark) {
     for (int n = 1; n <= count; ++n) {
-        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
+        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(quiz::TestName(n)));
         if (onMark)
             onMark(n);
     }
@@ -76,13 +76,12 @@ SignInResult SignIn(SessionState& state, std::string_view name, std::string_view
     const ScrambledSection user(name, kUsersFile);
     if (!passwordMatches(user, password))
         return SignInResult::WrongNameOrPassword;
-    for (int n = 1; n <= 10; ++n) {
-        state.UserMarks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
+    ReadStoredMarks(user, state.UserMarks, 10, [&](int n) {
         if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
             state.UnlockValue = false;
-            quiz::enable(menu, markKey(n), state.UnlockValue);
+            quiz::enable(menu, quiz::TestName(n), state.UnlockValue);
         }
-    }
+    });
     return SignInResult::Student;
 }
 
@@ -101,7 +100,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     std::vector<std::pair<std::string, std::string>> values = {{"password", std::string(password)},
                                                                {"test1", "1"}};
     for (int n = 2; n <= 12; ++n)
-        values.emplace_back(markKey(n), "0");
+        values.emplace_back(quiz::TestName(n), "0");
     const std::string usersFile = platform::profilePath(kUsersFile);
     const auto usersPath = platform::resolveCase(platform::fsPath(usersFile));
     std::error_code ec;
