@@ -9,16 +9,24 @@ namespace app {
 
 namespace {
 
+// What tests queue and read. The program itself never calls a hook, so
+// nothing is kept there: boxes are recorded only once a test has used one.
 struct Hooks {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
     QList<Dialogs::Shown> shown;
     bool failWhenUnanswered = false;
+    bool recording = false;
 };
 
 Hooks& hooks() {
     static Hooks h;
     return h;
+}
+
+Hooks& testHooks() {
+    hooks().recording = true;
+    return hooks();
 }
 
 } // namespace
@@ -27,7 +35,8 @@ QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon
                                          const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, parent);
-    hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+    if (hooks().recording)
+        hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
     if (!hooks().answers.empty()) {
         const auto answer = hooks().answers.front();
         hooks().answers.pop_front();
@@ -67,15 +76,15 @@ QString Dialogs::openFileName(QWidget* parent) {
 }
 
 void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
-    hooks().answers.push_back(answer);
+    testHooks().answers.push_back(answer);
 }
 
 void Dialogs::setNextFileName(const QString& fileName) {
-    hooks().fileNames.push_back(fileName);
+    testHooks().fileNames.push_back(fileName);
 }
 
 void Dialogs::setFailWhenUnanswered(bool fail) {
-    hooks().failWhenUnanswered = fail;
+    testHooks().failWhenUnanswered = fail;
 }
 
 int Dialogs::queuedAnswers() {
@@ -91,9 +100,10 @@ Dialogs::Shown Dialogs::last() {
 }
 
 void Dialogs::clearShown() {
-    hooks().shown.clear();
-    hooks().answers.clear();
-    hooks().fileNames.clear();
+    Hooks& h = testHooks();
+    h.shown.clear();
+    h.answers.clear();
+    h.fileNames.clear();
 }
 
 } // namespace app

@@ -39,7 +39,8 @@ public:
     static void setFailWhenUnanswered(bool fail);
     static void setNextFileName(const QString& fileName);
     static int queuedAnswers();
-    // The boxes built since the last clearShown(), oldest first.
+    // The boxes built since the last clearShown(), oldest first. Recorded
+    // only after a test has called one of the hooks above or clearShown().
     static QList<Shown> shown();
     static Shown last();
     static void clearShown();
