@@ -213,6 +213,37 @@ TEST_F(Profile, ReadsAcrossALargeFile) {
     EXPECT_TRUE(ProfileHasSection("user4321", ini));
 }
 
+// The three readers (one key, one section, the whole file) see the same lines
+// the same way, on files of odd lines and line ends.
+TEST_F(Profile, ReadersAgreeOnRandomFiles) {
+    const std::vector<std::string> lines = {
+        "[a]",  " [A] ",  "[a]x]", "[a]]",    "[a",  "x[b]", "[]",
+        "[b]",  "\t[ab]", "k=v",   " K = w ", "k==", "=v",   "k",
+        "[k=v", "[k=]",   "a=b=c", "; c",     "",    "  ",   std::string("k=v\0w", 5)};
+    const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    const std::vector<std::string> sections = {"a", "A", "a]", "a]x", "", "ab", "b", "[a", "x"};
+    const std::vector<std::string> keys = {"k", "K", "a", "[k", "", "=v", "x"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(rng() % 14); i > 0; --i)
+            text +=
+                lines[rng() % lines.size()] + (i > 1 || rng() % 2 ? ends[rng() % ends.size()] : "");
+        spit(ini, text);
+        const ProfileSnapshot whole(ini);
+        for (const auto& s : sections) {
+            const ProfileSection one(s, ini);
+            ASSERT_EQ(one.exists(), ProfileHasSection(s, ini)) << text;
+            for (const auto& k : keys) {
+                const std::string expected = whole.has(s, k) ? whole.get(s, k) : "<none>";
+                ASSERT_EQ(read(s, k), expected) << s << "/" << k << " in " << text;
+                ASSERT_EQ(one.get(k, "<none>"), expected) << s << "/" << k << " in " << text;
+                ASSERT_EQ(one.has(k), whole.has(s, k)) << s << "/" << k << " in " << text;
+            }
+        }
+    }
+}
+
 #ifndef _WIN32
 TEST_F(Profile, TwoProcessesWritingAtOnceLoseNothing) {
     const int writes = 300;
