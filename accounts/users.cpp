@@ -94,10 +94,6 @@ bool storableAsSection(std::string_view name) {
     return name.find_first_not_of(" \t") != std::string_view::npos;
 }
 
-std::string markKey(int n) {
-    return "test" + std::to_string(n);
-}
-
 } // namespace
 
 std::vector<std::string> LoadUsersList() {
@@ -118,9 +114,13 @@ bool IsRegistered(std::string_view name) {
 
 void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark) {
-    const ScrambledSection user(name, kUsersFile);
+    ReadStoredMarks(ScrambledSection(name, kUsersFile), marks, count, onMark);
+}
+
+void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
+                     const std::function<void(int)>& onMark) {
     for (int n = 1; n <= count; ++n) {
-        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
+        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(quiz::TestName(n)));
         if (onMark)
             onMark(n);
     }
@@ -137,13 +137,12 @@ SignInResult SignIn(SessionState& state, std::string_view name, std::string_view
     const ScrambledSection user(name, kUsersFile);
     if (!passwordMatches(user, password))
         return SignInResult::WrongNameOrPassword;
-    for (int n = 1; n <= 10; ++n) {
-        state.UserMarks[static_cast<std::size_t>(n)] = lowEightBits(user.read(markKey(n)));
+    ReadStoredMarks(user, state.UserMarks, 10, [&](int n) {
         if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
             state.UnlockValue = false;
-            quiz::enable(menu, markKey(n), state.UnlockValue);
+            quiz::enable(menu, quiz::TestName(n), state.UnlockValue);
         }
-    }
+    });
     return SignInResult::Student;
 }
 
@@ -184,7 +183,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     std::vector<std::pair<std::string, std::string>> values = {
         {"password", crypt(password, kScrambleKey)}, {"test1", crypt("1", kScrambleKey)}};
     for (int n = 2; n <= 12; ++n)
-        values.emplace_back(markKey(n), crypt("0", kScrambleKey));
+        values.emplace_back(quiz::TestName(n), crypt("0", kScrambleKey));
     try {
         platform::WritePrivateProfileKeys(name, values, lock.usersFile(), &lock.usersLock());
     } catch (const platform::RtlError&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/scrambled.h"
 #include "accounts/sessionstate.h"
 #include "testing/unlock.h"
 
@@ -51,6 +52,9 @@ bool IsRegistered(std::string_view name);
 // mark, onMark(n) runs. Throws "'%s' is not a valid integer value" at a mark
 // that is not an integer, leaving the marks before it read.
 void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
+                     const std::function<void(int)>& onMark = {});
+// The same from a section read already.
+void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark = {});
 
 enum class SignInResult { Admin, AdminWrongPassword, Student, WrongNameOrPassword };

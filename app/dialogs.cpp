@@ -17,6 +17,8 @@ namespace app {
 
 namespace {
 
+// What tests queue and read. The program itself never calls a hook, so
+// nothing is kept there: boxes are recorded only once a test has used one.
 struct Hooks {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
@@ -25,11 +27,17 @@ struct Hooks {
     QString proposedFile;
     QList<Dialogs::Shown> shown;
     bool failWhenUnanswered = false;
+    bool recording = false;
 };
 
 Hooks& hooks() {
     static Hooks h;
     return h;
+}
+
+Hooks& testHooks() {
+    hooks().recording = true;
+    return hooks();
 }
 
 } // namespace
@@ -38,7 +46,8 @@ QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon
                                          const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, parent);
-    hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+    if (hooks().recording)
+        hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
     if (!hooks().answers.empty()) {
         const auto answer = hooks().answers.front();
         hooks().answers.pop_front();
@@ -125,11 +134,11 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
 }
 
 void Dialogs::setNextPasswords(const QString& password, const QString& again) {
-    hooks().passwords.push_back(std::make_pair(password, again));
+    testHooks().passwords.push_back(std::make_pair(password, again));
 }
 
 void Dialogs::setNextPasswordsCancelled() {
-    hooks().passwords.push_back(std::nullopt);
+    testHooks().passwords.push_back(std::nullopt);
 }
 
 QString Dialogs::lastProposedFileName() {
@@ -137,15 +146,15 @@ QString Dialogs::lastProposedFileName() {
 }
 
 void Dialogs::setNextAnswer(QMessageBox::StandardButton answer) {
-    hooks().answers.push_back(answer);
+    testHooks().answers.push_back(answer);
 }
 
 void Dialogs::setNextFileName(const QString& fileName) {
-    hooks().fileNames.push_back(fileName);
+    testHooks().fileNames.push_back(fileName);
 }
 
 void Dialogs::setFailWhenUnanswered(bool fail) {
-    hooks().failWhenUnanswered = fail;
+    testHooks().failWhenUnanswered = fail;
 }
 
 int Dialogs::queuedAnswers() {
@@ -162,11 +171,12 @@ Dialogs::Shown Dialogs::last() {
 }
 
 void Dialogs::clearShown() {
-    hooks().shown.clear();
-    hooks().answers.clear();
-    hooks().fileNames.clear();
-    hooks().passwords.clear();
-    hooks().proposedFile.clear();
+    Hooks& h = testHooks();
+    h.shown.clear();
+    h.answers.clear();
+    h.fileNames.clear();
+    h.passwords.clear();
+    h.proposedFile.clear();
 }
 
 } // namespace app

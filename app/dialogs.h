@@ -48,7 +48,8 @@ public:
     // The file that the last save-file dialog proposed.
     static QString lastProposedFileName();
     static int queuedAnswers();
-    // The boxes built since the last clearShown(), oldest first.
+    // The boxes built since the last clearShown(), oldest first. Recorded
+    // only after a test has called one of the hooks above or clearShown().
     static QList<Shown> shown();
     static Shown last();
     static void clearShown();

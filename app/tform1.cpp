@@ -192,7 +192,7 @@ void TForm1::buildMenu() {
             continue;
         addContent(N0, kContentItems[i], kContentHandlers[i]);
         if (++lecture <= 7) {
-            const QByteArray test = "test" + QByteArray::number(lecture);
+            const QByteArray test = QByteArray::fromStdString(quiz::TestName(lecture));
             connectHandler(addItem(N0, test.constData(),
                                    QStringLiteral("Тестирование №%1").arg(lecture), "test.png"),
                            &QAction::triggered, this, tests[lecture - 1]);
@@ -239,13 +239,27 @@ void TForm1::buildMenu() {
                    this, &TForm1::NeClick);
 }
 
-QObject* TForm1::FindComponent(const QString& name) const {
-    const auto all = findChildren<QObject*>();
-    for (QObject* o : all) {
-        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return o;
+void TForm1::indexComponents() const {
+    components_.clear();
+    for (QObject* o : findChildren<QObject*>()) {
+        const QString key = o->objectName().toCaseFolded();
+        if (!key.isEmpty() && !components_.contains(key))
+            components_.insert(key, o);
     }
-    return nullptr;
+}
+
+QObject* TForm1::FindComponent(const QString& name) const {
+    const QString key = name.toCaseFolded();
+    const auto found = [&]() -> QObject* {
+        const auto it = components_.constFind(key);
+        if (it == components_.cend() || it->isNull() || (*it)->objectName().toCaseFolded() != key)
+            return nullptr;
+        return it->data();
+    };
+    if (QObject* o = found())
+        return o;
+    indexComponents();
+    return found();
 }
 
 QAction* TForm1::menuElement(const QString& name) const {

@@ -6,7 +6,9 @@
 #include "testing/session.h"
 #include "testing/unlock.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -185,6 +187,12 @@ private:
     quiz::TestRecord review_;
     std::unique_ptr<progress::Clock> clock_;
     std::unique_ptr<progress::RegionalFormats> formats_;
+
+    // Components by case-folded name, the first of each name: made at the
+    // first lookup, made again when a lookup misses or finds a component
+    // that is gone or renamed (components are added later, as screens grow).
+    mutable QHash<QString, QPointer<QObject>> components_;
+    void indexComponents() const;
 
     QDialog* builderWindow_ = nullptr;
     QWidget* authorWindow_ = nullptr;

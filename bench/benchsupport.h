@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -23,16 +25,29 @@ inline double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Mean seconds of one call, over enough calls to fill a fifth of a second.
-template <typename F> double secondsPerCall(F&& f) {
+// Mean seconds of one call, over enough calls to fill a fifth of a second,
+// as wall-clock time and as the process's processor time (user and system);
+// on a busy machine only the latter says what a read costs.
+struct CallTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F> CallTime timePerCall(F&& f) {
     f(); // warm the page cache
     int calls = 0;
     const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     do {
         f();
         ++calls;
     } while (Clock::now() - start < std::chrono::milliseconds(200));
-    return seconds(Clock::now() - start) / calls;
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    return {seconds(Clock::now() - start) / calls, cpu / calls};
+}
+
+template <typename F> double secondsPerCall(F&& f) {
+    return timePerCall(f).wall;
 }
 
 // Times the benchmark's own calls and reports them as a ratio to a baseline.
@@ -48,10 +63,46 @@ void runAgainst(benchmark::State& state, double baseline, const char* counter, F
     state.counters["baseline_ms"] = baseline * 1e3;
 }
 
+// The same with the processor-time ratio beside the wall-clock one.
+template <typename F>
+void runAgainst(benchmark::State& state, CallTime baseline, const char* counter, F&& f) {
+    const std::clock_t cpuStart = std::clock();
+    runAgainst(state, baseline.wall, counter, f);
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    state.counters[std::string(counter) + "_cpu"] =
+        cpu / static_cast<double>(state.iterations()) / baseline.cpu;
+}
+
 // One plain read of the whole file into memory.
 inline void plainRead(const std::string& path) {
     benchmark::DoNotOptimize(platform::readFile(path, platform::FileErrors::RunTime));
 }
+
+// One plain read of the whole file into a buffer that the next read reuses:
+// the floor that any read of a file that is not cached must pay.
+class PlainReader {
+public:
+    void operator()(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return;
+        std::size_t size = 0;
+        for (;;) {
+            if (buffer_.size() - size < (1 << 16))
+                buffer_.resize(buffer_.size() + (1 << 20));
+            const std::size_t n = std::fread(buffer_.data() + size, 1, buffer_.size() - size, f);
+            if (n == 0)
+                break;
+            size += n;
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(buffer_.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<char> buffer_;
+};
 
 // One plain read of the whole file and one durable write of it elsewhere.
 inline void plainReadWrite(const std::string& path) {

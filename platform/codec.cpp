@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 
 namespace platform::codec {
@@ -100,30 +101,40 @@ const Tables& tables() {
     return t;
 }
 
-// Next code point of a UTF-8 text; malformed bytes come out as U+FFFD.
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Next code point of a UTF-8 text, or kInvalid for a sequence that is not
+// well-formed UTF-8: a stray or missing continuation byte, an overlong form
+// (C0 80 would become a zero byte), a surrogate, or more than U+10FFFF.
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i++]);
     if (c < 0x80)
         return c;
     int extra = 0;
     char32_t cp = 0;
+    char32_t least = 0;
     if ((c & 0xE0) == 0xC0) {
         extra = 1;
         cp = c & 0x1F;
+        least = 0x80;
     } else if ((c & 0xF0) == 0xE0) {
         extra = 2;
         cp = c & 0x0F;
+        least = 0x800;
     } else if ((c & 0xF8) == 0xF0) {
         extra = 3;
         cp = c & 0x07;
+        least = 0x10000;
     } else {
-        return 0xFFFD;
+        return kInvalid;
     }
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 0xFFFD;
+            return kInvalid;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return kInvalid;
     return cp;
 }
 
@@ -162,6 +173,8 @@ std::optional<unsigned char> fromUnicode(char32_t cp) {
 std::optional<char32_t> firstUnencodable(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t cp = nextCodePoint(utf8, i);
+        if (cp == kInvalid)
+            return 0xFFFD;
         if (!fromUnicode(cp))
             return cp;
     }
@@ -172,7 +185,18 @@ std::string encode(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
         const char32_t cp = nextCodePoint(utf8, i);
+        if (cp == kInvalid) {
+            std::string bytes;
+            for (std::size_t b = start; b < i; ++b) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(utf8[b]));
+                bytes.append(bytes.empty() ? "" : " ").append(hex);
+            }
+            throw RtlError("The text is not valid UTF-8 (bytes " + bytes + " at offset " +
+                           std::to_string(start) + ")");
+        }
         const auto byte = fromUnicode(cp);
         if (!byte) {
             std::string shown;
@@ -197,6 +221,10 @@ std::string decode(std::string_view bytes) {
 
 unsigned char foldCase(unsigned char byte) {
     return tables().fold[byte];
+}
+
+const std::array<unsigned char, 256>& foldTable() {
+    return tables().fold;
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {

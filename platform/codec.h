@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,12 @@ char32_t toUnicode(unsigned char byte);
 std::optional<unsigned char> fromUnicode(char32_t cp);
 
 // UTF-8 -> stored bytes. Throws RtlError naming the first character that the
-// code page lacks; nothing is ever replaced silently.
+// code page lacks, or the first bytes that are not well-formed UTF-8 (overlong
+// forms, surrogates, truncated sequences, beyond U+10FFFF); nothing is ever
+// replaced silently.
 std::string encode(std::string_view utf8);
-// The first character of a UTF-8 text that the code page lacks, if any.
+// The first character of a UTF-8 text that the code page lacks, if any;
+// U+FFFD for bytes that are not well-formed UTF-8.
 std::optional<char32_t> firstUnencodable(std::string_view utf8);
 // Stored bytes -> UTF-8.
 std::string decode(std::string_view bytes);
@@ -25,6 +29,8 @@ std::string decode(std::string_view bytes);
 // Letter case as a Windows system with the Cyrillic code page sees it:
 // Latin, Cyrillic and the Kazakh letters fold to lower case.
 unsigned char foldCase(unsigned char byte);
+// The same for every byte at once, for scans that fold many bytes.
+const std::array<unsigned char, 256>& foldTable();
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 } // namespace platform::codec

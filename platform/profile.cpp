@@ -6,8 +6,8 @@
 #include "platform/rtlerror.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t npos = std::string_view::npos;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -26,12 +27,30 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-std::size_t lineEndAt(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && !isLineEnd(text[pos]))
-        ++pos;
-    return pos;
+// The first byte c in text[from, to), or to.
+std::size_t findByte(std::string_view text, std::size_t from, std::size_t to, char c) {
+    if (from >= to)
+        return to;
+    const void* hit = std::memchr(text.data() + from, c, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : to;
 }
 
+// The first CR or LF at or after pos, or the end. Searched in steps, so that a
+// file with only one kind of line end is not searched to its end per line.
+std::size_t lineEndAt(std::string_view text, std::size_t pos) {
+    constexpr std::size_t kStep = 256;
+    while (pos < text.size()) {
+        const std::size_t to = std::min(text.size(), pos + kStep);
+        const std::size_t cr = findByte(text, pos, findByte(text, pos, to, '\n'), '\r');
+        if (cr < to)
+            return cr;
+        pos = to;
+    }
+    return text.size();
+}
+
+// The start of the line after the one that ends at lineEnd: CR, LF and CR LF
+// each end a line.
 std::size_t nextLineAt(std::string_view text, std::size_t lineEnd) {
     if (lineEnd < text.size() && text[lineEnd] == '\r')
         ++lineEnd;
@@ -40,45 +59,47 @@ std::size_t nextLineAt(std::string_view text, std::size_t lineEnd) {
     return lineEnd;
 }
 
-// A section header: optional blanks, "[", the name, the last "]" of the line.
-bool headerName(std::string_view line, std::string_view& name) {
+enum class LineKind { Header, Entry, Other };
+
+struct Line {
+    LineKind kind = LineKind::Other;
+    std::string_view name;      // the section's name, or the entry's key
+    std::size_t valueStart = 0; // entries: where the value starts in the line
+};
+
+// How every reader and writer sees a line (without its line end). A header:
+// optional blanks, "[", the name, the last "]" of the line. Else an entry:
+// the key before the first "=", blanks around it ignored, not empty; the value
+// is everything after that "=". Anything else is passed over.
+Line classify(std::string_view line) {
+    Line out;
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i]))
         ++i;
-    if (i == line.size() || line[i] != '[')
-        return false;
-    const auto close = line.rfind(']');
-    if (close == std::string_view::npos || close <= i)
-        return false;
-    name = line.substr(i + 1, close - i - 1);
-    return true;
-}
-
-// An entry: the key before the first "=", blanks around it ignored; the
-// value is everything after the "=".
-bool entryKey(std::string_view line, std::string_view& key, std::size_t& valueStart) {
+    if (i < line.size() && line[i] == '[') {
+        const auto close = line.rfind(']');
+        if (close != npos && close > i) {
+            out.kind = LineKind::Header;
+            out.name = line.substr(i + 1, close - i - 1);
+            return out;
+        }
+    }
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return false;
-    std::size_t b = 0;
+    if (eq == npos)
+        return out;
     std::size_t e = eq;
-    while (b < e && isBlank(line[b]))
-        ++b;
-    while (e > b && isBlank(line[e - 1]))
+    while (e > i && isBlank(line[e - 1]))
         --e;
-    if (b == e)
-        return false;
-    key = line.substr(b, e - b);
-    valueStart = eq + 1;
-    return true;
+    if (e == i)
+        return out;
+    out.kind = LineKind::Entry;
+    out.name = line.substr(i, e - i);
+    out.valueStart = eq + 1;
+    return out;
 }
 
 bool isBlankLine(std::string_view line) {
-    for (const char c : line) {
-        if (!isBlank(c))
-            return false;
-    }
-    return true;
+    return std::all_of(line.begin(), line.end(), isBlank);
 }
 
 struct SectionSpan {
@@ -88,37 +109,42 @@ struct SectionSpan {
 };
 
 // The next header line at or after pos whose name matches (any header when
-// name is null). Scans for "[" only, so that large files are searched fast.
+// name is null). Only "[" is searched for; a name of that length must end at
+// a "]", and its last letter is compared first, so that most headers of a
+// large file are passed over without reading their lines.
 bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* name,
                 SectionSpan& span) {
-    const char* base = text.data();
-    while (pos < text.size()) {
-        const void* hit = std::memchr(base + pos, '[', text.size() - pos);
-        if (!hit)
+    const auto& fold = codec::foldTable();
+    const std::size_t length = name ? name->size() : 0;
+    const unsigned char last = length ? fold[static_cast<unsigned char>(name->back())] : 0;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    for (;;) {
+        const std::size_t bracket = findByte(text, pos, size, '[');
+        if (bracket == size)
             return false;
-        const auto bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        std::size_t lineStart = bracket;
-        while (lineStart > 0 && isBlank(text[lineStart - 1]))
-            --lineStart;
         pos = bracket + 1;
-        if (lineStart > 0 && !isLineEnd(text[lineStart - 1]))
-            continue;
-        // A name of that length ends at the line's last "]", so that byte
-        // must be one: most headers are passed over without reading them.
-        const std::size_t close = bracket + 1 + (name ? name->size() : 0);
-        if (name && (close >= text.size() || text[close] != ']'))
+        if (name) {
+            const std::size_t close = bracket + 1 + length;
+            if (close >= size || data[close] != ']' ||
+                (length && fold[static_cast<unsigned char>(data[close - 1])] != last) ||
+                !codec::equalsIgnoreCase(text.substr(bracket + 1, length), *name))
+                continue;
+        }
+        std::size_t start = bracket;
+        while (start > 0 && isBlank(data[start - 1]))
+            --start;
+        if (start > 0 && !isLineEnd(data[start - 1]))
             continue;
         const std::size_t end = lineEndAt(text, bracket);
-        std::string_view found;
-        if (!headerName(text.substr(lineStart, end - lineStart), found))
+        const Line line = classify(text.substr(start, end - start));
+        // With a name: its "]" must be the line's last one.
+        if (line.kind != LineKind::Header || (name && line.name.size() != length))
             continue;
-        if (name && !codec::equalsIgnoreCase(found, *name))
-            continue;
-        span.header = lineStart;
+        span.header = start;
         span.body = nextLineAt(text, end);
         return true;
     }
-    return false;
 }
 
 bool findSection(std::string_view text, std::string_view name, SectionSpan& span) {
@@ -134,58 +160,50 @@ struct EntrySpan {
     std::size_t lineEnd = 0;    // absolute, before the line end
 };
 
-bool findEntry(std::string_view text, const SectionSpan& section, std::string_view key,
-               EntrySpan& entry) {
-    for (std::size_t pos = section.body; pos < section.end;) {
+// Calls f(line, start, end) for each line of text[from, to), until f returns true.
+template <typename F>
+void forEachLine(std::string_view text, std::size_t from, std::size_t to, F&& f) {
+    for (std::size_t pos = from; pos < to;) {
         const std::size_t end = lineEndAt(text, pos);
-        std::string_view found;
-        std::size_t valueStart = 0;
-        if (entryKey(text.substr(pos, end - pos), found, valueStart) &&
-            codec::equalsIgnoreCase(found, key)) {
-            entry.valueStart = pos + valueStart;
-            entry.lineEnd = end;
-            return true;
-        }
+        if (f(text.substr(pos, end - pos), pos, end))
+            return;
         pos = nextLineAt(text, end);
     }
-    return false;
 }
 
-// Where a new key goes: after the last non-blank line of the section.
-std::size_t insertionPoint(std::string_view text, const SectionSpan& section) {
-    std::size_t point = section.body;
-    for (std::size_t pos = section.body; pos < section.end;) {
-        const std::size_t end = lineEndAt(text, pos);
-        const std::size_t next = nextLineAt(text, end);
-        if (!isBlankLine(text.substr(pos, end - pos)))
-            point = next;
-        pos = next;
-    }
-    return point;
-}
-
-bool endsWithLineEnd(std::string_view text) {
-    return !text.empty() && isLineEnd(text.back());
+bool findEntry(std::string_view text, std::size_t from, std::size_t to, std::string_view key,
+               EntrySpan& entry) {
+    bool found = false;
+    forEachLine(text, from, to, [&](std::string_view content, std::size_t start, std::size_t end) {
+        const Line line = classify(content);
+        found = line.kind == LineKind::Entry && codec::equalsIgnoreCase(line.name, key);
+        if (found)
+            entry = {start + line.valueStart, end};
+        return found;
+    });
+    return found;
 }
 
 std::string_view beforeZero(std::string_view text) {
     const auto zero = text.find('\0');
-    return zero == std::string_view::npos ? text : text.substr(0, zero);
+    return zero == npos ? text : text.substr(0, zero);
 }
 
 bool fitsOnOneLine(std::string_view text) {
-    return text.find_first_of("\r\n") == std::string_view::npos;
+    return text.find_first_of("\r\n") == npos;
 }
 
-// Names and values as the file can hold them, or a refusal.
-void checkWritable(std::string_view& section, std::string_view& key, std::string_view& value,
+// Names and values as the file can hold them and read them back, or a
+// refusal: a name with a zero byte or a line end, a key that would read as
+// a header or not as this key.
+void checkWritable(std::string_view section, std::string_view key, std::string_view& value,
                    const std::string& path) {
-    section = beforeZero(section);
-    key = beforeZero(key);
     value = beforeZero(value);
-    const bool keyFits = !key.empty() && key.find('=') == std::string_view::npos &&
+    const bool keyFits = !key.empty() && key.front() != '[' && key.find('=') == npos &&
                          !isBlank(key.front()) && !isBlank(key.back());
-    if (!keyFits || !fitsOnOneLine(section) || !fitsOnOneLine(key) || !fitsOnOneLine(value))
+    const bool namesFit = section.find('\0') == npos && key.find('\0') == npos &&
+                          fitsOnOneLine(section) && fitsOnOneLine(key);
+    if (!keyFits || !namesFit || !fitsOnOneLine(value))
         throwUnableToWrite(path);
 }
 
@@ -207,10 +225,9 @@ bool folderExists(const std::string& path) {
 
 // The file's bytes, or empty when it does not exist; a file that exists but
 // cannot be read refuses the write.
-std::string readForUpdate(const std::string& path, bool& exists) {
+std::string readForUpdate(const std::string& path) {
     std::error_code ec;
-    exists = std::filesystem::exists(resolveCase(fsPath(path)), ec);
-    if (!exists)
+    if (!std::filesystem::exists(resolveCase(fsPath(path)), ec))
         return {};
     try {
         return readFile(path, FileErrors::RunTime);
@@ -239,18 +256,6 @@ std::string folded(std::string_view text) {
     return out;
 }
 
-} // namespace
-
-namespace {
-
-std::string readIfPresent(const std::string& path) {
-    try {
-        return readFile(path, FileErrors::RunTime);
-    } catch (const RtlError&) {
-        return {};
-    }
-}
-
 // The end of the last complete line of a text read so far.
 std::size_t completeLines(std::string_view text) {
     std::size_t end = text.size();
@@ -266,7 +271,7 @@ bool readSection(const std::string& path, std::string_view name, std::string& bo
     ChunkReader reader(path);
     if (!reader.isOpen())
         return false;
-    constexpr std::size_t kChunk = 1 << 16;
+    constexpr std::size_t kChunk = 1 << 18;
     // A plain buffer: growing a string would clear every piece before it is read.
     std::size_t capacity = 2 * kChunk;
     std::unique_ptr<char[]> window(new char[capacity]);
@@ -312,19 +317,138 @@ bool readSection(const std::string& path, std::string_view name, std::string& bo
 
 } // namespace
 
+// Writes to a file's text kept as edits at places of that text, which is
+// never split into lines: replaced values, keys added after a section's last
+// entry, sections added at the end. Sections are looked up when first written.
+class ProfileEdit {
+public:
+    explicit ProfileEdit(std::string_view text) : text_(text) {}
+
+    void write(std::string_view sectionName, std::string_view key, std::string_view value) {
+        Section& s = section(sectionName);
+        std::string foldedKey = folded(key);
+        if (const auto e = s.entries.find(foldedKey); e != s.entries.end()) {
+            replaced_[e->second.valueStart] = {e->second.lineEnd, std::string(value)};
+            return;
+        }
+        if (const auto a = s.addedIndex.find(foldedKey); a != s.addedIndex.end()) {
+            s.added[a->second].second = std::string(value);
+            return;
+        }
+        s.addedIndex.emplace(std::move(foldedKey), s.added.size());
+        s.added.emplace_back(std::string(key), std::string(value));
+    }
+
+    // The new content; the pieces live as long as this edit and its text.
+    std::vector<std::string_view> pieces() {
+        std::vector<std::string_view> out;
+        char lastByte = '\n';
+        const auto put = [&](std::string_view piece) {
+            if (piece.empty())
+                return;
+            out.push_back(piece);
+            lastByte = piece.back();
+        };
+        // The line before something new gets its line end first.
+        const auto startLine = [&] {
+            if (!out.empty() && !isLineEnd(lastByte))
+                put(kLineEnd);
+        };
+        const auto putEntries = [&](const Section& s) {
+            for (const auto& [key, value] : s.added)
+                put(made_.emplace_back(entryLine(key, value)));
+        };
+        std::vector<std::pair<std::size_t, const Section*>> inserts;
+        for (const auto& [name, s] : sections_) {
+            if (s.inFile && !s.added.empty())
+                inserts.emplace_back(s.point, &s);
+        }
+        std::sort(inserts.begin(), inserts.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t at = 0;
+        auto replacement = replaced_.begin();
+        auto insert = inserts.begin();
+        // A value that ends the file comes before keys added after its line.
+        while (replacement != replaced_.end() || insert != inserts.end()) {
+            if (insert == inserts.end() ||
+                (replacement != replaced_.end() && replacement->first <= insert->first)) {
+                put(text_.substr(at, replacement->first - at));
+                put(replacement->second.second);
+                at = replacement->second.first;
+                ++replacement;
+            } else {
+                put(text_.substr(at, insert->first - at));
+                at = insert->first;
+                startLine();
+                putEntries(*insert->second);
+                ++insert;
+            }
+        }
+        put(text_.substr(at));
+        for (const Section* s : newSections_) {
+            startLine();
+            put(made_.emplace_back(headerLine(s->name)));
+            putEntries(*s);
+        }
+        return out;
+    }
+
+private:
+    struct Section {
+        bool inFile = false;
+        std::string name;      // as first written, for a section that is new
+        std::size_t point = 0; // where added keys go: after the last non-blank line
+        std::map<std::string, EntrySpan> entries; // folded key -> its first entry
+        std::vector<std::pair<std::string, std::string>> added;
+        std::map<std::string, std::size_t> addedIndex; // folded key -> added
+    };
+
+    Section& section(std::string_view name) {
+        const auto [it, isNew] = sections_.try_emplace(folded(name));
+        Section& s = it->second;
+        if (!isNew)
+            return s;
+        SectionSpan span;
+        s.inFile = findSection(text_, name, span);
+        if (!s.inFile) {
+            s.name = std::string(name);
+            newSections_.push_back(&s);
+            return s;
+        }
+        s.point = span.body;
+        forEachLine(text_, span.body, span.end,
+                    [&](std::string_view content, std::size_t start, std::size_t end) {
+                        const Line line = classify(content);
+                        if (line.kind == LineKind::Entry)
+                            s.entries.try_emplace(folded(line.name),
+                                                  EntrySpan{start + line.valueStart, end});
+                        if (!isBlankLine(content))
+                            s.point = nextLineAt(text_, end);
+                        return false;
+                    });
+        return s;
+    }
+
+    std::string_view text_;
+    std::map<std::string, Section> sections_; // folded name
+    std::vector<const Section*> newSections_;
+    std::map<std::size_t, std::pair<std::size_t, std::string>> replaced_; // value -> line end, new
+    std::deque<std::string> made_;
+};
+
 ProfileSection::ProfileSection(std::string_view section, const std::string& path) {
     exists_ = readSection(path, section, body_);
 }
 
 bool ProfileSection::has(std::string_view key) const {
     EntrySpan entry;
-    return exists_ && findEntry(body_, {0, 0, body_.size()}, key, entry);
+    return exists_ && findEntry(body_, 0, body_.size(), key, entry);
 }
 
 std::string ProfileSection::get(std::string_view key, std::string_view defaultValue) const {
     std::string_view value = defaultValue;
     EntrySpan entry;
-    if (exists_ && findEntry(body_, {0, 0, body_.size()}, key, entry))
+    if (exists_ && findEntry(body_, 0, body_.size(), key, entry))
         value = std::string_view(body_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
     return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
 }
@@ -342,90 +466,19 @@ bool ProfileHasSection(std::string_view section, const std::string& path) {
 std::string WritePrivateProfileKeys(std::string_view section,
                                     const std::vector<std::pair<std::string, std::string>>& entries,
                                     const std::string& path, const FileLock* held) {
-    std::vector<std::pair<std::string_view, std::string_view>> checked;
+    std::vector<std::string_view> values;
     for (const auto& [key, value] : entries) {
-        std::string_view s = section, k = key, v = value;
-        checkWritable(s, k, v, path);
-        checked.emplace_back(k, v);
+        std::string_view v = value;
+        checkWritable(section, key, v, path);
+        values.push_back(v);
     }
-    section = beforeZero(section);
     std::optional<FileLock> own;
     lockUnlessHeld(own, held, path);
-    bool exists = false;
-    std::string text = readForUpdate(path, exists);
-    const std::string_view all = text;
-
-    // Keys that stand in the section get their value replaced in place; the
-    // others follow its last entry, in the order of the writes. A key written
-    // twice keeps its last value.
-    std::vector<std::pair<EntrySpan, std::string_view>> replaced;
-    std::string added;
-    std::vector<std::string_view> addedKeys;
-    std::vector<std::size_t> addedValueAt;
-    std::vector<std::string> addedValues;
-    SectionSpan span;
-    const bool hasSection = findSection(all, section, span);
-    for (const auto& [key, value] : checked) {
-        EntrySpan entry;
-        if (hasSection && findEntry(all, span, key, entry)) {
-            bool again = false;
-            for (auto& r : replaced) {
-                if (r.first.valueStart == entry.valueStart) {
-                    r.second = value;
-                    again = true;
-                }
-            }
-            if (!again)
-                replaced.emplace_back(entry, value);
-            continue;
-        }
-        bool again = false;
-        for (std::size_t i = 0; i < addedKeys.size(); ++i) {
-            if (codec::equalsIgnoreCase(addedKeys[i], key)) {
-                addedValues[i] = std::string(value);
-                again = true;
-            }
-        }
-        if (!again) {
-            addedKeys.push_back(key);
-            addedValues.emplace_back(value);
-        }
-    }
-    for (std::size_t i = 0; i < addedKeys.size(); ++i)
-        added += entryLine(addedKeys[i], addedValues[i]);
-
-    std::vector<std::string_view> pieces;
-    std::string header;
-    if (!hasSection) {
-        if (!text.empty() && !endsWithLineEnd(all))
-            header = kLineEnd;
-        header += headerLine(section);
-        pieces = {all, header, added};
-    } else {
-        std::sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) {
-            return a.first.valueStart < b.first.valueStart;
-        });
-        const std::size_t point = insertionPoint(all, span);
-        if (!added.empty() && point > 0 && !isLineEnd(all[point - 1]))
-            header = kLineEnd;
-        std::size_t at = 0;
-        bool inserted = false;
-        for (const auto& [entry, value] : replaced) {
-            if (!inserted && point <= entry.valueStart) {
-                pieces.insert(pieces.end(), {all.substr(at, point - at), header, added});
-                at = point;
-                inserted = true;
-            }
-            pieces.insert(pieces.end(), {all.substr(at, entry.valueStart - at), value});
-            at = entry.lineEnd;
-        }
-        if (!inserted) {
-            pieces.insert(pieces.end(), {all.substr(at, point - at), header, added});
-            at = point;
-        }
-        pieces.push_back(all.substr(at));
-    }
-    if (writeReplacing(path, pieces) != 0)
+    std::string text = readForUpdate(path);
+    ProfileEdit edit(text);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        edit.write(section, entries[i].first, values[i]);
+    if (writeReplacing(path, edit.pieces()) != 0)
         throwUnableToWrite(path);
     return text;
 }
@@ -436,15 +489,15 @@ void WritePrivateProfileString(std::string_view section, std::string_view key,
 }
 
 void EraseProfileSection(std::string_view section, const std::string& path, const FileLock* held) {
-    section = beforeZero(section);
+    if (section.find('\0') != npos)
+        throwUnableToWrite(path);
     std::optional<FileLock> own;
     lockUnlessHeld(own, held, path);
-    bool exists = false;
-    const std::string text = readForUpdate(path, exists);
+    const std::string text = readForUpdate(path);
     SectionSpan span;
-    if (!exists && !folderExists(path))
+    if (text.empty() && !folderExists(path))
         throwUnableToWrite(path);
-    if (!exists || !findSection(text, section, span))
+    if (!findSection(text, section, span))
         return;
     const std::string_view all = text;
     if (writeReplacing(path, {all.substr(0, span.header), all.substr(span.end)}) != 0)
@@ -454,26 +507,27 @@ void EraseProfileSection(std::string_view section, const std::string& path, cons
 ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     std::error_code ec;
     exists_ = std::filesystem::exists(resolveCase(fsPath(path)), ec);
-    const std::string text = readIfPresent(path);
-    const std::string_view all = text;
+    std::string text;
+    try {
+        text = readFile(path, FileErrors::RunTime);
+    } catch (const RtlError&) {
+    }
     std::map<std::string, std::string>* current = nullptr;
-    for (std::size_t pos = 0; pos < all.size();) {
-        const std::size_t end = lineEndAt(all, pos);
-        const std::string_view line = all.substr(pos, end - pos);
-        std::string_view name;
-        std::size_t valueStart = 0;
-        if (headerName(line, name)) {
+    forEachLine(text, 0, text.size(), [&](std::string_view content, std::size_t, std::size_t) {
+        const Line line = classify(content);
+        if (line.kind == LineKind::Header) {
             // Only the first section of a name is ever read.
             const auto inserted =
-                values_.emplace(folded(name), std::map<std::string, std::string>{});
+                values_.emplace(folded(line.name), std::map<std::string, std::string>{});
             current = inserted.second ? &inserted.first->second : nullptr;
-        } else if (current && entryKey(line, name, valueStart)) {
+        } else if (current && line.kind == LineKind::Entry) {
             current->emplace(
-                folded(name),
-                std::string(beforeZero(line.substr(valueStart)).substr(0, kProfileBufferSize - 1)));
+                folded(line.name),
+                std::string(
+                    beforeZero(content.substr(line.valueStart)).substr(0, kProfileBufferSize - 1)));
         }
-        pos = nextLineAt(all, end);
-    }
+        return false;
+    });
 }
 
 bool ProfileSnapshot::has(std::string_view section, std::string_view key) const {
@@ -489,105 +543,28 @@ std::string ProfileSnapshot::get(std::string_view section, std::string_view key)
     return k == s->second.end() ? std::string() : k->second;
 }
 
-ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
+ProfileBatch::ProfileBatch(std::string path)
+    : path_(std::move(path)), lock_(path_) {
     if (lock_.error())
         throwUnableToWrite(path_);
-    bool exists = false;
-    const std::string text = readForUpdate(path_, exists);
-    const std::string_view all = text;
-    Section* current = nullptr;
-    for (std::size_t pos = 0; pos < all.size();) {
-        const std::size_t end = lineEndAt(all, pos);
-        const std::size_t next = nextLineAt(all, end);
-        const std::string_view content = all.substr(pos, end - pos);
-        const std::string_view line = all.substr(pos, next - pos);
-        std::string_view name;
-        if (headerName(content, name)) {
-            sections_.push_back(Section{std::string(line), {}, {}, 0});
-            sectionIndex_.emplace(folded(name), sections_.size() - 1);
-            current = &sections_.back();
-        } else if (!current) {
-            prefix_.append(line);
-        } else {
-            current->lines.emplace_back(line);
-            std::string_view key;
-            std::size_t valueStart = 0;
-            if (entryKey(content, key, valueStart))
-                current->keyIndex.emplace(folded(key), current->lines.size() - 1);
-            if (!isBlankLine(content))
-                current->contentEnd = current->lines.size();
-        }
-        pos = next;
-    }
-    needsLineEnd_ = !all.empty() && !endsWithLineEnd(all);
-}
-
-ProfileBatch::Section* ProfileBatch::findSection(std::string_view name) {
-    const auto it = sectionIndex_.find(folded(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
-}
-
-const ProfileBatch::Section* ProfileBatch::findSection(std::string_view name) const {
-    const auto it = sectionIndex_.find(folded(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    text_ = readForUpdate(path_);
+    edit_ = std::make_unique<ProfileEdit>(text_);
 }
 
 bool ProfileBatch::hasSection(std::string_view section) const {
-    return findSection(beforeZero(section)) != nullptr;
+    SectionSpan span;
+    return section.find('\0') == npos && findSection(text_, section, span);
 }
+
+ProfileBatch::~ProfileBatch() = default;
 
 void ProfileBatch::write(std::string_view section, std::string_view key, std::string_view value) {
     checkWritable(section, key, value, path_);
-    // The file's last line gets its line end once something follows it.
-    const auto endLastLine = [this] {
-        if (!needsLineEnd_)
-            return;
-        needsLineEnd_ = false;
-        if (sections_.empty())
-            prefix_.append(kLineEnd);
-        else if (sections_.back().lines.empty())
-            sections_.back().header.append(kLineEnd);
-        else
-            sections_.back().lines.back().append(kLineEnd);
-    };
-
-    Section* s = findSection(section);
-    if (!s) {
-        endLastLine();
-        sections_.push_back(Section{headerLine(section), {entryLine(key, value)}, {}, 1});
-        sections_.back().keyIndex.emplace(folded(key), 0);
-        sectionIndex_.emplace(folded(section), sections_.size() - 1);
-        return;
-    }
-    const auto it = s->keyIndex.find(folded(key));
-    if (it != s->keyIndex.end()) {
-        std::string& line = s->lines[it->second];
-        const auto valueStart = line.find('=') + 1;
-        auto valueEnd = line.find_first_of("\r\n", valueStart);
-        if (valueEnd == std::string::npos)
-            valueEnd = line.size();
-        line.replace(valueStart, valueEnd - valueStart, value);
-        return;
-    }
-    if (s == &sections_.back() && s->contentEnd == s->lines.size())
-        endLastLine();
-    // Only blank lines follow contentEnd, so no indexed key moves.
-    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(s->contentEnd),
-                    entryLine(key, value));
-    s->keyIndex.emplace(folded(key), s->contentEnd);
-    ++s->contentEnd;
+    edit_->write(section, key, value);
 }
 
 void ProfileBatch::save() {
-    std::vector<std::string_view> pieces;
-    pieces.reserve(1 + sections_.size() * 8);
-    pieces.push_back(prefix_);
-    for (const auto& s : sections_) {
-        pieces.push_back(s.header);
-        for (const auto& line : s.lines)
-            pieces.push_back(line);
-    }
-    if (writeReplacing(path_, pieces) != 0)
+    if (writeReplacing(path_, edit_->pieces()) != 0)
         throwUnableToWrite(path_);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view defaultValue, const std::string& path);
 // Creates the file, the section and the key as needed, else replaces the
 // value in place. A value ends at its first zero byte. Throws RtlError
-// "Unable to write to <path>" when the file system refuses, or when a name or
-// the value cannot stand on one line.
+// "Unable to write to <path>", the file untouched, when the file system
+// refuses, when a name or the value cannot stand on one line, when a name
+// holds a zero byte, or when the key could not be read back as this key
+// (empty, blanks at its ends, an "=", a "[" first).
 void WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 // Whether the file has a section of that name.
@@ -50,6 +53,7 @@ private:
 };
 
 // Removes the section with all its entries; a missing section changes nothing.
+// A name with a zero byte is refused as a write is.
 // Throws "Unable to write to <path>" when the file's folder is missing.
 void EraseProfileSection(std::string_view section, const std::string& path,
                          const FileLock* held = nullptr);
@@ -68,32 +72,27 @@ private:
     std::map<std::string, std::map<std::string, std::string>> values_; // folded names
 };
 
+class ProfileEdit;
+
 // Many writes to one file, applied in memory and saved in one replacement:
 // the file ends up byte for byte as the same writes made one by one would
-// leave it.
+// leave it. The file stays locked from the read to the end of the batch.
 class ProfileBatch {
 public:
     explicit ProfileBatch(std::string path);
+    ~ProfileBatch();
+    // Whether the file, as read under the lock, has a section of that name.
     bool hasSection(std::string_view section) const;
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
     void write(std::string_view section, std::string_view key, std::string_view value);
     void save();
 
 private:
-    struct Section {
-        std::string header;                          // the header line with its line end
-        std::vector<std::string> lines;              // entries and other lines, with line ends
-        std::map<std::string, std::size_t> keyIndex; // folded key -> line
-        std::size_t contentEnd = 0;                  // lines up to the last non-blank one
-    };
-    Section* findSection(std::string_view name);
-    const Section* findSection(std::string_view name) const;
-
     std::string path_;
     FileLock lock_;
-    std::string prefix_; // lines before the first section
-    std::vector<Section> sections_;
-    std::map<std::string, std::size_t> sectionIndex_; // folded name -> first section
-    bool needsLineEnd_ = false;
+    std::string text_; // the file as read
+    std::unique_ptr<ProfileEdit> edit_;
 };
 
 } // namespace platform

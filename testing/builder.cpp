@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testing/testfile.h"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::string_view kSeparator = "********";
 constexpr std::string_view kLetters = "ABCDE";
-constexpr std::array<const char*, 7> kKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
 
 // The answer letter's index (0 for A), or -1 for a line of another kind.
 int answerIndex(std::string_view line) {
@@ -116,8 +116,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
     // question's section; within one question they only replace each other,
     // so writing them once, at the question's last line, leaves the same file.
     const auto writeQuestion = [&](const BuilderScratch& w) {
-        for (std::size_t k = 0; k < kKeys.size(); ++k)
-            batch.write(w.values[7], kKeys[k],
+        for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
+            batch.write(w.values[7], kQuestionKeys[k],
                         accounts::crypt(w.values[k], accounts::kScrambleKey));
     };
     for (const std::string& line : lines) {

@@ -94,7 +94,7 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
     for (int n = 1; n <= 12; ++n) {
         if (state.UserMarks[static_cast<std::size_t>(n)] >= 3) {
             state.UnlockValue = true;
-            enable(menu, "test" + std::to_string(n), state.UnlockValue);
+            enable(menu, TestName(n), state.UnlockValue);
         }
     }
 }
@@ -102,7 +102,7 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
 void SaveMarks(const accounts::SessionState& state) {
     std::vector<std::pair<std::string, std::string>> marks;
     for (int n = 1; n <= 12; ++n)
-        marks.emplace_back("test" + std::to_string(n),
+        marks.emplace_back(TestName(n),
                            std::to_string(state.UserMarks[static_cast<std::size_t>(n)]));
     accounts::WriteScrambledKeys(state.CurrentUser, marks, accounts::kUsersFile);
 }

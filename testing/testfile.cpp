@@ -11,8 +11,6 @@ namespace quiz {
 
 namespace {
 
-constexpr std::array<const char*, 7> kQuestionKeys = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
-
 std::string section(int number) {
     return std::to_string(number);
 }

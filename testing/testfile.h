@@ -10,6 +10,11 @@ namespace quiz {
 // "\data\tests\" + test name + ".ini", after the current directory.
 std::string TestFileName(std::string_view testName);
 
+// The keys of a question's section, in the order the builder writes them:
+// the question, the answers A to E, the right answer's number.
+inline constexpr std::array<const char*, 7> kQuestionKeys = {"q",  "a1", "a2", "a3",
+                                                             "a4", "a5", "ap"};
+
 struct Question {
     std::string text;
     std::array<std::string, 5> answers; // A to E, as stored (with their prefix)

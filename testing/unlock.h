@@ -1,9 +1,16 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quiz {
+
+// "test" + n: the name of test n, of its menu item and of its mark's key in
+// the users file.
+inline std::string TestName(int n) {
+    return "test" + std::to_string(n);
+}
 
 // One row a test that unlocks something: the count as text, then the items
 // (columns 2 to the count) that the test unlocks.

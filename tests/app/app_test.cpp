@@ -77,6 +77,7 @@ private slots:
     void helpPageLoadedWhenCreated();
     void pageAddressAtRootIsUnchanged();
     void lookupIgnoresLetterCase();
+    void lookupFindsComponentsAddedAndForgetsRemovedOnes();
     void layout_data();
     void layout();
     void onlyContentPanelFollowsTheWindow();
@@ -485,6 +486,22 @@ void AppTest::lookupIgnoresLetterCase() {
     QCOMPARE(form.FindComponent("webbrowser1")->objectName(), QString("WebBrowser1"));
     QVERIFY(form.FindComponent("N2x") == nullptr);
     QCOMPARE(form.menuElement("n0"), component<QMenu>(form, "N0")->menuAction());
+}
+
+void AppTest::lookupFindsComponentsAddedAndForgetsRemovedOnes() {
+    app::TForm1 form;
+    QVERIFY(form.FindComponent("N2") != nullptr);
+    auto* panel = new QWidget(&form);
+    panel->setObjectName("Panel99");
+    auto* item = component<QMenu>(form, "N0")->addAction("x");
+    item->setObjectName("N777");
+    QCOMPARE(form.FindComponent("panel99"), panel);
+    QCOMPARE(form.menuElement("n777"), item);
+    delete panel;
+    QVERIFY(form.FindComponent("Panel99") == nullptr);
+    item->setObjectName("N778");
+    QVERIFY(form.menuElement("N777") == nullptr);
+    QCOMPARE(form.menuElement("N778"), item);
 }
 
 // --- Layout ---

@@ -75,6 +75,42 @@ TEST(Codec, RefusesWhatTheCodePageLacksNamingTheCharacter) {
     EXPECT_FALSE(codec::firstUnencodable("Мәтін № 1 — «тест» €").has_value());
 }
 
+TEST(Codec, RefusesTextThatIsNotWellFormedUtf8) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* shown; // the bytes the message names
+    } cases[] = {
+        {"overlong zero byte", "ab\xC0\x80", "bytes C0 80 at offset 2"},
+        {"overlong letter", "\xC1\x81", "bytes C1 81 at offset 0"},
+        {"overlong in three bytes", "\xE0\x80\xAF", "bytes E0 80 AF"},
+        {"overlong in four bytes", "\xF0\x8F\xBF\xBF", "bytes F0 8F BF BF"},
+        {"high surrogate", "\xED\xA0\x80", "bytes ED A0 80"},
+        {"low surrogate", "\xED\xBF\xBF", "bytes ED BF BF"},
+        {"truncated at the end", "x\xD0", "bytes D0 at offset 1"},
+        {"truncated before ASCII", "\xE2\x82z", "bytes E2 82 at offset 0"},
+        {"stray continuation byte", "\x80", "bytes 80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "bytes F4 90 80 80"},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", "bytes F8 at"},
+        {"byte FF", "\xFF", "bytes FF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codec::firstUnencodable(c.text), char32_t(0xFFFD)) << c.name;
+        try {
+            codec::encode(c.text);
+            ADD_FAILURE() << "accepted " << c.name;
+        } catch (const RtlError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("not valid UTF-8"), std::string::npos)
+                << c.name << ": " << message;
+            EXPECT_NE(message.find(c.shown), std::string::npos) << c.name << ": " << message;
+        }
+    }
+    // The edges that are well-formed still encode.
+    EXPECT_EQ(codec::encode(std::string("\0\x7F", 2)), std::string("\0\x7F", 2));
+    EXPECT_EQ(codec::encode("\xD0\x90\xE2\x84\x96"), "\xC0\xB9"); // "А№"
+}
+
 TEST(Codec, LetterCaseFoldsLatinCyrillicAndKazakh) {
     const auto same = [](const char* a, const char* b) {
         return codec::equalsIgnoreCase(codec::encode(a), codec::encode(b));

@@ -115,6 +115,56 @@ TEST_F(Profile, RefusedWritesNameTheFullPathAndLeaveTheFileAsItWas) {
     EXPECT_EQ(read("s", "k"), "old");
 }
 
+// Names that the file could not hold, or could not give back under the same
+// names, are refused before the file is touched, by every writer.
+TEST_F(Profile, RefusesNamesThatWouldNotReadBack) {
+    write("s", "k", "old");
+    const std::string before = slurp(ini);
+    const struct {
+        const char* name;
+        std::string section;
+        std::string key;
+        std::string value;
+    } cases[] = {
+        {"zero byte in the section", std::string("s\0x", 3), "k", "v"},
+        {"zero byte in the key", "s", std::string("k\0x", 3), "v"},
+        {"key that starts a header", "s", "[t", "]"},
+        {"key with a bracket only", "s", "[", "v"},
+        {"line end in the section", "s\r", "k", "v"},
+        {"line end in the key", "s", "k\n", "v"},
+        {"line end in the value", "s", "k", "a\r\nb"},
+        {"equals sign in the key", "s", "a=b", "v"},
+        {"blank before the key", "s", " k", "v"},
+        {"blank after the key", "s", "k\t", "v"},
+        {"empty key", "s", "", "v"},
+    };
+    const auto refused = [&](const char* name, auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const RtlError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini) << name;
+        }
+        EXPECT_EQ(slurp(ini), before) << name;
+    };
+    for (const auto& c : cases) {
+        refused(c.name, [&] { write(c.section, c.key, c.value); });
+        refused(c.name, [&] {
+            WritePrivateProfileKeys(c.section, {{"ok", "1"}, {c.key, c.value}}, ini);
+        });
+        refused(c.name, [&] {
+            ProfileBatch batch(ini);
+            batch.write(c.section, c.key, c.value);
+            batch.save();
+        });
+    }
+    refused("erase with a zero byte", [&] { EraseProfileSection(std::string("s\0x", 3), ini); });
+    // A bracket inside a key and a value of brackets are plain text.
+    write("s", "k[1]", "]");
+    EXPECT_EQ(read("s", "k[1]"), "]");
+    EXPECT_EQ(read("s", "k"), "old");
+}
+
 // The batch must leave the very bytes that the same writes one by one leave.
 TEST_F(Profile, BatchWritesEqualSingleWrites) {
     const std::string start = "x=0\n[B]\nk1=old\n\n\n[b]\nk9=dup\n[c]\rk=1";
@@ -161,6 +211,37 @@ TEST_F(Profile, ReadsAcrossALargeFile) {
     EXPECT_EQ(read("user5999", "test1"), std::string(5999 % 50, 'x'));
     EXPECT_EQ(read("user6000", "password"), "<none>");
     EXPECT_TRUE(ProfileHasSection("user4321", ini));
+}
+
+// The three readers (one key, one section, the whole file) see the same lines
+// the same way, on files of odd lines and line ends.
+TEST_F(Profile, ReadersAgreeOnRandomFiles) {
+    const std::vector<std::string> lines = {
+        "[a]",  " [A] ",  "[a]x]", "[a]]",    "[a",  "x[b]", "[]",
+        "[b]",  "\t[ab]", "k=v",   " K = w ", "k==", "=v",   "k",
+        "[k=v", "[k=]",   "a=b=c", "; c",     "",    "  ",   std::string("k=v\0w", 5)};
+    const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    const std::vector<std::string> sections = {"a", "A", "a]", "a]x", "", "ab", "b", "[a", "x"};
+    const std::vector<std::string> keys = {"k", "K", "a", "[k", "", "=v", "x"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(rng() % 14); i > 0; --i)
+            text +=
+                lines[rng() % lines.size()] + (i > 1 || rng() % 2 ? ends[rng() % ends.size()] : "");
+        spit(ini, text);
+        const ProfileSnapshot whole(ini);
+        for (const auto& s : sections) {
+            const ProfileSection one(s, ini);
+            ASSERT_EQ(one.exists(), ProfileHasSection(s, ini)) << text;
+            for (const auto& k : keys) {
+                const std::string expected = whole.has(s, k) ? whole.get(s, k) : "<none>";
+                ASSERT_EQ(read(s, k), expected) << s << "/" << k << " in " << text;
+                ASSERT_EQ(one.get(k, "<none>"), expected) << s << "/" << k << " in " << text;
+                ASSERT_EQ(one.has(k), whole.has(s, k)) << s << "/" << k << " in " << text;
+            }
+        }
+    }
 }
 
 #ifndef _WIN32
