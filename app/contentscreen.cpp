@@ -2,19 +2,84 @@
 
 #include "app/ui.h"
 
+#include <QLabel>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace app {
 
+namespace {
+
+// A refused navigation leaves the page that is shown where it is.
+class GuardedPage : public QWebEnginePage {
+public:
+    GuardedPage(ContentScreen* screen, QObject* parent) : QWebEnginePage(parent), screen_(screen) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,
+                                 bool isMainFrame) override {
+        return screen_->admits(url, isMainFrame);
+    }
+
+private:
+    ContentScreen* screen_;
+};
+
+// What a page fetches by other means (a script's request, an object) is
+// refused by the same rule.
+class GuardedRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    GuardedRequests(ContentScreen* screen, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), screen_(screen) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!screen_->admits(info.requestUrl()))
+            info.block(true);
+    }
+
+private:
+    ContentScreen* screen_;
+};
+
+} // namespace
+
 ContentScreen::ContentScreen(QWidget* parent)
-    : Screen("Panel1", ui::kButtonFace, QRect(), parent), WebBrowser1(new QWebEngineView(this)) {
+    : Screen("Panel1", ui::kButtonFace, QRect(), parent), WebBrowser1(new QWebEngineView(this)),
+      LockNotice(new QLabel(this)) {
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    auto* page = new GuardedPage(this, WebBrowser1);
+    page->setUrlRequestInterceptor(new GuardedRequests(this, page));
+    WebBrowser1->setPage(page);
+
+    LockNotice->setObjectName(QStringLiteral("LockNotice"));
+    LockNotice->setFont(ui::fontOf(ui::kSansSerif, 13));
+    ui::setBackground(LockNotice, 0xFFFFFFE1);
+    ui::setTextColour(LockNotice, ui::kBlack);
+    LockNotice->setContentsMargins(8, 0, 8, 0);
+    LockNotice->setFrameStyle(QFrame::Box | QFrame::Plain);
+    LockNotice->hide();
 }
 
 QString ContentScreen::pageAddress(const QString& currentDirectory, const QString& path) {
     return currentDirectory + path;
+}
+
+bool ContentScreen::admits(const QUrl& address, bool replacesPage) {
+    const QString refusal = guard_ ? guard_(address) : QString();
+    if (refusal.isEmpty()) {
+        if (replacesPage)
+            LockNotice->hide();
+        return true;
+    }
+    LockNotice->setText(refusal);
+    placeNotice();
+    LockNotice->show();
+    LockNotice->raise();
+    return false;
 }
 
 void ContentScreen::Navigate(const QString& address) {
@@ -30,9 +95,16 @@ void ContentScreen::Navigate(const QString& address) {
     WebBrowser1->load(QUrl::fromLocalFile(file));
 }
 
+void ContentScreen::placeNotice() {
+    const QRect area = contentsRect();
+    const int height = LockNotice->sizeHint().height() + 6;
+    LockNotice->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+}
+
 void ContentScreen::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     WebBrowser1->setGeometry(contentsRect());
+    placeNotice();
 }
 
 } // namespace app

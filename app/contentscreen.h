@@ -3,7 +3,11 @@
 #include "app/screen.h"
 
 #include <QString>
+#include <QUrl>
 
+#include <functional>
+
+class QLabel;
 class QWebEngineView;
 
 namespace app {
@@ -12,6 +16,10 @@ namespace app {
 class ContentScreen : public Screen {
     Q_OBJECT
 public:
+    // Whether a page may be shown: empty when it may, else the line that
+    // tells the user why not.
+    using PageGuard = std::function<QString(const QUrl& address)>;
+
     explicit ContentScreen(QWidget* parent);
 
     // The browser's navigate: loads the local file at this address.
@@ -19,6 +27,13 @@ public:
     // The address of the last Navigate, as it was handed over.
     QString lastAddress() const { return lastAddress_; }
     QWebEngineView* browser() const { return WebBrowser1; }
+
+    // Every navigation of the browser and every file a page asks for passes
+    // the guard, whoever asks: the program, a link, a script, a frame.
+    void setPageGuard(PageGuard guard) { guard_ = std::move(guard); }
+    // What the guard says of an address; a refusal is shown on the screen,
+    // and an admitted page that replaces the shown one clears it.
+    bool admits(const QUrl& address, bool replacesPage = false);
 
     // The address of a page: the current directory followed by the page's
     // path, unchanged.
@@ -28,8 +43,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeNotice();
+
     QWebEngineView* WebBrowser1;
+    // The line under the page that says why a page stayed closed.
+    QLabel* LockNotice;
     QString lastAddress_;
+    PageGuard guard_;
 };
 
 } // namespace app

@@ -39,8 +39,12 @@ private:
 };
 
 // What has to happen before the application object exists: the browser
-// engine refuses to run as root with its sandbox on.
+// engine refuses to run as root with its sandbox on, the fonts are chosen
+// from the font configuration, and the browser engine's own log stays off
+// the console unless COURSEBOOK_DEBUG is set.
 void prepareEnvironment();
+// COURSEBOOK_DEBUG=1 asks for Qt's and the browser engine's diagnostics.
+bool debugOutputWanted();
 
 // The whole program: the title page, then the main window until it closes.
 int runCoursebook(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include "app/contentscreen.h"
 #include "app/dialogs.h"
 #include "app/handler.h"
+#include "app/lecturelock.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "platform/codec.h"
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget* parent)
     Panel2 = new progress::ProgressScreen(client_);
     Panel3 = new quiz::TestScreen(client_);
     Panel1 = new ContentScreen(client_);
+    Panel1->setPageGuard([this](const QUrl& address) { return lectureRefusal(address); });
     Panel6 = new progress::LogScreen(client_);
     Panel6->hide();
     Panel8 = new progress::RegisterScreen(client_, users_, state_);
@@ -382,6 +384,22 @@ void TForm1::EnterAdminMode() {
     setVisibleFlag("NaFormuAvtorizazii", false);
 }
 
+// A lecture's page opens to whom its menu item is open: not to a guest,
+// whose menu has no lectures (the guest menu is the one that leads to the
+// sign-in screen), nor while the item is disabled. A running test hides the
+// lectures from a signed-in user too; that is no refusal.
+QString TForm1::lectureRefusal(const QUrl& address) const {
+    const auto item = lectureItemOf(address, QString::fromStdString(platform::currentDirectory()));
+    if (!item)
+        return {};
+    if (menuElement(QStringLiteral("NaFormuAvtorizazii"))->isVisible())
+        return fromUtf8(kLectureAfterSignInMessage);
+    const QAction* action = menuElement(fromUtf8(*item));
+    if (action != nullptr && (!action->isEnabled() || !action->isVisible()))
+        return fromUtf8(kLectureAfterTestMessage);
+    return {};
+}
+
 void TForm1::OpenContentPage(const QString& path) {
     LeaveRunningTest();
     ShowContentScreen();
@@ -468,6 +486,8 @@ void TForm1::N17Click() {
 void TForm1::N15Click() {
     if (authorWindow_ == nullptr)
         return;
+    // A minimised window comes back as it was before.
+    authorWindow_->setWindowState(authorWindow_->windowState() & ~Qt::WindowMinimized);
     authorWindow_->show();
     authorWindow_->raise();
     authorWindow_->activateWindow();

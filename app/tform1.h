@@ -19,6 +19,7 @@ class QDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QUrl;
 
 namespace accounts {
 class SettingsScreen;
@@ -148,6 +149,8 @@ protected:
 
 private:
     void setItemEnabled(std::string_view componentName, bool enabled) override;
+    // Why a lecture's page stays closed to the current user, or empty.
+    QString lectureRefusal(const QUrl& address) const;
     void buildMenu();
     QMenu* addMenu(QMenu* parent, const char* name, const QString& caption);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const char* icon);

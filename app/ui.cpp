@@ -1,5 +1,6 @@
 #include "app/ui.h"
 
+#include "app/fonts.h"
 #include "app/text.h"
 
 #include <QIcon>
@@ -20,15 +21,9 @@ static void initPictures() {}
 namespace app::ui {
 
 QFont fontOf(const char* family, int pixelHeight, bool bold, bool italic) {
-    // The bitmap system font of the layouts has no scalable twin; Arial is
-    // the nearest, and the font configuration maps it further when missing.
-    static const bool substituted =
-        (QFont::insertSubstitutions(
-             QString::fromLatin1(kSansSerif),
-             {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")}),
-         true);
+    static const bool substituted = (fonts::substituteLookAlikes(), true);
     (void)substituted;
-    QFont f{QString::fromLatin1(family)};
+    QFont f{fonts::familyFor(QString::fromLatin1(family), bold, italic)};
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
     f.setItalic(italic);
@@ -68,7 +63,10 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     l->setFont(font);
     setTextColour(l, colour);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setGeometry(box);
+    // The layouts' labels sized themselves to their text where they were
+    // drawn; another face, or a line pitch that counts the font's leading,
+    // may need a pixel or a few more, which the box gives rather than cut.
+    l->setGeometry(QRect(box.topLeft(), box.size().expandedTo(l->sizeHint())));
     return l;
 }
 

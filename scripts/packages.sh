@@ -15,9 +15,12 @@ install_missing() {
     fi
 }
 
-# What building coursebook needs.
+# What building coursebook needs. The faces must hold every Kazakh letter:
+# Liberation 2.x (Times New Roman, Arial) and DejaVu (Georgia, the rest) do;
+# Liberation 1.x (fonts-liberation) does not and is not asked for (Wine still
+# pulls it in; the program then never uses it).
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
-    fonts-liberation fonts-liberation2 fonts-dejavu-core)
+    libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra)
 # What the tests need on top of it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang
     libclang-rt-14-dev)

@@ -11,8 +11,10 @@ cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DCOURSEBOOK_TESTS=OFF -DCOUR
 cmake --build build/app -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display found: starting coursebook on a virtual display (xvfb)."
     install_missing xvfb xauth
+    echo "No display found: coursebook runs on a virtual display (xvfb), where its"
+    echo "windows cannot be seen. It keeps running until it is stopped: press Ctrl+C"
+    echo "here, or run 'kill $$' from another console."
     exec xvfb-run -a build/app/coursebook
 fi
 exec build/app/coursebook

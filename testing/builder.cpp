@@ -2,6 +2,7 @@
 
 #include "accounts/inputcheck.h"
 #include "accounts/scrambled.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -110,7 +111,9 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
-    platform::ProfileBatch batch(platform::profilePath("\\" + std::string(name) + ".ini"));
+    // The name is stored text; a path is the system's own (UTF-8 here).
+    platform::ProfileBatch batch(
+        platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,

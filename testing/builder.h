@@ -51,6 +51,7 @@ struct BuildResult {
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file (stored text, one line a line), in one replacement of the file.
+// The name is stored text, the source's path UTF-8.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,

@@ -3,6 +3,7 @@
 // each one into the folder given as its argument. Run it under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
 //   tests/app/coursebook_screenshots shots/
+#include "app/contentscreen.h"
 #include "app/coursebook.h"
 #include "app/dialogs.h"
 #include "app/tform1.h"
@@ -18,6 +19,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using namespace windowtest;
 
@@ -59,6 +62,13 @@ int main(int argc, char** argv) {
     shoot("2-sign-in");
     click(form, "SpeedButton3");
     shoot("3-content-help-page");
+    // Lecture 5 is not unlocked yet: its link from the help page stays closed.
+    auto* content = component<app::ContentScreen>(form, "Panel1");
+    content->browser()->page()->runJavaScript(
+        "document.querySelector('a[href=\"../info/lig-5.html\"]').click()");
+    if (!QTest::qWaitFor([&] { return content->findChild<QWidget*>("LockNotice")->isVisible(); }))
+        qWarning("the locked lecture was not refused");
+    shoot("3b-locked-lecture");
     choose(form, "test1");
     shoot("4-test");
     answer(form, 2);

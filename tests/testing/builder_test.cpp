@@ -1,10 +1,14 @@
 #include "accounts/scrambled.h"
+#include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "support/tempdir.h"
 #include "testing/builder.h"
 #include "testing/session.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace quiz;
 using accounts::ReadScrambled;
@@ -41,6 +45,25 @@ TEST_F(Builder, SevenLineExampleWritesBothQuestionsAndCountsThem) {
     EXPECT_EQ(scratch.values[7], "2");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".Test1.ini.lock") &&
                  std::filesystem::exists(dir.path() / "Edit8.ini"));
+}
+
+// The typed name is stored text; the file is named in the system's own
+// encoding, so every program finds it by that name.
+TEST_F(Builder, NamesInCyrillicAndKazakhNameTheFileAsTyped) {
+    for (const std::string name :
+         {"Тест 3", "Введите название теста (Test1-Test10)", "Сынақ ӘҒҚҢӨҰҮҺ әғқңөұүһ"}) {
+        SCOPED_TRACE(name);
+        testsupport::spit(dir.path() / "source.txt", "Q1\nA) a*\nB) b\nC) c\nD) d\nE) e\n");
+        ASSERT_FALSE(
+            BuildTestFile(dir.file("source.txt"), platform::codec::encode(name), scratch).fault);
+        const auto file = dir.path() / platform::fsPath(name + ".ini");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(platform::utf8Path(entry.path().filename()));
+        EXPECT_NE(std::find(names.begin(), names.end(), name + ".ini"), names.end());
+        EXPECT_EQ(ReadScrambled("1", "q", "\\" + name + ".ini"), "Q1");
+        EXPECT_TRUE(std::filesystem::remove(file));
+    }
 }
 
 TEST_F(Builder, LineKinds) {
