@@ -5,21 +5,6 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
 
-namespace {
-
-bool hasOverlongForm(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if (c == 0xC0 || c == 0xC1 || (c == 0xE0 && next >= 0x80 && next < 0xA0) ||
-            (c == 0xF0 && next >= 0x80 && next < 0x90))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace codec = platform::codec;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -37,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.empty())
         FUZZ_CHECK(!codec::equalsIgnoreCase(bytes, bytes.substr(1)));
 
-    if (hasOverlongForm(bytes))
-        return 0;
     try {
         const std::string stored = codec::encode(bytes);
         FUZZ_CHECK(!codec::firstUnencodable(bytes));

@@ -102,10 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Write> writes;
     std::vector<std::pair<std::string, std::string>> probes;
     const std::string section = name(in, ref, false, {});
-    if ((mode == 1 || mode == 3) && section.find('\0') != std::string::npos)
-        return 0;
-    if (mode == 1 && exists && !text.empty() && text.back() == '=')
-        return 0;
     for (int i = 0; i < count; ++i) {
         Write w;
         w.section = mode == 1 ? section : name(in, ref, false, {});
@@ -114,9 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (in.ConsumeBool() && !w.value.empty())
             while (w.value.size() < 2100)
                 w.value += w.value;
-        if (w.section.find('\0') != std::string::npos || w.key.find('\0') != std::string::npos ||
-            (!w.key.empty() && w.key.front() == '['))
-            return 0;
         probes.emplace_back(w.section, w.key);
         writes.push_back(std::move(w));
     }
@@ -172,6 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int sameName = 0;
         for (const auto& s : ref.sections)
             sameName += ReferenceIni::same(s.name, section) ? 1 : 0;
+        // A name that cannot stand in a header is refused, the file untouched.
+        if (section.find('\0') != std::string::npos) {
+            bool refused = false;
+            try {
+                platform::EraseProfileSection(section, path);
+            } catch (const platform::RtlError&) {
+                refused = true;
+            }
+            FUZZ_CHECK(refused);
+            FUZZ_CHECK(fuzzsupport::slurp(path) == before);
+            checkReads(model, probes, path);
+            return 0;
+        }
         platform::EraseProfileSection(section, path);
         for (auto it = model.begin(); it != model.end();)
             it = it->first.first == folded(section) ? model.erase(it) : std::next(it);

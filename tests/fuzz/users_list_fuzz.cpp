@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     accounts::SaveUsersList(names);
     FUZZ_CHECK(accounts::LoadUsersList() == names);
 
-    // One user stands already, so that a name may be taken.
+    // One user stands already, so that a name may be taken; the list starts
+    // empty, since registration merges into the list the file holds.
+    fuzzsupport::remove(list);
     accounts::SessionState state;
     std::vector<std::string> one;
     FUZZ_CHECK(accounts::RegisterUser(state, one, "anna", "pw") ==
