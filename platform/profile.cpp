@@ -59,34 +59,36 @@ std::uint64_t bytesEqual(std::uint64_t word, char c) {
 }
 
 // Most names, keys, values and lines are short: their first bytes are looked
-// at eight at a time before a search is called. Sets pos to the first byte of
-// text[pos, to) that found() marks and returns true; else moves pos on by at
-// most 64 bytes and returns false.
+// at eight at a time before a search is called. The words may reach past `to`
+// (never past the text), so that a short span costs one step. Sets pos to the
+// first byte of text[pos, to) that marks() flags, or to `to` when that byte
+// lies beyond, and returns true; else moves pos on by 64 bytes or more, at
+// most to the end of the last word looked at, and returns false.
 template <typename Marks>
 PROFILE_HOT bool findNear(std::string_view text, std::size_t& pos, std::size_t to, Marks marks) {
     const std::size_t quick = std::min(to, pos + 64);
     if constexpr (kWordScan) {
-        for (; pos + 8 <= quick; pos += 8) {
+        for (; pos < quick && pos + 8 <= text.size(); pos += 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + pos, 8);
             if (const std::uint64_t m = marks(word)) {
-                pos += static_cast<std::size_t>(__builtin_ctzll(m)) / 8;
+                pos = std::min(to, pos + static_cast<std::size_t>(__builtin_ctzll(m)) / 8);
                 return true;
             }
         }
     }
     for (; pos < quick; ++pos) {
-        std::uint64_t word = static_cast<unsigned char>(text[pos]);
+        const std::uint64_t word = static_cast<unsigned char>(text[pos]);
         if (marks(word) & 0x80)
             return true;
     }
-    return false;
+    return pos >= to;
 }
 
 // The first byte c in text[from, to), or to.
 PROFILE_HOT std::size_t findShort(std::string_view text, std::size_t from, std::size_t to, char c) {
     if (findNear(text, from, to, [c](std::uint64_t w) { return bytesEqual(w, c); }))
-        return from;
+        return std::min(from, to);
     return findByte(text, from, to, c);
 }
 
@@ -129,7 +131,8 @@ struct Line {
 // optional blanks, "[", the name, the last "]" of the line. Else an entry:
 // the key before the first "=", blanks around it ignored, not empty; the value
 // is everything after that "=". Anything else is passed over.
-PROFILE_HOT Line classify(std::string_view line) {
+PROFILE_HOT Line classify(std::string_view text, std::size_t start, std::size_t end) {
+    const std::string_view line = text.substr(start, end - start);
     Line out;
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i]))
@@ -142,7 +145,8 @@ PROFILE_HOT Line classify(std::string_view line) {
             return out;
         }
     }
-    const std::size_t eq = findShort(line, i, line.size(), '=');
+    // The search may look past the line's end, within the text.
+    const std::size_t eq = findShort(text, start + i, end, '=') - start;
     if (eq == line.size())
         return out;
     std::size_t e = eq;
@@ -154,6 +158,10 @@ PROFILE_HOT Line classify(std::string_view line) {
     out.name = line.substr(i, e - i);
     out.valueStart = eq + 1;
     return out;
+}
+
+PROFILE_HOT Line classify(std::string_view line) {
+    return classify(line, 0, line.size());
 }
 
 bool isBlankLine(std::string_view line) {
@@ -196,7 +204,7 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
         if (start > 0 && !isLineEnd(data[start - 1]))
             continue;
         const std::size_t end = lineEndAt(text, bracket);
-        const Line line = classify(text.substr(start, end - start));
+        const Line line = classify(text, start, end);
         // With a name: its "]" must be the line's last one.
         if (line.kind != LineKind::Header || (name && line.name.size() != length))
             continue;
@@ -673,9 +681,9 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
         std::fill(values.begin(), values.end(), std::nullopt);
         std::size_t missing = keys.size();
         while (missing > 0 && pos < text.size()) {
-            const std::size_t end = lineEndAt(text, pos);
-            const std::string_view content = text.substr(pos, end - pos);
-            const Line line = classify(content);
+            const std::size_t start = pos;
+            const std::size_t end = lineEndAt(text, start);
+            const Line line = classify(text, start, end);
             // A header is left where it is, for the next section.
             if (line.kind == LineKind::Header)
                 break;
@@ -687,8 +695,9 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
                 const std::size_t k = byLast[i];
                 if (values[k] || !sameFolded(keys[k], line.name, fold))
                     continue;
-                values[k] =
-                    beforeZero(content.substr(line.valueStart)).substr(0, kProfileBufferSize - 1);
+                const std::size_t value = start + line.valueStart;
+                const std::size_t zero = findShort(text, value, end, '\0');
+                values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
                 --missing;
             }
         }
