@@ -612,12 +612,13 @@ std::string ProfileSnapshot::get(std::string_view section, std::string_view key)
 
 namespace {
 
-bool sameFolded(std::string_view a, std::string_view b,
-                const std::array<unsigned char, 256>& fold) {
-    if (a.size() != b.size())
+// Whether a name equals one already folded, letter case ignored.
+bool matchesFolded(std::string_view name, const std::string& foldedName,
+                   const std::array<unsigned char, 256>& fold) {
+    if (name.size() != foldedName.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])])
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (fold[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(foldedName[i]))
             return false;
     }
     return true;
@@ -645,6 +646,9 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
     const auto& fold = codec::foldTable();
     // The wanted keys by their last letters, folded: a line's key is held
     // only against those that end as it does.
+    std::vector<std::string> foldedKeys;
+    for (const auto key : keys)
+        foldedKeys.push_back(folded(key));
     std::vector<std::size_t> byLast(keys.size());
     std::array<std::size_t, 257> firstOf{};
     const auto lastLetter = [&](std::string_view key) {
@@ -693,7 +697,7 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
             const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
             for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
                 const std::size_t k = byLast[i];
-                if (values[k] || !sameFolded(keys[k], line.name, fold))
+                if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
                     continue;
                 const std::size_t value = start + line.valueStart;
                 const std::size_t zero = findShort(text, value, end, '\0');
