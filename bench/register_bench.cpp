@@ -1,5 +1,7 @@
 // The class register of 10,000 and 100,000 users against one plain read of
 // the users file plus one of the users list; the register's target is three.
+// The ratio of processor times beside that of wall-clock times: on a shared
+// machine only the former is steady.
 #include "accounts/users.h"
 #include "benchsupport.h"
 #include "progress/register.h"
@@ -9,7 +11,7 @@ using namespace benchsupport;
 static void OpenRegister(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string list = platform::nativeName(accounts::kUsersList);
-    const double base = secondsPerCall([&] {
+    const CallTime base = timePerCall([&] {
         plainRead(path);
         plainRead(list);
     });

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -480,6 +481,36 @@ std::string readFile(const std::string& path, FileErrors errors) {
         throwIoError(error);
     }
     return content;
+}
+
+WholeFile::WholeFile(const std::string& path) {
+    const fs::path source = resolveCase(fsPath(path));
+    errno = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openFile(source, "rb"), &std::fclose);
+    if (!f) {
+        const int error = errno ? errno : ENOENT;
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        throwIoError(error);
+    }
+    exists_ = true;
+    std::error_code ec;
+    const auto expected = fs::file_size(source, ec);
+    // One byte more than the file's size, so that its end is seen by the
+    // first read; a file that grew meanwhile gets more room.
+    std::size_t capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+    data_.reset(new char[capacity]);
+    while (const std::size_t n = std::fread(data_.get() + size_, 1, capacity - size_, f.get())) {
+        size_ += n;
+        if (size_ < capacity)
+            continue;
+        std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity *= 2;
+    }
+    if (std::ferror(f.get()))
+        throwIoError(errno ? errno : EIO);
 }
 
 void replaceFile(const std::string& path, std::string_view content, FileErrors errors) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,22 @@ enum class FileErrors {
 };
 
 std::string readFile(const std::string& path, FileErrors errors);
+
+// A whole file read into one buffer with no copy besides the read itself, for
+// scans that look at all of it. A missing file reads as empty; one that exists
+// but cannot be read throws the run time's I/O error.
+class WholeFile {
+public:
+    explicit WholeFile(const std::string& path);
+    bool exists() const { return exists_; }
+    std::string_view text() const { return {data_.get(), size_}; }
+
+private:
+    bool exists_ = false;
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // Points of a replacement, in order, for tests that stop a writer at each.
 enum class ReplaceStep { TemporaryCreated, TemporaryWritten, Renamed, Done };
 

@@ -6,6 +6,7 @@
 #include "platform/rtlerror.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -35,9 +36,68 @@ std::size_t findByte(std::string_view text, std::size_t from, std::size_t to, ch
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : to;
 }
 
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kWordScan = true;
+#else
+constexpr bool kWordScan = false;
+#endif
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// The scans below run once per line: they are best built into their callers.
+#if defined(__GNUC__)
+#define PROFILE_HOT [[gnu::always_inline]] inline
+#else
+#define PROFILE_HOT inline
+#endif
+
+// The high bit of each byte of word that equals c; exact up to the first such
+// byte, which is all that is looked at.
+std::uint64_t bytesEqual(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// Most names, keys, values and lines are short: their first bytes are looked
+// at eight at a time before a search is called. The words may reach past `to`
+// (never past the text), so that a short span costs one step. Sets pos to the
+// first byte of text[pos, to) that marks() flags, or to `to` when that byte
+// lies beyond, and returns true; else moves pos on by 64 bytes or more, at
+// most to the end of the last word looked at, and returns false.
+template <typename Marks>
+PROFILE_HOT bool findNear(std::string_view text, std::size_t& pos, std::size_t to, Marks marks) {
+    const std::size_t quick = std::min(to, pos + 64);
+    if constexpr (kWordScan) {
+        for (; pos < quick && pos + 8 <= text.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            if (const std::uint64_t m = marks(word)) {
+                pos = std::min(to, pos + static_cast<std::size_t>(__builtin_ctzll(m)) / 8);
+                return true;
+            }
+        }
+    }
+    for (; pos < quick; ++pos) {
+        const std::uint64_t word = static_cast<unsigned char>(text[pos]);
+        if (marks(word) & 0x80)
+            return true;
+    }
+    return pos >= to;
+}
+
+// The first byte c in text[from, to), or to.
+PROFILE_HOT std::size_t findShort(std::string_view text, std::size_t from, std::size_t to, char c) {
+    if (findNear(text, from, to, [c](std::uint64_t w) { return bytesEqual(w, c); }))
+        return std::min(from, to);
+    return findByte(text, from, to, c);
+}
+
 // The first CR or LF at or after pos, or the end. Searched in steps, so that a
 // file with only one kind of line end is not searched to its end per line.
-std::size_t lineEndAt(std::string_view text, std::size_t pos) {
+PROFILE_HOT std::size_t lineEndAt(std::string_view text, std::size_t pos) {
+    if (findNear(text, pos, text.size(),
+                 [](std::uint64_t w) { return bytesEqual(w, '\r') | bytesEqual(w, '\n'); }))
+        return pos;
     constexpr std::size_t kStep = 256;
     while (pos < text.size()) {
         const std::size_t to = std::min(text.size(), pos + kStep);
@@ -71,7 +131,8 @@ struct Line {
 // optional blanks, "[", the name, the last "]" of the line. Else an entry:
 // the key before the first "=", blanks around it ignored, not empty; the value
 // is everything after that "=". Anything else is passed over.
-Line classify(std::string_view line) {
+PROFILE_HOT Line classify(std::string_view text, std::size_t start, std::size_t end) {
+    const std::string_view line = text.substr(start, end - start);
     Line out;
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i]))
@@ -84,8 +145,9 @@ Line classify(std::string_view line) {
             return out;
         }
     }
-    const auto eq = line.find('=');
-    if (eq == npos)
+    // The search may look past the line's end, within the text.
+    const std::size_t eq = findShort(text, start + i, end, '=') - start;
+    if (eq == line.size())
         return out;
     std::size_t e = eq;
     while (e > i && isBlank(line[e - 1]))
@@ -98,11 +160,16 @@ Line classify(std::string_view line) {
     return out;
 }
 
+PROFILE_HOT Line classify(std::string_view line) {
+    return classify(line, 0, line.size());
+}
+
 bool isBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), isBlank);
 }
 
 struct SectionSpan {
+    std::string_view name;
     std::size_t header = 0; // start of the header line
     std::size_t body = 0;   // start of the line after it
     std::size_t end = 0;    // start of the next header line, or the end
@@ -137,10 +204,11 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
         if (start > 0 && !isLineEnd(data[start - 1]))
             continue;
         const std::size_t end = lineEndAt(text, bracket);
-        const Line line = classify(text.substr(start, end - start));
+        const Line line = classify(text, start, end);
         // With a name: its "]" must be the line's last one.
         if (line.kind != LineKind::Header || (name && line.name.size() != length))
             continue;
+        span.name = line.name;
         span.header = start;
         span.body = nextLineAt(text, end);
         return true;
@@ -184,9 +252,8 @@ bool findEntry(std::string_view text, std::size_t from, std::size_t to, std::str
     return found;
 }
 
-std::string_view beforeZero(std::string_view text) {
-    const auto zero = text.find('\0');
-    return zero == npos ? text : text.substr(0, zero);
+PROFILE_HOT std::string_view beforeZero(std::string_view text) {
+    return text.substr(0, findShort(text, 0, text.size(), '\0'));
 }
 
 bool fitsOnOneLine(std::string_view text) {
@@ -543,8 +610,151 @@ std::string ProfileSnapshot::get(std::string_view section, std::string_view key)
     return k == s->second.end() ? std::string() : k->second;
 }
 
-ProfileBatch::ProfileBatch(std::string path)
-    : path_(std::move(path)), lock_(path_) {
+namespace {
+
+// Whether a name equals one already folded, letter case ignored.
+bool matchesFolded(std::string_view name, const std::string& foldedName,
+                   const std::array<unsigned char, 256>& fold) {
+    if (name.size() != foldedName.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (fold[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(foldedName[i]))
+            return false;
+    }
+    return true;
+}
+
+// A hash of a name with its letters folded, eight bytes to a step.
+std::uint64_t foldedHash(std::string_view name, const std::array<unsigned char, 256>& fold) {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = name.size() * kMix;
+    for (std::size_t i = 0; i < name.size(); i += 8) {
+        std::uint64_t word = 0;
+        const std::size_t n = std::min<std::size_t>(8, name.size() - i);
+        for (std::size_t j = 0; j < n; ++j)
+            word |= std::uint64_t{fold[static_cast<unsigned char>(name[i + j])]} << (8 * j);
+        h = (h ^ word) * kMix;
+        h ^= h >> 32;
+    }
+    return h * kMix;
+}
+
+} // namespace
+
+ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_view>& keys,
+                         const Visitor& visit) {
+    const auto& fold = codec::foldTable();
+    // The wanted keys by their last letters, folded: a line's key is held
+    // only against those that end as it does.
+    std::vector<std::string> foldedKeys;
+    for (const auto key : keys)
+        foldedKeys.push_back(folded(key));
+    std::vector<std::size_t> byLast(keys.size());
+    std::array<std::size_t, 257> firstOf{};
+    const auto lastLetter = [&](std::string_view key) {
+        return key.empty() ? 0u : fold[static_cast<unsigned char>(key.back())];
+    };
+    for (const auto key : keys)
+        ++firstOf[lastLetter(key) + 1u];
+    for (std::size_t b = 1; b < firstOf.size(); ++b)
+        firstOf[b] += firstOf[b - 1];
+    std::array<std::size_t, 256> filled{};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const unsigned b = lastLetter(keys[k]);
+        byLast[firstOf[b] + filled[b]++] = k;
+    }
+    // Room for a section per 128 bytes before the table grows.
+    std::size_t slots = 1024;
+    while (slots < text.size() / 64)
+        slots *= 2;
+    slots_.assign(slots, 0);
+    shift_ = 64;
+    for (; slots > 1; slots /= 2)
+        --shift_;
+
+    Values values(keys.size());
+    SectionSpan span;
+    std::size_t pos = 0;
+    while (nextHeader(text, pos, nullptr, span)) {
+        pos = span.body;
+        // The name's slot is fetched while the section's lines are read.
+        const std::uint64_t hash = foldedHash(span.name, fold) & ~0xFFFFFFFFull;
+#if defined(__GNUC__)
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> shift_)]);
+#endif
+        std::fill(values.begin(), values.end(), std::nullopt);
+        std::size_t missing = keys.size();
+        while (missing > 0 && pos < text.size()) {
+            const std::size_t start = pos;
+            const std::size_t end = lineEndAt(text, start);
+            const Line line = classify(text, start, end);
+            // A header is left where it is, for the next section.
+            if (line.kind == LineKind::Header)
+                break;
+            pos = nextLineAt(text, end);
+            if (line.kind != LineKind::Entry)
+                continue;
+            const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
+            for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
+                const std::size_t k = byLast[i];
+                if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
+                    continue;
+                const std::size_t value = start + line.valueStart;
+                const std::size_t zero = findShort(text, value, end, '\0');
+                values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
+                --missing;
+            }
+        }
+        // Only the first section of a name is read.
+        if (insert(span.name, hash))
+            visit(names_.size() - 1, span.name, values);
+    }
+}
+
+std::size_t ProfileScan::find(std::string_view name) const {
+    const std::uint64_t h = foldedHash(name, codec::foldTable()) & ~0xFFFFFFFFull;
+    for (std::size_t slot = static_cast<std::size_t>(h >> shift_);;
+         slot = (slot + 1) & (slots_.size() - 1)) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0)
+            return npos;
+        const std::size_t index = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+        if ((held & ~0xFFFFFFFFull) == h && codec::equalsIgnoreCase(names_[index], name))
+            return index;
+    }
+}
+
+// Adds a section's name unless one of that name is known.
+bool ProfileScan::insert(std::string_view name, std::uint64_t h) {
+    std::size_t slot = static_cast<std::size_t>(h >> shift_);
+    for (;; slot = (slot + 1) & (slots_.size() - 1)) {
+        const std::uint64_t held = slots_[slot];
+        if (held == 0)
+            break;
+        const std::size_t index = static_cast<std::size_t>(held & 0xFFFFFFFFu) - 1;
+        if ((held & ~0xFFFFFFFFull) == h && codec::equalsIgnoreCase(names_[index], name))
+            return false;
+    }
+    names_.push_back(name);
+    slots_[slot] = h | names_.size();
+    // Kept at most half full; the slots move by their hashes' high bits.
+    if (2 * names_.size() > slots_.size()) {
+        std::vector<std::uint64_t> old(2 * slots_.size(), 0);
+        old.swap(slots_);
+        --shift_;
+        for (const std::uint64_t held : old) {
+            if (held == 0)
+                continue;
+            std::size_t to = static_cast<std::size_t>(held >> shift_);
+            while (slots_[to] != 0)
+                to = (to + 1) & (slots_.size() - 1);
+            slots_[to] = held;
+        }
+    }
+    return true;
+}
+
+ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
     if (lock_.error())
         throwUnableToWrite(path_);
     text_ = readForUpdate(path_);

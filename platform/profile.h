@@ -2,8 +2,11 @@
 
 #include "platform/files.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +73,37 @@ public:
 private:
     bool exists_ = false;
     std::map<std::string, std::map<std::string, std::string>> values_; // folded names
+};
+
+// A few keys of every section of a whole file's text, in one pass and as the
+// reads above give them: only the first section of a name is visited, in
+// file order; a key's value is its first entry in that section, cut at a zero
+// byte and to kProfileBufferSize - 1 bytes. Names and values are views into
+// the text, which must outlive the scan. A section is left for the next
+// header as soon as all the keys are found in it.
+class ProfileScan {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // values[k]: the value of keys[k], or none when the section lacks it.
+    using Values = std::vector<std::optional<std::string_view>>;
+    using Visitor =
+        std::function<void(std::size_t index, std::string_view name, const Values& values)>;
+
+    // Calls visit for each section visited; index counts them from 0.
+    ProfileScan(std::string_view text, const std::vector<std::string_view>& keys,
+                const Visitor& visit);
+    std::size_t size() const { return names_.size(); }
+    std::string_view name(std::size_t index) const { return names_[index]; }
+    // The index of the section of that name, letter case ignored, or npos.
+    std::size_t find(std::string_view name) const;
+
+private:
+    bool insert(std::string_view name, std::uint64_t hash);
+    std::vector<std::string_view> names_;
+    // Open addressing over names_: the high half of a name's hash, and its
+    // index + 1 in the low half; 0 is a free slot.
+    std::vector<std::uint64_t> slots_;
+    int shift_ = 0;
 };
 
 class ProfileEdit;

@@ -1,5 +1,6 @@
 // The INI readers against a plain reading of the same rules: the read of one
-// value, the one-section read, the whole-file snapshot and the section test.
+// value, the one-section read, the whole-file snapshot, the section test and
+// the scan of a few keys of every section.
 // A padding in front of the text moves it across the readers' 64 KiB pieces.
 #include "fuzzsupport.h"
 #include "platform/profile.h"
@@ -82,6 +83,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        ref.get(s.name, e.first, ""));
         }
     }
+    // The scan visits the first section of each name, in file order, with the
+    // values that the reads give.
+    std::vector<std::string_view> keys;
+    for (std::size_t i = 0; i < names.size() && keys.size() < 5; i += 1 + layout % 3)
+        keys.push_back(names[i].second);
+    std::vector<const fuzzsupport::ReferenceIni::Section*> firsts;
+    for (const auto& s : ref.sections) {
+        if (ref.find(s.name) == &s)
+            firsts.push_back(&s);
+    }
+    std::size_t visited = 0;
+    const platform::ProfileScan scan(
+        text, keys,
+        [&](std::size_t index, std::string_view name, const platform::ProfileScan::Values& values) {
+            FUZZ_CHECK(index == visited && index < firsts.size());
+            FUZZ_CHECK(name == firsts[index]->name);
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const auto raw = ref.raw(name, keys[k]);
+                FUZZ_CHECK(values[k].has_value() == raw.has_value());
+                FUZZ_CHECK(!raw || std::string(*values[k]) == ref.asRead(*raw));
+            }
+            ++visited;
+        });
+    FUZZ_CHECK(visited == firsts.size() && scan.size() == visited);
+    for (const auto& [section, key] : names)
+        FUZZ_CHECK((scan.find(section) == platform::ProfileScan::npos) ==
+                   (ref.find(section) == nullptr));
     FUZZ_CHECK(platform::GetPrivateProfileString("s", "k", "dflt", fuzzsupport::file("none.ini")) ==
                "dflt");
     return 0;

@@ -66,6 +66,33 @@ TEST(Files, FailuresCarryTheRunTimeTexts) {
     EXPECT_EQ(testsupport::slurp(locked), "keep");
 }
 
+TEST(Files, WholeFileReadsEveryByteOrNothing) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"zero bytes and line ends", std::string("a\0\r\n\xC0\n", 6)},
+        {"larger than any read piece", std::string(300000, 'x') + "end"},
+    };
+    for (const auto& c : cases) {
+        const std::string f = dir.file(c.name);
+        testsupport::spit(f, c.content);
+        const WholeFile whole(f);
+        EXPECT_TRUE(whole.exists()) << c.name;
+        EXPECT_EQ(whole.text(), c.content) << c.name;
+    }
+    for (const std::string& missing : {dir.file("none"), dir.file("none") + "/users"}) {
+        const WholeFile whole(missing);
+        EXPECT_FALSE(whole.exists()) << missing;
+        EXPECT_TRUE(whole.text().empty()) << missing;
+    }
+    // A folder in the file's place cannot be read: the run time's error.
+    std::filesystem::create_directories(dir.path() / "folder");
+    EXPECT_NE(failure([&] { WholeFile(dir.file("folder")); }), "no failure");
+}
+
 TEST(Files, FixedNamesAreFoundWithoutRegardToLetterCase) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.path() / "Data" / "Tests");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -213,8 +215,82 @@ TEST_F(Profile, ReadsAcrossALargeFile) {
     EXPECT_TRUE(ProfileHasSection("user4321", ini));
 }
 
-// The three readers (one key, one section, the whole file) see the same lines
-// the same way, on files of odd lines and line ends.
+// What a scan of a whole text hands on: per section visited, its name and the
+// wanted keys' values ("-" for none).
+struct Scanned {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> values;
+};
+
+Scanned scan(std::string_view text, const std::vector<std::string_view>& keys) {
+    Scanned out;
+    const ProfileScan scan(
+        text, keys,
+        [&](std::size_t index, std::string_view name, const ProfileScan::Values& values) {
+            EXPECT_EQ(index, out.names.size());
+            out.names.emplace_back(name);
+            auto& row = out.values.emplace_back();
+            for (const auto& v : values)
+                row.push_back(v ? std::string(*v) : "-");
+        });
+    EXPECT_EQ(scan.size(), out.names.size());
+    for (std::size_t i = 0; i < scan.size(); ++i)
+        EXPECT_EQ(scan.find(out.names[i]), i) << out.names[i];
+    return out;
+}
+
+TEST(ProfileScanRules, SectionsAndValuesAsTheReadsGiveThem) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> sections;
+        std::vector<std::vector<std::string>> values; // keys "a", "B"
+    } cases[] = {
+        {"keys in any order and letter case", "[s]\r\nb=2\r\nA=1\r\n", {"s"}, {{"1", "2"}}},
+        {"absent key", "[s]\na=1\n[t]\nb=2", {"s", "t"}, {{"1", "-"}, {"-", "2"}}},
+        {"first entry of a key wins", "[s]\ra=1\r a =2\rb=\r", {"s"}, {{"1", ""}}},
+        {"only the first section of a name", "[s]\na=1\n[S]\na=2\nb=3\n", {"s"}, {{"1", "-"}}},
+        {"lines before the first header", "a=0\n[s]\nb=1", {"s"}, {{"-", "1"}}},
+        {"header name up to the last bracket", " [x]y]z\r\na=1", {"x]y"}, {{"1", "-"}}},
+        {"blanks around a key", "[s]\n\t a \t=v w \n", {"s"}, {{"v w ", "-"}}},
+        {"value ends at a zero byte", std::string("[s]\na=x\0y\nb=z", 13), {"s"}, {{"x", "z"}}},
+        {"value cut to the read buffer",
+         "[s]\na=" + std::string(3000, 'v') + "\n",
+         {"s"},
+         {{std::string(kProfileBufferSize - 1, 'v'), "-"}}},
+        {"a bracket inside a value after all keys",
+         "[s]\na=1\nb=[t]\nc=[u]\n[v]",
+         {"s", "v"},
+         {{"1", "[t]"}, {"-", "-"}}},
+        {"no header", "a=1\n[s\n", {}, {}},
+        {"empty name", "[]\na=1", {""}, {{"1", "-"}}},
+    };
+    for (const auto& c : cases) {
+        const Scanned got = scan(c.text, {"a", "B"});
+        EXPECT_EQ(got.names, c.sections) << c.name;
+        EXPECT_EQ(got.values, c.values) << c.name;
+    }
+}
+
+TEST(ProfileScanRules, FindsEveryNameOfALargeFile) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "[User" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    text += "[user17]\r\nk=again\r\n";
+    const ProfileScan scan(
+        text, {"k"}, [](std::size_t index, std::string_view, const ProfileScan::Values& values) {
+            ASSERT_TRUE(values[0]);
+            EXPECT_EQ(*values[0], std::to_string(index));
+        });
+    ASSERT_EQ(scan.size(), 5000u);
+    for (int i = 0; i < 5000; i += 7)
+        ASSERT_EQ(scan.find("USER" + std::to_string(i)), static_cast<std::size_t>(i));
+    EXPECT_EQ(scan.find("user5000"), ProfileScan::npos);
+    EXPECT_EQ(scan.find("user"), ProfileScan::npos);
+}
+
+// The four readers (one key, one section, the whole file, the scan) see the
+// same lines the same way, on files of odd lines and line ends.
 TEST_F(Profile, ReadersAgreeOnRandomFiles) {
     const std::vector<std::string> lines = {
         "[a]",  " [A] ",  "[a]x]", "[a]]",    "[a",  "x[b]", "[]",
@@ -231,14 +307,28 @@ TEST_F(Profile, ReadersAgreeOnRandomFiles) {
                 lines[rng() % lines.size()] + (i > 1 || rng() % 2 ? ends[rng() % ends.size()] : "");
         spit(ini, text);
         const ProfileSnapshot whole(ini);
+        std::vector<std::string_view> wanted(keys.begin(), keys.end());
+        const Scanned scanned = scan(text, wanted);
         for (const auto& s : sections) {
             const ProfileSection one(s, ini);
             ASSERT_EQ(one.exists(), ProfileHasSection(s, ini)) << text;
+            // The scan's section of that name is the one the reads see.
+            std::optional<std::size_t> at;
+            for (std::size_t i = 0; i < scanned.names.size() && !at; ++i) {
+                if (codec::equalsIgnoreCase(scanned.names[i], s))
+                    at = i;
+            }
+            ASSERT_EQ(at.has_value(), one.exists()) << s << " in " << text;
             for (const auto& k : keys) {
                 const std::string expected = whole.has(s, k) ? whole.get(s, k) : "<none>";
                 ASSERT_EQ(read(s, k), expected) << s << "/" << k << " in " << text;
                 ASSERT_EQ(one.get(k, "<none>"), expected) << s << "/" << k << " in " << text;
                 ASSERT_EQ(one.has(k), whole.has(s, k)) << s << "/" << k << " in " << text;
+                if (at) {
+                    const std::size_t key = static_cast<std::size_t>(&k - keys.data());
+                    ASSERT_EQ(scanned.values[*at][key], one.has(k) ? expected : "-")
+                        << s << "/" << k << " in " << text;
+                }
             }
         }
     }
