@@ -367,7 +367,7 @@ std::vector<RegisterRow> LoadRegister() {
             return;
         shown[i] = true;
         RegisterRow& row = rows.emplace_back();
-        row.name = std::string(s.name);
+        row.name = platform::StoredText::fromBytes(std::string(s.name));
         for (int t = 0; t < kRegisterTests; ++t)
             row.marks[static_cast<std::size_t>(t)] = readMark(text, s, t);
     };

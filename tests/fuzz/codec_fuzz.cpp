@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace codec = platform::codec;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    const std::string shown = codec::decode(bytes);
+    const std::string shown = codec::decode(platform::StoredView::fromBytes(bytes));
     FUZZ_CHECK(!codec::firstUnencodable(shown));
-    FUZZ_CHECK(codec::encode(shown) == bytes);
+    FUZZ_CHECK(codec::encode(shown).bytes() == bytes);
 
     std::string lower = bytes;
     for (char& c : lower)
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (hasOverlongForm(bytes))
         return 0;
     try {
-        const std::string stored = codec::encode(bytes);
+        const platform::StoredText stored = codec::encode(bytes);
         FUZZ_CHECK(!codec::firstUnencodable(bytes));
         FUZZ_CHECK(codec::decode(stored) == bytes);
     } catch (const platform::RtlError&) {
