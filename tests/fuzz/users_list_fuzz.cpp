@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     accounts::SaveUsersList(names);
     FUZZ_CHECK(accounts::LoadUsersList() == names);
 
-    // One user stands already, so that a name may be taken.
+    // One user stands already, so that a name may be taken. Registration reads
+    // the list afresh, so it starts from an empty one.
+    fuzzsupport::remove(list);
     accounts::SessionState state;
     std::vector<platform::StoredText> one;
     FUZZ_CHECK(accounts::RegisterUser(state, one, stored("anna"), stored("pw")) ==
