@@ -6,30 +6,33 @@
 
 namespace accounts {
 
-AdminSettings parseSettingsLine(std::string_view line) {
+AdminSettings parseSettingsLine(platform::StoredView line) {
     std::string fields[3];
     std::size_t field = 0;
-    for (const char c : line) {
+    for (const char c : line.bytes()) {
         if (c == '|')
             ++field;
         else if (field < 3)
             fields[field] += c;
     }
-    return {fields[0], fields[1], fields[2]};
+    return {platform::StoredText::fromBytes(std::move(fields[0])),
+            platform::StoredText::fromBytes(std::move(fields[1])),
+            platform::StoredText::fromBytes(std::move(fields[2]))};
 }
 
 void LoadAdminSettings(SessionState& state) {
     const std::string text =
         platform::readFile(platform::nativeName(kSettingsFile), platform::FileErrors::RunTime);
-    const AdminSettings s = parseSettingsLine(platform::firstLine(text));
+    const AdminSettings s =
+        parseSettingsLine(platform::StoredView::fromBytes(platform::firstLine(text)));
     state.AdminLogin = s.login;
     state.AdminPassword = s.password;
     state.ReportFile = s.reportFile;
     state.AdminSettingsLoaded = true;
 }
 
-SaveSettingsResult CheckSettingsField(std::string_view field) {
-    if (field.find('|') != std::string_view::npos)
+SaveSettingsResult CheckSettingsField(platform::StoredView field) {
+    if (field.bytes().find('|') != std::string_view::npos)
         return SaveSettingsResult::FieldHasBar;
     if (FirstControlCharacter(field))
         return SaveSettingsResult::FieldHasControlCharacter;
@@ -54,16 +57,18 @@ std::string_view SaveSettingsMessage(SaveSettingsResult result) {
     return {};
 }
 
-SaveSettingsResult SaveAdminSettings(std::string_view login, std::string_view password,
-                                     std::string_view passwordAgain, std::string_view reportFile) {
+SaveSettingsResult SaveAdminSettings(platform::StoredView login, platform::StoredView password,
+                                     platform::StoredView passwordAgain,
+                                     platform::StoredView reportFile) {
     if (password != passwordAgain)
         return SaveSettingsResult::PasswordsDiffer;
     for (const auto field : {login, passwordAgain, reportFile}) {
         if (const auto refusal = CheckSettingsField(field); refusal != SaveSettingsResult::Saved)
             return refusal;
     }
-    std::string line(login);
-    line.append("|").append(passwordAgain).append("|").append(reportFile).append("\r\n");
+    std::string line(login.bytes());
+    line.append("|").append(passwordAgain.bytes()).append("|").append(reportFile.bytes());
+    line.append("\r\n");
     platform::replaceFile(platform::nativeName(kSettingsFile), line, platform::FileErrors::RunTime);
     return SaveSettingsResult::Saved;
 }

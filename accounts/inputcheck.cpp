@@ -12,9 +12,9 @@ bool isBlank(char c) {
 
 } // namespace
 
-std::optional<unsigned char> FirstControlCharacter(std::string_view text,
+std::optional<unsigned char> FirstControlCharacter(platform::StoredView text,
                                                    std::string_view allowed) {
-    for (const char c : text) {
+    for (const char c : text.bytes()) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 || byte == 0x7F) && allowed.find(c) == std::string_view::npos)
             return byte;
@@ -22,8 +22,9 @@ std::optional<unsigned char> FirstControlCharacter(std::string_view text,
     return std::nullopt;
 }
 
-std::optional<std::string_view> CheckNewUserName(std::string_view name) {
-    if (FirstControlCharacter(name))
+std::optional<std::string_view> CheckNewUserName(platform::StoredView stored) {
+    const std::string_view name = stored.bytes();
+    if (FirstControlCharacter(stored))
         return kBadNameMessage;
     // " anna" would look exactly like "anna" in every list.
     if (!name.empty() && (isBlank(name.front()) || isBlank(name.back())))
@@ -33,7 +34,7 @@ std::optional<std::string_view> CheckNewUserName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> CheckNewPassword(std::string_view password) {
+std::optional<std::string_view> CheckNewPassword(platform::StoredView password) {
     // The scrambling turns some control characters into a zero byte or a
     // line end, which the users file cannot hold.
     if (FirstControlCharacter(password))

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/profile.h"
+#include "platform/storedtext.h"
 
 #include <optional>
 #include <string_view>
 
 // Checks of typed text before it becomes stored data: what passes reads back
 // exactly as it was typed and cannot break the line or the file it goes into.
-// Texts are stored (single-byte) text; messages are UTF-8.
+// Messages are UTF-8.
 namespace accounts {
 
 // The longest text that a profile read gives back whole.
@@ -21,17 +22,17 @@ inline constexpr std::string_view kPasswordTooLongMessage =
     "Пароль не должен быть длиннее 2047 символов!";
 
 // The first control character (a byte below 0x20, or 0x7F) that is not one of
-// the allowed ones.
-std::optional<unsigned char> FirstControlCharacter(std::string_view text,
+// the allowed ones (ASCII).
+std::optional<unsigned char> FirstControlCharacter(platform::StoredView text,
                                                    std::string_view allowed = {});
 
 // Why a name cannot be registered, or nothing: a control character or a
 // blank at either end ("Недопустимое имя пользователя!"), or more than
 // kLongestText bytes. Names stored before keep working: only registration
 // asks.
-std::optional<std::string_view> CheckNewUserName(std::string_view name);
+std::optional<std::string_view> CheckNewUserName(platform::StoredView name);
 // Why a password cannot be registered: a control character, or more than
 // kLongestText bytes.
-std::optional<std::string_view> CheckNewPassword(std::string_view password);
+std::optional<std::string_view> CheckNewPassword(platform::StoredView password);
 
 } // namespace accounts

@@ -9,48 +9,56 @@ namespace {
 constexpr std::string_view kMissingKeyDefault = "!!!!!!";
 }
 
-std::string crypt(std::string_view text, unsigned char key) {
-    std::string result(text);
+std::string crypt(std::string_view bytes, unsigned char key) {
+    std::string result(bytes);
     for (char& c : result)
         c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
     return result;
 }
 
-std::string missingKeyValue() {
-    return crypt(kMissingKeyDefault, kScrambleKey);
+namespace {
+platform::StoredText unscrambled(std::string_view bytes) {
+    return platform::StoredText::fromBytes(crypt(bytes, kScrambleKey));
+}
+} // namespace
+
+platform::StoredText missingKeyValue() {
+    return unscrambled(kMissingKeyDefault);
 }
 
-std::string ReadScrambled(std::string_view section, std::string_view key, std::string_view file) {
+platform::StoredText ReadScrambled(platform::StoredView section, std::string_view key,
+                                   std::string_view file) {
     const std::string path = platform::profilePath(file);
-    return crypt(platform::GetPrivateProfileString(section, key, kMissingKeyDefault, path),
-                 kScrambleKey);
+    return unscrambled(
+        platform::GetPrivateProfileString(section.bytes(), key, kMissingKeyDefault, path));
 }
 
-void WriteScrambled(std::string_view section, std::string_view key, std::string_view value,
+void WriteScrambled(platform::StoredView section, std::string_view key, platform::StoredView value,
                     std::string_view file) {
     const std::string path = platform::profilePath(file);
-    platform::WritePrivateProfileString(section, key, crypt(value, kScrambleKey), path);
+    platform::WritePrivateProfileString(section.bytes(), key, crypt(value.bytes(), kScrambleKey),
+                                        path);
 }
 
-void EraseUserSection(std::string_view section, std::string_view file) {
-    platform::EraseProfileSection(section, platform::profilePath(file));
+void EraseUserSection(platform::StoredView section, std::string_view file) {
+    platform::EraseProfileSection(section.bytes(), platform::profilePath(file));
 }
 
-std::string WriteScrambledKeys(std::string_view section,
-                               const std::vector<std::pair<std::string, std::string>>& values,
+std::string WriteScrambledKeys(platform::StoredView section, const ScrambledValues& values,
                                std::string_view file) {
     std::vector<std::pair<std::string, std::string>> scrambled;
     scrambled.reserve(values.size());
     for (const auto& [key, value] : values)
-        scrambled.emplace_back(key, crypt(value, kScrambleKey));
-    return platform::WritePrivateProfileKeys(section, scrambled, platform::profilePath(file));
+        scrambled.emplace_back(key, crypt(value.bytes(), kScrambleKey));
+    return platform::WritePrivateProfileKeys(section.bytes(), scrambled,
+                                             platform::profilePath(file));
 }
 
-ScrambledSection::ScrambledSection(std::string_view section, std::string_view file)
-    : section_(section, platform::profilePath(file)) {}
+ScrambledSection::ScrambledSection(platform::StoredView section, std::string_view file)
+    : section_(section.bytes(), platform::profilePath(file)) {}
 
-std::string ScrambledSection::read(std::string_view key) const {
-    return crypt(section_.get(key, kMissingKeyDefault), kScrambleKey);
+platform::StoredText ScrambledSection::read(std::string_view key) const {
+    return unscrambled(section_.get(key, kMissingKeyDefault));
 }
 
 } // namespace accounts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -7,22 +9,22 @@
 namespace accounts {
 
 // The state of one run of coursebook, held by the main window; never written
-// to disk as a whole. Texts are stored (single-byte) text.
+// to disk as a whole.
 struct SessionState {
-    std::string CurrentUser;
+    platform::StoredText CurrentUser;
     std::array<std::uint8_t, 13> UserMarks{}; // indexed 1 to 12 by test number
-    std::string CurrentTest;                  // "test1" to "test7"
+    std::string CurrentTest;                  // "test1" to "test7": an ASCII component name
     int QuestionNo = 0;
     int CorrectCount = 0;
     int QuestionTotal = 0;
     double Percent = 0.0;
     int Mark = 0;
-    std::string ChosenAnswer; // "RadioButton1" to "RadioButton5"
+    std::string ChosenAnswer; // "RadioButton1" to "RadioButton5": a component name
     bool SignedIn = false;
     bool UnlockValue = false;
-    std::string AdminLogin;
-    std::string AdminPassword;
-    std::string ReportFile;
+    platform::StoredText AdminLogin;
+    platform::StoredText AdminPassword;
+    platform::StoredText ReportFile; // as the settings line holds it
     // Whether the settings file was read at start: without it nobody can take
     // the administrator path.
     bool AdminSettingsLoaded = false;

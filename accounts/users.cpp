@@ -22,29 +22,37 @@ std::string listPath() {
     return platform::utf8Path(ec ? relative : absolute);
 }
 
-std::string listText(const std::vector<std::string>& names) {
+std::string listText(const std::vector<platform::StoredText>& names) {
     std::string text;
     for (const auto& name : names)
-        text.append(name).append("\r\n");
+        text.append(name.bytes()).append("\r\n");
     return text;
 }
 
-void writeList(const std::vector<std::string>& names) {
+void writeList(const std::vector<platform::StoredText>& names) {
     platform::replaceFile(listPath(), listText(names), platform::FileErrors::Stream);
+}
+
+// The list file's lines: names as stored.
+std::vector<platform::StoredText> storedLines(std::string_view bytes) {
+    std::vector<platform::StoredText> names;
+    for (auto& line : platform::splitLines(bytes))
+        names.push_back(platform::StoredText::fromBytes(std::move(line)));
+    return names;
 }
 
 // The list as its file holds it now; a missing file is an empty list, one
 // that exists but cannot be read refuses the change with its read error.
-std::vector<std::string> readListForUpdate() {
+std::vector<platform::StoredText> readListForUpdate() {
     const std::string path = listPath();
     std::error_code ec;
     const auto status = std::filesystem::status(platform::resolveCase(platform::fsPath(path)), ec);
     if (status.type() == std::filesystem::file_type::not_found)
         return {};
-    return platform::splitLines(platform::readFile(path, platform::FileErrors::Stream));
+    return storedLines(platform::readFile(path, platform::FileErrors::Stream));
 }
 
-bool listed(const std::vector<std::string>& names, std::string_view name) {
+bool listed(const std::vector<platform::StoredText>& names, platform::StoredView name) {
     for (const auto& n : names) {
         if (platform::codec::equalsIgnoreCase(n, name))
             return true;
@@ -80,15 +88,16 @@ void reach(const std::function<void(RegistryStep)>& onStep, RegistryStep step) {
 
 // A name without a stored password never gets past the password test, even
 // when the typed text equals what an absent value reads as.
-bool passwordMatches(const ScrambledSection& user, std::string_view typed) {
+bool passwordMatches(const ScrambledSection& user, platform::StoredView typed) {
     return user.read("password") == typed && user.has("password");
 }
 
-std::uint8_t lowEightBits(const std::string& text) {
+std::uint8_t lowEightBits(const platform::StoredText& text) {
     return static_cast<std::uint8_t>(static_cast<unsigned>(platform::StrToInt(text)) & 0xFFu);
 }
 
-bool storableAsSection(std::string_view name) {
+bool storableAsSection(platform::StoredView stored) {
+    const std::string_view name = stored.bytes();
     if (name.find_first_of(std::string_view("[]\r\n\0", 5)) != std::string_view::npos)
         return false;
     return name.find_first_not_of(" \t") != std::string_view::npos;
@@ -96,11 +105,11 @@ bool storableAsSection(std::string_view name) {
 
 } // namespace
 
-std::vector<std::string> LoadUsersList() {
-    return platform::splitLines(platform::readFile(listPath(), platform::FileErrors::Stream));
+std::vector<platform::StoredText> LoadUsersList() {
+    return storedLines(platform::readFile(listPath(), platform::FileErrors::Stream));
 }
 
-void SaveUsersList(const std::vector<std::string>& names) {
+void SaveUsersList(const std::vector<platform::StoredText>& names) {
     const std::string path = listPath();
     const platform::FileLock lock(path);
     if (lock.error())
@@ -108,11 +117,11 @@ void SaveUsersList(const std::vector<std::string>& names) {
     writeList(names);
 }
 
-bool IsRegistered(std::string_view name) {
-    return platform::ProfileHasSection(name, platform::profilePath(kUsersFile));
+bool IsRegistered(platform::StoredView name) {
+    return platform::ProfileHasSection(name.bytes(), platform::profilePath(kUsersFile));
 }
 
-void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
+void ReadStoredMarks(platform::StoredView name, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark) {
     ReadStoredMarks(ScrambledSection(name, kUsersFile), marks, count, onMark);
 }
@@ -126,9 +135,9 @@ void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>&
     }
 }
 
-SignInResult SignIn(SessionState& state, std::string_view name, std::string_view password,
+SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu) {
-    state.CurrentUser = std::string(name);
+    state.CurrentUser = platform::StoredText(name);
     if (state.AdminSettingsLoaded && name == state.AdminLogin) {
         return password == state.AdminPassword ? SignInResult::Admin
                                                : SignInResult::AdminWrongPassword;
@@ -146,10 +155,10 @@ SignInResult SignIn(SessionState& state, std::string_view name, std::string_view
     return SignInResult::Student;
 }
 
-RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
-                            std::string_view name, std::string_view password,
+RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredText>& list,
+                            platform::StoredView name, platform::StoredView password,
                             const std::function<void(RegistryStep)>& onStep) {
-    state.CurrentUser = std::string(name);
+    state.CurrentUser = platform::StoredText(name);
     if (name.empty())
         return RegisterResult::EmptyName;
     if (!storableAsSection(name))
@@ -157,7 +166,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
 
     const RegistryLock lock;
     reach(onStep, RegistryStep::Locked);
-    const std::vector<std::string> fresh = readListForUpdate();
+    const std::vector<platform::StoredText> fresh = readListForUpdate();
     if (IsRegistered(name)) {
         list = fresh;
         return RegisterResult::AlreadyRegistered;
@@ -165,7 +174,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     // A name listed without a section is what a cut registration or deletion
     // leaves: it is completed, not listed twice.
     const bool wasListed = listed(fresh, name);
-    std::vector<std::string> merged = fresh;
+    std::vector<platform::StoredText> merged = fresh;
     if (!wasListed) {
         merged.emplace_back(name);
         try {
@@ -181,11 +190,12 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     // one: it happens whole or not at all, so undoing a failure touches only
     // this registration's own list entry.
     std::vector<std::pair<std::string, std::string>> values = {
-        {"password", crypt(password, kScrambleKey)}, {"test1", crypt("1", kScrambleKey)}};
+        {"password", crypt(password.bytes(), kScrambleKey)}, {"test1", crypt("1", kScrambleKey)}};
     for (int n = 2; n <= 12; ++n)
         values.emplace_back(quiz::TestName(n), crypt("0", kScrambleKey));
     try {
-        platform::WritePrivateProfileKeys(name, values, lock.usersFile(), &lock.usersLock());
+        platform::WritePrivateProfileKeys(name.bytes(), values, lock.usersFile(),
+                                          &lock.usersLock());
     } catch (const platform::RtlError&) {
         list = merged;
         if (!wasListed) {
@@ -204,24 +214,24 @@ RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
     return RegisterResult::Registered;
 }
 
-DeleteResult RemoveUserLocked(std::vector<std::string>& list, std::string_view name,
-                              std::optional<std::string_view> password,
+DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform::StoredView name,
+                              std::optional<platform::StoredView> password,
                               const std::function<void(RegistryStep)>& onStep) {
     const RegistryLock lock;
     reach(onStep, RegistryStep::Locked);
-    std::vector<std::string> fresh = readListForUpdate();
+    std::vector<platform::StoredText> fresh = readListForUpdate();
     if (password && !passwordMatches(ScrambledSection(name, kUsersFile), *password)) {
         list = std::move(fresh);
         return DeleteResult::WrongNameOrPassword;
     }
     try {
-        platform::EraseProfileSection(name, lock.usersFile(), &lock.usersLock());
+        platform::EraseProfileSection(name.bytes(), lock.usersFile(), &lock.usersLock());
     } catch (const platform::RtlError&) {
         list = std::move(fresh);
         throw;
     }
     reach(onStep, RegistryStep::SectionErased);
-    std::vector<std::string> merged = fresh;
+    std::vector<platform::StoredText> merged = fresh;
     for (auto it = merged.begin(); it != merged.end(); ++it) {
         if (platform::codec::equalsIgnoreCase(*it, name)) {
             merged.erase(it);
@@ -239,20 +249,20 @@ DeleteResult RemoveUserLocked(std::vector<std::string>& list, std::string_view n
     return DeleteResult::Deleted;
 }
 
-DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
-                        std::string_view password) {
+DeleteResult DeleteUser(std::vector<platform::StoredText>& list, platform::StoredView name,
+                        platform::StoredView password) {
     return RemoveUserLocked(list, name, password);
 }
 
-void RemoveUser(std::vector<std::string>& list, std::string_view name) {
+void RemoveUser(std::vector<platform::StoredText>& list, platform::StoredView name) {
     RemoveUserLocked(list, name, std::nullopt);
 }
 
-bool ResetUserPassword(std::string_view name, std::string_view password) {
+bool ResetUserPassword(platform::StoredView name, platform::StoredView password) {
     platform::ProfileBatch users(platform::profilePath(kUsersFile));
-    if (!users.hasSection(name))
+    if (!users.hasSection(name.bytes()))
         return false;
-    users.write(name, "password", crypt(password, kScrambleKey));
+    users.write(name.bytes(), "password", crypt(password.bytes(), kScrambleKey));
     users.save();
     return true;
 }

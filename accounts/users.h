@@ -2,6 +2,7 @@
 
 #include "accounts/scrambled.h"
 #include "accounts/sessionstate.h"
+#include "platform/storedtext.h"
 #include "testing/unlock.h"
 
 #include <functional>
@@ -29,10 +30,10 @@ inline constexpr std::string_view kUserGoneMessage = "Пользователь �
 
 // The users list, one name a line. Throws "Cannot open file ..." with the
 // list's full path when the file cannot be read.
-std::vector<std::string> LoadUsersList();
+std::vector<platform::StoredText> LoadUsersList();
 // Replaces the list file under its lock; throws "Cannot create file ..." with
 // the full path when refused.
-void SaveUsersList(const std::vector<std::string>& names);
+void SaveUsersList(const std::vector<platform::StoredText>& names);
 
 // Registration and deletion change both files in one critical section under
 // the users file's lock and then the list's, always in this order. The list is
@@ -45,13 +46,13 @@ void SaveUsersList(const std::vector<std::string>& names);
 enum class RegistryStep { Locked, Listed, SectionWritten, SectionErased, Unlisted };
 
 // Whether the users file has a section of that name (letter case ignored).
-bool IsRegistered(std::string_view name);
+bool IsRegistered(platform::StoredView name);
 
 // Reads the marks of tests 1 to count into marks[1..count] from one read of
 // the user's section, one at a time, keeping the low eight bits; after each
 // mark, onMark(n) runs. Throws "'%s' is not a valid integer value" at a mark
 // that is not an integer, leaving the marks before it read.
-void ReadStoredMarks(std::string_view name, std::array<std::uint8_t, 13>& marks, int count,
+void ReadStoredMarks(platform::StoredView name, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark = {});
 // The same from a section read already.
 void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
@@ -63,7 +64,7 @@ enum class SignInResult { Admin, AdminWrongPassword, Student, WrongNameOrPasswor
 // equals the loaded login exactly; else the student path, which loads marks
 // 1 to 10 and disables, through enable, what each mark below 3 has not
 // unlocked. Menu modes and SignedIn are the caller's.
-SignInResult SignIn(SessionState& state, std::string_view name, std::string_view password,
+SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu);
 
 enum class RegisterResult { Registered, EmptyName, BadName, AlreadyRegistered };
@@ -74,30 +75,30 @@ enum class RegisterResult { Registered, EmptyName, BadName, AlreadyRegistered };
 // list becomes the list as the file holds it (with the new name when
 // registered). A list file that exists but cannot be read refuses with its
 // read error.
-RegisterResult RegisterUser(SessionState& state, std::vector<std::string>& list,
-                            std::string_view name, std::string_view password,
+RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredText>& list,
+                            platform::StoredView name, platform::StoredView password,
                             const std::function<void(RegistryStep)>& onStep = {});
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
 
 // The delete button: the password check, then RemoveUser.
-DeleteResult DeleteUser(std::vector<std::string>& list, std::string_view name,
-                        std::string_view password);
+DeleteResult DeleteUser(std::vector<platform::StoredText>& list, platform::StoredView name,
+                        platform::StoredView password);
 
 // Removes the user's section and the first list entry equal to the name
 // (letter case ignored) in the critical section above; with a password, only
 // when it matches the stored one, checked under the lock. list becomes the
 // list as the file then holds it.
-DeleteResult RemoveUserLocked(std::vector<std::string>& list, std::string_view name,
-                              std::optional<std::string_view> password,
+DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform::StoredView name,
+                              std::optional<platform::StoredView> password,
                               const std::function<void(RegistryStep)>& onStep = {});
 
 // The administrator's removal: RemoveUserLocked without a password.
-void RemoveUser(std::vector<std::string>& list, std::string_view name);
+void RemoveUser(std::vector<platform::StoredText>& list, platform::StoredView name);
 
 // Writes the scrambled "password" of the user's section in one locked
 // replacement, nothing else. False, writing nothing, when the section has
 // gone meanwhile.
-bool ResetUserPassword(std::string_view name, std::string_view password);
+bool ResetUserPassword(platform::StoredView name, platform::StoredView password);
 
 } // namespace accounts

@@ -4,11 +4,11 @@
 
 namespace app {
 
-std::string stored(const QString& text) {
+platform::StoredText stored(const QString& text) {
     return platform::codec::encode(text.toStdString());
 }
 
-QString shown(std::string_view storedText) {
+QString shown(platform::StoredView storedText) {
     return QString::fromStdString(platform::codec::decode(storedText));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <QString>
 #include <QValidator>
 
@@ -9,9 +11,10 @@
 // The windows hold QString; the core holds stored single-byte text.
 namespace app {
 
-// Throws RtlError naming a character that the stored code page lacks.
-std::string stored(const QString& text);
-QString shown(std::string_view storedText);
+// Both through the codec. Throws RtlError naming a character that the
+// stored code page lacks.
+platform::StoredText stored(const QString& text);
+QString shown(platform::StoredView storedText);
 // Texts of the core's own (messages, paths) are UTF-8.
 inline QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

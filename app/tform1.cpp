@@ -15,8 +15,8 @@
 #include "platform/paths.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
-#include "progress/reviewdialog.h"
 #include "progress/registerscreen.h"
+#include "progress/reviewdialog.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
@@ -496,8 +496,8 @@ void TForm1::N15Click() {
 // --- Sign-in screen ---
 
 void TForm1::SpeedButton3Click() {
-    const std::string name = stored(Panel4->userName());
-    const std::string password = stored(Panel4->password());
+    const platform::StoredText name = stored(Panel4->userName());
+    const platform::StoredText password = stored(Panel4->password());
     switch (accounts::SignIn(state_, name, password, *this)) {
     case accounts::SignInResult::Admin:
         EnterAdminMode();
@@ -523,8 +523,8 @@ void TForm1::SpeedButton1Click() {
         Dialogs::error(this, fromUtf8(accounts::kUnstorableCharacterMessage));
         return;
     }
-    const std::string storedName = stored(name);
-    const std::string storedPassword = stored(password);
+    const platform::StoredText storedName = stored(name);
+    const platform::StoredText storedPassword = stored(password);
     auto refusal = accounts::CheckNewUserName(storedName);
     if (!refusal)
         refusal = accounts::CheckNewPassword(storedPassword);
@@ -557,8 +557,8 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
-    const std::string name = stored(Panel4->userName());
-    const std::string password = stored(Panel4->password());
+    const platform::StoredText name = stored(Panel4->userName());
+    const platform::StoredText password = stored(Panel4->password());
     // The list comes back as the file holds it, whatever the outcome.
     struct ShowListAfterwards {
         TForm1* form;
@@ -692,8 +692,8 @@ void TForm1::EndTest() {
 }
 
 void TForm1::AppendToResultsLog() {
-    const std::string line = progress::ComposeLogLine(state_.CurrentUser, *clock_, *formats_,
-                                                      state_.CurrentTest, state_.Mark);
+    const platform::StoredText line = progress::ComposeLogLine(
+        state_.CurrentUser, *clock_, *formats_, state_.CurrentTest, state_.Mark);
     // The line goes through the hidden scratch edit, as it always has.
     Edit1->setText(shown(line));
     progress::AppendToResultsLog(state_.ReportFile, stored(Edit1->text()));

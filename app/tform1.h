@@ -169,7 +169,7 @@ private:
 
     accounts::SessionState state_;
     // The users list as stored text; ComboBox1 shows it.
-    std::vector<std::string> users_;
+    std::vector<platform::StoredText> users_;
 
     QWidget* client_ = nullptr;
     // The screen stack, from the bottom up.

@@ -13,13 +13,15 @@ struct NoMenu : quiz::MenuItems {
 
 static void SignInLastStudent(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
-    const std::string last = "student" + std::to_string(state.range(0) - 1);
+    const platform::StoredText last =
+        platform::asciiStored("student" + std::to_string(state.range(0) - 1));
     const double base = secondsPerCall([&] { plainRead(path); });
     NoMenu menu;
     runAgainst(state, base, "x_plain_read", [&] {
         accounts::SessionState s;
-        if (accounts::SignIn(s, last, "pw" + std::to_string(state.range(0) - 1), menu) !=
-            accounts::SignInResult::Student)
+        if (accounts::SignIn(s, last,
+                             platform::asciiStored("pw" + std::to_string(state.range(0) - 1)),
+                             menu) != accounts::SignInResult::Student)
             state.SkipWithError("sign-in failed");
     });
 }
@@ -28,16 +30,18 @@ BENCHMARK(SignInLastStudent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 static void RegisterNewStudent(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const double base = secondsPerCall([&] { plainReadWrite(path); });
-    std::vector<std::string> list = accounts::LoadUsersList();
+    std::vector<platform::StoredText> list = accounts::LoadUsersList();
     const std::size_t before = list.size();
     int i = 0;
     runAgainst(state, base, "x_read_plus_write", [&] {
         accounts::SessionState s;
-        accounts::RegisterUser(s, list, "newcomer" + std::to_string(i++), "pw");
+        accounts::RegisterUser(s, list, platform::asciiStored("newcomer" + std::to_string(i++)),
+                               platform::asciiStored("pw"));
     });
     // Leave the shared file as it was made.
     for (int k = 0; k < i; ++k)
-        accounts::EraseUserSection("newcomer" + std::to_string(k), accounts::kUsersFile);
+        accounts::EraseUserSection(platform::asciiStored("newcomer" + std::to_string(k)),
+                                   accounts::kUsersFile);
     list.resize(before);
     accounts::SaveUsersList(list);
 }

@@ -55,7 +55,7 @@ BENCHMARK(WriteOneKeyLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 
 static void ReadScrambledLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
-    const std::string last = lastUser(state);
+    const platform::StoredText last = platform::asciiStored(lastUser(state));
     runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
         benchmark::DoNotOptimize(accounts::ReadScrambled(last, "test10", "\\users.ini"));
     });
@@ -64,11 +64,12 @@ BENCHMARK(ReadScrambledLastUser)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 
 static void WriteScrambledOneKey(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
-    const std::string last = lastUser(state);
+    const platform::StoredText last = platform::asciiStored(lastUser(state));
     const double base = secondsPerCall([&] { plainReadWrite(path); });
     int i = 0;
     runAgainst(state, base, "x_read_plus_write", [&] {
-        accounts::WriteScrambled(last, "test10", (++i % 2) ? "4" : "3", "\\users.ini");
+        accounts::WriteScrambled(last, "test10", platform::asciiStored((++i % 2) ? "4" : "3"),
+                                 "\\users.ini");
     });
 }
 BENCHMARK(WriteScrambledOneKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

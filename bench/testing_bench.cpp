@@ -36,11 +36,13 @@ static void BuildThousandQuestions(benchmark::State& state) {
     platform::replaceFile(platform::utf8Path(dir / "source.txt"), source(1000),
                           platform::FileErrors::RunTime);
     quiz::BuilderScratch scratch;
-    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("Test1"),
+                        scratch);
     const double base =
         secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
     runAgainst(state, base, "x_read_plus_write", [&] {
-        quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "Test1", scratch);
+        quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("Test1"),
+                            scratch);
     });
 }
 BENCHMARK(BuildThousandQuestions)->Unit(benchmark::kMillisecond);
@@ -51,7 +53,8 @@ static void AnswerOnThousandQuestions(benchmark::State& state) {
                           platform::FileErrors::RunTime);
     std::filesystem::current_path(dir / "data" / "tests");
     quiz::BuilderScratch scratch;
-    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), "test1", scratch);
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("test1"),
+                        scratch);
     std::filesystem::current_path(dir);
     const std::string path = platform::utf8Path(dir / "data" / "tests" / "test1.ini");
     const double base = secondsPerCall([&] { plainRead(path); });
@@ -75,8 +78,9 @@ static void LoadLogOfHundredThousandLines(benchmark::State& state) {
     platform::replaceFile(platform::utf8Path(dir / "report.txt"), log,
                           platform::FileErrors::RunTime);
     const double base = secondsPerCall([&] { plainRead(platform::utf8Path(dir / "report.txt")); });
-    runAgainst(state, base, "x_plain_read",
-               [&] { benchmark::DoNotOptimize(progress::LoadResultsLog("report.txt")); });
+    runAgainst(state, base, "x_plain_read", [&] {
+        benchmark::DoNotOptimize(progress::LoadResultsLog(platform::asciiStored("report.txt")));
+    });
 }
 BENCHMARK(LoadLogOfHundredThousandLines)->Unit(benchmark::kMillisecond);
 

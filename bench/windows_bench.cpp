@@ -42,7 +42,7 @@ void courseFolder() {
 void LogViewerHundredThousandLines(benchmark::State& state) {
     courseFolder();
     app::TForm1 form;
-    form.session().ReportFile = "report.txt";
+    form.session().ReportFile = platform::asciiStored("report.txt");
     form.show();
     for (auto _ : state) {
         form.N30Click();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::codec {
 
@@ -181,7 +182,7 @@ std::optional<char32_t> firstUnencodable(std::string_view utf8) {
     return std::nullopt;
 }
 
-std::string encode(std::string_view utf8) {
+StoredText encode(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -208,13 +209,13 @@ std::string encode(std::string_view utf8) {
         }
         out += static_cast<char>(*byte);
     }
-    return out;
+    return StoredText::fromBytes(std::move(out));
 }
 
-std::string decode(std::string_view bytes) {
+std::string decode(StoredView text) {
     std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes)
+    out.reserve(text.size() * 2);
+    for (const char c : text.bytes())
         appendUtf8(out, toUnicode(static_cast<unsigned char>(c)));
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -7,7 +9,8 @@
 
 // Stored text is single-byte: Windows-1251, with the Kazakh letters that it
 // lacks (Ә Ғ Қ Ң Ө Ұ Ү Һ, both cases) at the bytes of the Kazakh code page.
-// Core texts hold these bytes; the windows hold UTF-8 / QString.
+// Core texts hold these bytes (StoredText); the windows hold UTF-8 / QString,
+// and these two functions are the only way between the two.
 namespace platform::codec {
 
 // Unicode code point of a stored byte. Every byte decodes.
@@ -19,12 +22,12 @@ std::optional<unsigned char> fromUnicode(char32_t cp);
 // code page lacks, or the first bytes that are not well-formed UTF-8 (overlong
 // forms, surrogates, truncated sequences, beyond U+10FFFF); nothing is ever
 // replaced silently.
-std::string encode(std::string_view utf8);
+StoredText encode(std::string_view utf8);
 // The first character of a UTF-8 text that the code page lacks, if any;
 // U+FFFD for bytes that are not well-formed UTF-8.
 std::optional<char32_t> firstUnencodable(std::string_view utf8);
 // Stored bytes -> UTF-8.
-std::string decode(std::string_view bytes);
+std::string decode(StoredView text);
 
 // Letter case as a Windows system with the Cyrillic code page sees it:
 // Latin, Cyrillic and the Kazakh letters fold to lower case.
@@ -32,5 +35,8 @@ unsigned char foldCase(unsigned char byte);
 // The same for every byte at once, for scans that fold many bytes.
 const std::array<unsigned char, 256>& foldTable();
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+inline bool equalsIgnoreCase(StoredView a, StoredView b) {
+    return equalsIgnoreCase(a.bytes(), b.bytes());
+}
 
 } // namespace platform::codec

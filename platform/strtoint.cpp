@@ -10,7 +10,8 @@ namespace platform {
 namespace {
 
 [[noreturn]] void notAnInteger(std::string_view text) {
-    throw RtlError("'" + codec::decode(text) + "' is not a valid integer value");
+    throw RtlError("'" + codec::decode(StoredView::fromBytes(text)) +
+                   "' is not a valid integer value");
 }
 
 int hexDigit(char c) {
@@ -54,6 +55,10 @@ int StrToInt(std::string_view text) {
     // Hexadecimal text gives the 32 bits as they stand ("$FFFFFFFF" is -1).
     const auto bits = static_cast<std::uint32_t>(negative ? (~magnitude + 1) : magnitude);
     return static_cast<std::int32_t>(bits);
+}
+
+int StrToInt(StoredView text) {
+    return StrToInt(text.bytes());
 }
 
 } // namespace platform

@@ -42,10 +42,10 @@ void WriteCsvFile(const std::string& path, const CsvRows& rows) {
     platform::replaceFile(path, CsvText(rows), platform::FileErrors::Stream);
 }
 
-CsvRows LogCsvRows(std::string_view logText) {
+CsvRows LogCsvRows(platform::StoredView logText) {
     CsvRows rows{{"Пользователь", "Время", "Дата", "Тест", "Оценка"}};
-    for (const auto& line : platform::splitLines(logText)) {
-        const std::string text = platform::codec::decode(line);
+    for (const auto& line : platform::splitLines(logText.bytes())) {
+        const std::string text = platform::codec::decode(platform::StoredView::fromBytes(line));
         std::vector<std::string> fields;
         for (std::size_t from = 0;;) {
             const auto at = text.find(kLogSeparator, from);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,7 @@ void WriteCsvFile(const std::string& path, const CsvRows& rows);
 
 // The results log as a table: the header row, then one row per line split at
 // " | " into user, time, date, test and mark; a line that does not split into
-// five fields goes whole into the first column. The log is stored text.
-CsvRows LogCsvRows(std::string_view logText);
+// five fields goes whole into the first column.
+CsvRows LogCsvRows(platform::StoredView logText);
 
 } // namespace progress

@@ -121,7 +121,7 @@ std::vector<RegisterRow> LoadRegister() {
             return;
         s.shown = true;
         RegisterRow& row = rows.emplace_back();
-        row.name = std::string(scan.name(i));
+        row.name = platform::StoredText::fromBytes(std::string(scan.name(i)));
         row.marks = s.marks;
     };
     // The list and the file are mostly in the same order: the section after

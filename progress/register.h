@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -23,7 +25,7 @@ struct RegisterMark {
 };
 
 struct RegisterRow {
-    std::string name; // stored text, as the section is named
+    platform::StoredText name; // as the section is named
     std::array<RegisterMark, kRegisterTests> marks{};
     // Mean of the counted marks; none when no test counts.
     std::optional<double> mean() const;

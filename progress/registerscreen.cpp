@@ -113,7 +113,7 @@ QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int
 
 // --- The screen ---
 
-RegisterScreen::RegisterScreen(QWidget* parent, std::vector<std::string>& users,
+RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText>& users,
                                const accounts::SessionState& state)
     : Screen("Panel8", kButtonFace, QRect(1, 1, 920, 736), parent), users_(users), state_(state) {
     const QFont text = fontOf(kSansSerif, 13, false);
@@ -244,7 +244,7 @@ void RegisterScreen::updateButtons() {
     DeleteUserButton->setEnabled(chosen);
 }
 
-std::optional<std::string> RegisterScreen::chosenUser() const {
+std::optional<platform::StoredText> RegisterScreen::chosenUser() const {
     const QModelIndexList chosen = RegisterGrid->selectionModel()->selectedRows();
     if (chosen.isEmpty())
         return std::nullopt;

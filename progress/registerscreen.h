@@ -56,7 +56,7 @@ class RegisterScreen : public app::Screen {
     Q_OBJECT
 public:
     // The users list is the main window's; a removal changes it.
-    RegisterScreen(QWidget* parent, std::vector<std::string>& users,
+    RegisterScreen(QWidget* parent, std::vector<platform::StoredText>& users,
                    const accounts::SessionState& state);
 
     // Reads the users list and the users file once each.
@@ -73,12 +73,12 @@ signals:
     void usersChanged();
 
 private:
-    std::optional<std::string> chosenUser() const;
+    std::optional<platform::StoredText> chosenUser() const;
     void updateButtons();
     void updateChart();
     QString proposedFile(const char* name) const;
 
-    std::vector<std::string>& users_;
+    std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;
     RegisterModel* model_;
     QSortFilterProxyModel* proxy_;

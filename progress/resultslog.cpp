@@ -35,8 +35,8 @@ std::tm toTm(const LocalTime& t) {
 
 // The locale's text as stored bytes; a character the code page lacks is
 // left out rather than written as something else.
-std::string storedText(const std::string& localeText) {
-    std::string out;
+platform::StoredText storedText(const std::string& localeText) {
+    platform::StoredText out;
     for (std::size_t i = 0; i < localeText.size();) {
         std::size_t len = 1;
         const auto c = static_cast<unsigned char>(localeText[i]);
@@ -54,7 +54,7 @@ std::string storedText(const std::string& localeText) {
     return out;
 }
 
-std::string strftimeText(const char* format, const LocalTime& t) {
+platform::StoredText strftimeText(const char* format, const LocalTime& t) {
     const std::tm tm = toTm(t);
     char buffer[128];
     const std::size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
@@ -63,7 +63,7 @@ std::string strftimeText(const char* format, const LocalTime& t) {
 #endif
 
 // The settings hold the name as stored text.
-std::string logPath(const std::string& reportFile) {
+std::string logPath(platform::StoredView reportFile) {
     return platform::nativeName(platform::codec::decode(reportFile));
 }
 
@@ -98,25 +98,27 @@ SYSTEMTIME toSystemTime(const LocalTime& t) {
 }
 } // namespace
 
-std::string SystemFormats::longTime(const LocalTime& t) const {
+platform::StoredText SystemFormats::longTime(const LocalTime& t) const {
     const SYSTEMTIME st = toSystemTime(t);
     char buffer[128];
     const int n = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string();
+    return platform::StoredText::fromBytes(
+        n > 0 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string());
 }
 
-std::string SystemFormats::shortDate(const LocalTime& t) const {
+platform::StoredText SystemFormats::shortDate(const LocalTime& t) const {
     const SYSTEMTIME st = toSystemTime(t);
     char buffer[128];
     const int n =
         GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string();
+    return platform::StoredText::fromBytes(
+        n > 0 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string());
 }
 #else
-std::string SystemFormats::longTime(const LocalTime& t) const {
+platform::StoredText SystemFormats::longTime(const LocalTime& t) const {
     return strftimeText("%X", t);
 }
-std::string SystemFormats::shortDate(const LocalTime& t) const {
+platform::StoredText SystemFormats::shortDate(const LocalTime& t) const {
     return strftimeText("%x", t);
 }
 #endif
@@ -126,11 +128,11 @@ PictureFormats::PictureFormats(std::string timePicture, std::string datePicture,
     : timePicture_(std::move(timePicture)), datePicture_(std::move(datePicture)),
       am_(std::move(am)), pm_(std::move(pm)) {}
 
-std::string PictureFormats::longTime(const LocalTime& t) const {
-    return format(timePicture_, t);
+platform::StoredText PictureFormats::longTime(const LocalTime& t) const {
+    return platform::StoredText::fromBytes(format(timePicture_, t));
 }
-std::string PictureFormats::shortDate(const LocalTime& t) const {
-    return format(datePicture_, t);
+platform::StoredText PictureFormats::shortDate(const LocalTime& t) const {
+    return platform::StoredText::fromBytes(format(datePicture_, t));
 }
 
 std::string PictureFormats::format(const std::string& picture, const LocalTime& t) const {
@@ -174,26 +176,27 @@ std::string PictureFormats::format(const std::string& picture, const LocalTime& 
     return out;
 }
 
-std::string ComposeLogLine(std::string_view user, const Clock& clock,
-                           const RegionalFormats& formats, std::string_view test, int mark) {
-    const std::string time = formats.longTime(clock.now());
-    const std::string date = formats.shortDate(clock.now());
-    std::string line(user);
-    line.append(" | ").append(time).append(" | ").append(date).append(" | ");
-    line.append(test).append(" | ").append(std::to_string(mark));
-    return line;
+platform::StoredText ComposeLogLine(platform::StoredView user, const Clock& clock,
+                                    const RegionalFormats& formats, std::string_view test,
+                                    int mark) {
+    const platform::StoredText time = formats.longTime(clock.now());
+    const platform::StoredText date = formats.shortDate(clock.now());
+    const platform::StoredText bar = platform::asciiStored(" | ");
+    return platform::StoredText(user) + bar + time + bar + date + bar +
+           platform::asciiStored(test) + bar + platform::asciiStored(std::to_string(mark));
 }
 
-void AppendToResultsLog(const std::string& reportFile, std::string_view line) {
+void AppendToResultsLog(platform::StoredView reportFile, platform::StoredView line) {
     if (reportFile.empty())
         platform::throwIoError(EINVAL);
-    std::string text(line);
+    std::string text(line.bytes());
     text.append("\r\n");
     platform::appendToFile(logPath(reportFile), text);
 }
 
-std::string LoadResultsLog(const std::string& reportFile) {
-    return platform::readFile(logPath(reportFile), platform::FileErrors::Stream);
+platform::StoredText LoadResultsLog(platform::StoredView reportFile) {
+    return platform::StoredText::fromBytes(
+        platform::readFile(logPath(reportFile), platform::FileErrors::Stream));
 }
 
 } // namespace progress

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <string>
 #include <string_view>
 
@@ -30,25 +32,26 @@ public:
 class RegionalFormats {
 public:
     virtual ~RegionalFormats() = default;
-    virtual std::string longTime(const LocalTime& t) const = 0;
-    virtual std::string shortDate(const LocalTime& t) const = 0;
+    virtual platform::StoredText longTime(const LocalTime& t) const = 0;
+    virtual platform::StoredText shortDate(const LocalTime& t) const = 0;
 };
 
 // The system's formats: the user's locale settings (LC_TIME) on POSIX, the
-// user's regional settings on Windows. Texts come back as stored bytes.
+// user's regional settings on Windows.
 class SystemFormats : public RegionalFormats {
 public:
-    std::string longTime(const LocalTime& t) const override;
-    std::string shortDate(const LocalTime& t) const override;
+    platform::StoredText longTime(const LocalTime& t) const override;
+    platform::StoredText shortDate(const LocalTime& t) const override;
 };
 
-// Formats written as pictures ("H:mm:ss", "dd.MM.yyyy", "h:mm:ss tt").
+// Formats written as pictures ("H:mm:ss", "dd.MM.yyyy", "h:mm:ss tt"); the
+// pictures and the AM/PM texts are stored bytes.
 class PictureFormats : public RegionalFormats {
 public:
     PictureFormats(std::string timePicture, std::string datePicture, std::string am = "AM",
                    std::string pm = "PM");
-    std::string longTime(const LocalTime& t) const override;
-    std::string shortDate(const LocalTime& t) const override;
+    platform::StoredText longTime(const LocalTime& t) const override;
+    platform::StoredText shortDate(const LocalTime& t) const override;
 
 private:
     std::string format(const std::string& picture, const LocalTime& t) const;
@@ -60,15 +63,18 @@ private:
 
 // "user | time | date | test | mark": the time and the date are read from
 // the clock one after the other.
-std::string ComposeLogLine(std::string_view user, const Clock& clock,
-                           const RegionalFormats& formats, std::string_view test, int mark);
+// The test is its ASCII name ("test3").
+platform::StoredText ComposeLogLine(platform::StoredView user, const Clock& clock,
+                                    const RegionalFormats& formats, std::string_view test,
+                                    int mark);
 
 // Appends the line and CR LF to the log, creating the file when missing.
 // Throws the run time's I/O error when it cannot (an empty name included).
-void AppendToResultsLog(const std::string& reportFile, std::string_view line);
+// The log's name is stored text, as the settings hold it.
+void AppendToResultsLog(platform::StoredView reportFile, platform::StoredView line);
 
 // The log's lines for the viewer; throws "Cannot open file ..." when the file
 // cannot be read.
-std::string LoadResultsLog(const std::string& reportFile);
+platform::StoredText LoadResultsLog(platform::StoredView reportFile);
 
 } // namespace progress

@@ -57,7 +57,7 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
 
 } // namespace
 
-std::optional<std::string_view> CheckTestName(std::string_view name) {
+std::optional<std::string_view> CheckTestName(platform::StoredView name) {
     if (accounts::FirstControlCharacter(name))
         return kTestNameControlMessage;
     if (name.size() > accounts::kLongestText)
@@ -65,7 +65,7 @@ std::optional<std::string_view> CheckTestName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<SourceFault> CheckSourceLine(std::string_view line, int number) {
+std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number) {
     if (const auto c = accounts::FirstControlCharacter(line, "\t"))
         return SourceFault{number, "недопустимый управляющий символ (код " +
                                        std::to_string(static_cast<int>(*c)) + ")"};
@@ -74,12 +74,12 @@ std::optional<SourceFault> CheckSourceLine(std::string_view line, int number) {
     return std::nullopt;
 }
 
-std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines) {
+std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& lines) {
     std::optional<OpenQuestion> open;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i].bytes();
         const int number = static_cast<int>(i + 1);
-        if (auto fault = CheckSourceLine(line, number))
+        if (auto fault = CheckSourceLine(lines[i], number))
             return fault;
         if (isQuestion(line)) {
             if (open) {
@@ -101,17 +101,19 @@ std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines) {
     return checkQuestion(*open);
 }
 
-BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
+BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
                           BuilderScratch& scratch) {
-    const std::vector<std::string> lines =
-        platform::splitLines(platform::readFile(sourcePath, platform::FileErrors::RunTime));
+    std::vector<platform::StoredText> lines;
+    for (auto& line :
+         platform::splitLines(platform::readFile(sourcePath, platform::FileErrors::RunTime)))
+        lines.push_back(platform::StoredText::fromBytes(std::move(line)));
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
-    // The name is stored text; a path is the system's own (UTF-8 here).
+    // A path is the system's own text (UTF-8 here).
     platform::ProfileBatch batch(
         platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
     int counter = 0;
@@ -120,26 +122,27 @@ BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
     // so writing them once, at the question's last line, leaves the same file.
     const auto writeQuestion = [&](const BuilderScratch& w) {
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
-            batch.write(w.values[7], kQuestionKeys[k],
-                        accounts::crypt(w.values[k], accounts::kScrambleKey));
+            batch.write(w.values[7].bytes(), kQuestionKeys[k],
+                        accounts::crypt(w.values[k].bytes(), accounts::kScrambleKey));
     };
-    for (const std::string& line : lines) {
+    for (const platform::StoredText& stored : lines) {
+        const std::string_view line = stored.bytes();
         auto& w = working.values;
         if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
-                std::string answer = line;
+                std::string answer(line);
                 if (answer.back() == '*')
                     answer.back() = ' ';
-                w[static_cast<std::size_t>(1 + k)] = answer;
+                w[static_cast<std::size_t>(1 + k)] = platform::StoredText::fromBytes(answer);
             } else if (line != kSeparator) {
                 if (counter > 0)
                     writeQuestion(working);
-                w[0] = line;
+                w[0] = stored;
                 ++counter;
-                w[7] = std::to_string(counter);
+                w[7] = platform::asciiStored(std::to_string(counter));
             }
             if (const auto right = markedAnswer(line))
-                w[6] = std::string(1, *right);
+                w[6] = platform::asciiStored(std::string(1, *right));
         }
     }
     if (counter > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -14,8 +16,11 @@ namespace quiz {
 // 6 right answer, 7 question number. They start as the names of the window's
 // hidden edits.
 struct BuilderScratch {
-    std::array<std::string, 8> values = {"Edit1", "Edit2", "Edit3", "Edit4",
-                                         "Edit5", "Edit6", "Edit7", "Edit8"};
+    std::array<platform::StoredText, 8> values = {
+        platform::asciiStored("Edit1"), platform::asciiStored("Edit2"),
+        platform::asciiStored("Edit3"), platform::asciiStored("Edit4"),
+        platform::asciiStored("Edit5"), platform::asciiStored("Edit6"),
+        platform::asciiStored("Edit7"), platform::asciiStored("Edit8")};
 };
 
 inline constexpr std::string_view kBuildDoneMessage = "Создание тестов успешно завершено.";
@@ -32,17 +37,17 @@ inline constexpr std::string_view kTestNameTooLongMessage =
 
 // Why the typed test name cannot name the output file, or nothing: a control
 // character, or more than 2047 bytes.
-std::optional<std::string_view> CheckTestName(std::string_view name);
+std::optional<std::string_view> CheckTestName(platform::StoredView name);
 
 // Why one source line cannot be stored as it stands, or nothing: a control
 // character other than a tab, or more text than a read gives back whole.
-std::optional<SourceFault> CheckSourceLine(std::string_view line, int number);
+std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number);
 
 // What keeps a source from making a test file, or nothing: a line that
 // cannot be stored, no question line at all (numbered by the last line, 1 for
 // an empty source), an answer line before the first question, a question
 // without all five answers or without a marked right answer.
-std::optional<SourceFault> CheckSource(const std::vector<std::string>& lines);
+std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& lines);
 
 struct BuildResult {
     int questions = 0;
@@ -51,10 +56,9 @@ struct BuildResult {
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file (stored text, one line a line), in one replacement of the file.
-// The name is stored text, the source's path UTF-8.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
-BuildResult BuildTestFile(const std::string& sourcePath, std::string_view name,
+BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
                           BuilderScratch& scratch);
 
 } // namespace quiz

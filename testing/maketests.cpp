@@ -1,5 +1,6 @@
 // Build step: turns the course's test sources into its test files with the
 // same code as the builder window.
+#include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
 #include "testing/builder.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
             std::filesystem::remove(out / (name + ".ini"));
             std::filesystem::current_path(out);
             quiz::BuilderScratch scratch;
-            const auto result = quiz::BuildTestFile(platform::utf8Path(source), name, scratch);
+            const auto result = quiz::BuildTestFile(platform::utf8Path(source),
+                                                    platform::codec::encode(name), scratch);
             std::filesystem::remove(out / ("." + name + ".ini.lock"));
             if (result.fault) {
                 std::fprintf(stderr, "%s:%d: %s\n", argv[i], result.fault->line,

@@ -63,7 +63,7 @@ AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* r
     // The digit after "RadioButton".
     const std::string chosen =
         state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    const bool right = chosen == ReadRightAnswer(file, state.QuestionNo);
+    const bool right = platform::asciiStored(chosen) == ReadRightAnswer(file, state.QuestionNo);
     if (right)
         ++state.CorrectCount;
     if (record != nullptr)
@@ -100,10 +100,10 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
 }
 
 void SaveMarks(const accounts::SessionState& state) {
-    std::vector<std::pair<std::string, std::string>> marks;
+    accounts::ScrambledValues marks;
     for (int n = 1; n <= 12; ++n)
-        marks.emplace_back(TestName(n),
-                           std::to_string(state.UserMarks[static_cast<std::size_t>(n)]));
+        marks.emplace_back(TestName(n), platform::asciiStored(std::to_string(
+                                            state.UserMarks[static_cast<std::size_t>(n)])));
     accounts::WriteScrambledKeys(state.CurrentUser, marks, accounts::kUsersFile);
 }
 

@@ -21,7 +21,7 @@ std::string CurrentTestFile(const accounts::SessionState& state);
 // can look back at what was missed; nothing of it is ever stored.
 struct AnsweredQuestion {
     int number = 0;
-    std::string text; // as the test file holds it (stored text)
+    platform::StoredText text; // as the test file holds it
     bool right = false;
 };
 
@@ -29,7 +29,7 @@ struct AnsweredQuestion {
 struct TestRecord {
     std::string test; // CurrentTest of that test
     std::vector<AnsweredQuestion> answers;
-    std::string onScreen; // text of the question being asked
+    platform::StoredText onScreen; // text of the question being asked
 
     std::vector<AnsweredQuestion> missed() const;
 };

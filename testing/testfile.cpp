@@ -15,6 +15,10 @@ std::string section(int number) {
     return std::to_string(number);
 }
 
+platform::StoredText storedSection(int number) {
+    return platform::asciiStored(section(number));
+}
+
 } // namespace
 
 std::string TestFileName(std::string_view testName) {
@@ -23,7 +27,7 @@ std::string TestFileName(std::string_view testName) {
 
 Question ReadQuestion(std::string_view file, int number) {
     // The question and its answers come from one read of its section.
-    const accounts::ScrambledSection s(section(number), file);
+    const accounts::ScrambledSection s(storedSection(number), file);
     Question q;
     q.text = s.read("q");
     for (std::size_t k = 0; k < q.answers.size(); ++k)
@@ -31,12 +35,13 @@ Question ReadQuestion(std::string_view file, int number) {
     return q;
 }
 
-std::string ReadRightAnswer(std::string_view file, int number) {
-    return accounts::ReadScrambled(section(number), "ap", file);
+platform::StoredText ReadRightAnswer(std::string_view file, int number) {
+    return accounts::ReadScrambled(storedSection(number), "ap", file);
 }
 
 int ReadQuestionTotal(std::string_view file) {
-    return platform::StrToInt(accounts::ReadScrambled("inf", "vsego", file));
+    return platform::StrToInt(
+        accounts::ReadScrambled(platform::StoredView::fromBytes("inf"), "vsego", file));
 }
 
 std::optional<std::string> CheckTestFile(std::string_view file) {
@@ -52,7 +57,8 @@ std::optional<std::string> CheckTestFile(std::string_view file) {
     try {
         total = platform::StrToInt(vsego);
     } catch (const platform::RtlError&) {
-        return named + ": число вопросов \"" + platform::codec::decode(vsego) +
+        return named + ": число вопросов \"" +
+               platform::codec::decode(platform::StoredView::fromBytes(vsego)) +
                "\" не является целым числом!";
     }
     if (total < 1)

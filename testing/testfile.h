@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storedtext.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -16,14 +18,14 @@ inline constexpr std::array<const char*, 7> kQuestionKeys = {"q",  "a1", "a2", "
                                                              "a4", "a5", "ap"};
 
 struct Question {
-    std::string text;
-    std::array<std::string, 5> answers; // A to E, as stored (with their prefix)
+    platform::StoredText text;
+    std::array<platform::StoredText, 5> answers; // A to E, as stored (with their prefix)
 };
 
 // Each value is one scrambled read of the file; nothing is cached, so a file
 // replaced between two tests is read anew.
 Question ReadQuestion(std::string_view file, int number);
-std::string ReadRightAnswer(std::string_view file, int number);
+platform::StoredText ReadRightAnswer(std::string_view file, int number);
 // "vsego" through the run time's conversion; throws when it is no integer.
 int ReadQuestionTotal(std::string_view file);
 

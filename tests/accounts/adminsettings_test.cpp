@@ -1,5 +1,6 @@
 #include "accounts/adminsettings.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,18 @@ namespace {
 TEST(AdminSettings, SettingsLineFields) {
     const struct {
         const char* name;
-        const char* line;
+        platform::StoredText line;
         AdminSettings expected;
     } cases[] = {
-        {"three fields", "admin|secret|log.txt", {"admin", "secret", "log.txt"}},
-        {"two fields", "admin|secret", {"admin", "secret", ""}},
-        {"one field", "admin", {"admin", "", ""}},
-        {"no fields", "", {"", "", ""}},
-        {"bar at the start", "|secret|log", {"", "secret", "log"}},
-        {"two bars at the start", "||log", {"", "", "log"}},
-        {"bar after the third field", "a|b|c|", {"a", "b", "c"}},
-        {"text after a third bar is dropped", "a|b|c|d|e", {"a", "b", "c"}},
-        {"blanks kept", " admin | pass |log ", {" admin ", " pass ", "log "}},
+        {"three fields", "admin|secret|log.txt"_st, {"admin"_st, "secret"_st, "log.txt"_st}},
+        {"two fields", "admin|secret"_st, {"admin"_st, "secret"_st, ""_st}},
+        {"one field", "admin"_st, {"admin"_st, ""_st, ""_st}},
+        {"no fields", ""_st, {""_st, ""_st, ""_st}},
+        {"bar at the start", "|secret|log"_st, {""_st, "secret"_st, "log"_st}},
+        {"two bars at the start", "||log"_st, {""_st, ""_st, "log"_st}},
+        {"bar after the third field", "a|b|c|"_st, {"a"_st, "b"_st, "c"_st}},
+        {"text after a third bar is dropped", "a|b|c|d|e"_st, {"a"_st, "b"_st, "c"_st}},
+        {"blanks kept", " admin | pass |log "_st, {" admin "_st, " pass "_st, "log "_st}},
     };
     for (const auto& c : cases) {
         const AdminSettings s = parseSettingsLine(c.line);
@@ -43,9 +44,9 @@ TEST_F(SettingsFile, OnlyTheFirstLineIsRead) {
     testsupport::spit(file, "root|pw|report.txt\r\nother|x|y\r\n");
     SessionState state;
     LoadAdminSettings(state);
-    EXPECT_EQ(state.AdminLogin, "root");
-    EXPECT_EQ(state.AdminPassword, "pw");
-    EXPECT_EQ(state.ReportFile, "report.txt");
+    EXPECT_EQ(state.AdminLogin, "root"_st);
+    EXPECT_EQ(state.AdminPassword, "pw"_st);
+    EXPECT_EQ(state.ReportFile, "report.txt"_st);
     EXPECT_TRUE(state.AdminSettingsLoaded);
 }
 
@@ -62,26 +63,28 @@ TEST_F(SettingsFile, MissingFileIsTheRunTimeErrorAndChangesNothing) {
         },
         platform::RtlError);
     EXPECT_FALSE(state.AdminSettingsLoaded);
-    EXPECT_EQ(state.AdminLogin, "");
+    EXPECT_EQ(state.AdminLogin, ""_st);
 }
 
 TEST_F(SettingsFile, SavingWritesOneLineOrNothing) {
     testsupport::spit(file, "old|old|old.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings("a", "p1", "p2", "r"), SaveSettingsResult::PasswordsDiffer);
-    EXPECT_EQ(SaveAdminSettings("a|b", "p", "p", "r"), SaveSettingsResult::FieldHasBar);
-    EXPECT_EQ(SaveAdminSettings("a", "p|", "p|", "r"), SaveSettingsResult::FieldHasBar);
-    EXPECT_EQ(SaveAdminSettings("a", "p", "p", "r|"), SaveSettingsResult::FieldHasBar);
+    EXPECT_EQ(SaveAdminSettings("a"_st, "p1"_st, "p2"_st, "r"_st),
+              SaveSettingsResult::PasswordsDiffer);
+    EXPECT_EQ(SaveAdminSettings("a|b"_st, "p"_st, "p"_st, "r"_st), SaveSettingsResult::FieldHasBar);
+    EXPECT_EQ(SaveAdminSettings("a"_st, "p|"_st, "p|"_st, "r"_st), SaveSettingsResult::FieldHasBar);
+    EXPECT_EQ(SaveAdminSettings("a"_st, "p"_st, "p"_st, "r|"_st), SaveSettingsResult::FieldHasBar);
     EXPECT_EQ(testsupport::slurp(file), "old|old|old.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings(" boss ", "Pw", "Pw", "log.txt"), SaveSettingsResult::Saved);
+    EXPECT_EQ(SaveAdminSettings(" boss "_st, "Pw"_st, "Pw"_st, "log.txt"_st),
+              SaveSettingsResult::Saved);
     EXPECT_EQ(testsupport::slurp(file), " boss |Pw|log.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings("", "", "", ""), SaveSettingsResult::Saved);
+    EXPECT_EQ(SaveAdminSettings(""_st, ""_st, ""_st, ""_st), SaveSettingsResult::Saved);
     EXPECT_EQ(testsupport::slurp(file), "||\r\n");
 }
 
 TEST_F(SettingsFile, RefusedSaveKeepsTheOldFile) {
     testsupport::spit(file, "old|old|old.txt\r\n");
     testsupport::makeReadOnly(file);
-    EXPECT_THROW(SaveAdminSettings("a", "p", "p", "r"), platform::RtlError);
+    EXPECT_THROW(SaveAdminSettings("a"_st, "p"_st, "p"_st, "r"_st), platform::RtlError);
     EXPECT_EQ(testsupport::slurp(file), "old|old|old.txt\r\n");
 }
 

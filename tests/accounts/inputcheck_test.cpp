@@ -1,6 +1,7 @@
 #include "accounts/adminsettings.h"
 #include "accounts/inputcheck.h"
 #include "accounts/users.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(InputCheck, NewUserNames) {
         {"2048 bytes", kTooLong, kNameTooLongMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckNewUserName(c.text), c.refusal) << c.name;
+        EXPECT_EQ(CheckNewUserName(testsupport::stored(c.text)), c.refusal) << c.name;
 }
 
 TEST(InputCheck, NewPasswords) {
@@ -57,7 +58,7 @@ TEST(InputCheck, NewPasswords) {
         {"3000 bytes", std::string(3000, 'p'), kPasswordTooLongMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckNewPassword(c.text), c.refusal) << c.name;
+        EXPECT_EQ(CheckNewPassword(testsupport::stored(c.text)), c.refusal) << c.name;
 }
 
 TEST(InputCheck, SettingsFields) {
@@ -79,7 +80,7 @@ TEST(InputCheck, SettingsFields) {
         {"2048 bytes", kTooLong, SaveSettingsResult::FieldTooLong},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckSettingsField(c.text), c.result) << c.name;
+        EXPECT_EQ(CheckSettingsField(testsupport::stored(c.text)), c.result) << c.name;
 }
 
 class SettingsSave : public ::testing::Test {
@@ -110,20 +111,24 @@ TEST_F(SettingsSave, FieldsThatWouldBreakTheLineWriteNothing) {
         {"long password", "admin", kTooLong, "log.txt", SaveSettingsResult::FieldTooLong},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SaveAdminSettings(c.login, c.password, c.password, c.log), c.result) << c.name;
+        EXPECT_EQ(SaveAdminSettings(testsupport::stored(c.login), testsupport::stored(c.password),
+                                    testsupport::stored(c.password), testsupport::stored(c.log)),
+                  c.result)
+            << c.name;
         EXPECT_EQ(testsupport::slurp(file), "admin|secret|log.txt\r\n") << c.name;
         EXPECT_FALSE(SaveSettingsMessage(c.result).empty()) << c.name;
     }
 }
 
 TEST_F(SettingsSave, SavedFieldsLoadBackUnchanged) {
-    ASSERT_EQ(SaveAdminSettings(" boss ", kLongest, kLongest, "\xc0\x8d.txt"),
+    ASSERT_EQ(SaveAdminSettings(" boss "_st, testsupport::stored(kLongest),
+                                testsupport::stored(kLongest), "\xc0\x8d.txt"_st),
               SaveSettingsResult::Saved);
     SessionState state;
     LoadAdminSettings(state);
-    EXPECT_EQ(state.AdminLogin, " boss ");
-    EXPECT_EQ(state.AdminPassword, kLongest);
-    EXPECT_EQ(state.ReportFile, "\xc0\x8d.txt");
+    EXPECT_EQ(state.AdminLogin, " boss "_st);
+    EXPECT_EQ(state.AdminPassword, testsupport::stored(kLongest));
+    EXPECT_EQ(state.ReportFile, "\xc0\x8d.txt"_st);
 }
 
 TEST(InputCheck, RefusalMessages) {

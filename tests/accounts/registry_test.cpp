@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
 #include "support/processes.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::string failure(const std::function<void()>& call) {
     return "no failure";
 }
 
-std::vector<std::string> listAtStart() {
+std::vector<platform::StoredText> listAtStart() {
     try {
         return LoadUsersList();
     } catch (const platform::RtlError&) {
@@ -40,24 +41,24 @@ class Registry : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     SessionState state;
-    std::vector<std::string> list;
+    std::vector<platform::StoredText> list;
 
     std::string usersFile() { return testsupport::slurp(dir.path() / "users.ini"); }
     std::string usersList() { return testsupport::slurp(dir.path() / "users"); }
 };
 
 TEST_F(Registry, CopiesMergeTheirChangesIntoTheListFile) {
-    std::vector<std::string> first = listAtStart(), second = listAtStart();
+    std::vector<platform::StoredText> first = listAtStart(), second = listAtStart();
     SessionState firstState, secondState;
-    ASSERT_EQ(RegisterUser(firstState, first, "anna", "a"), RegisterResult::Registered);
-    ASSERT_EQ(RegisterUser(secondState, second, "boris", "b"), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(firstState, first, "anna"_st, "a"_st), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(secondState, second, "boris"_st, "b"_st), RegisterResult::Registered);
     EXPECT_EQ(usersList(), "anna\r\nboris\r\n");
-    EXPECT_EQ(second, (std::vector<std::string>{"anna", "boris"}));
+    EXPECT_EQ(second, testsupport::storedList({"anna", "boris"}));
 
-    ASSERT_EQ(DeleteUser(first, "anna", "a"), DeleteResult::Deleted);
+    ASSERT_EQ(DeleteUser(first, "anna"_st, "a"_st), DeleteResult::Deleted);
     EXPECT_EQ(usersList(), "boris\r\n");
-    EXPECT_EQ(first, std::vector<std::string>{"boris"});
-    EXPECT_EQ(RegisterUser(secondState, second, "ANNA", "c"), RegisterResult::Registered);
+    EXPECT_EQ(first, testsupport::storedList({"boris"}));
+    EXPECT_EQ(RegisterUser(secondState, second, "ANNA"_st, "c"_st), RegisterResult::Registered);
     EXPECT_EQ(usersList(), "boris\r\nANNA\r\n");
 }
 
@@ -65,11 +66,12 @@ TEST_F(Registry, CopiesMergeTheirChangesIntoTheListFile) {
 
 // Each copy registers its names and notes those it was told are registered.
 int registerAll(int copy, const std::vector<std::string>& names) {
-    std::vector<std::string> mine = listAtStart();
+    std::vector<platform::StoredText> mine = listAtStart();
     SessionState own;
     std::ofstream won("won-" + std::to_string(copy), std::ios::binary);
     for (const auto& name : names) {
-        if (RegisterUser(own, mine, name, "pw" + std::to_string(copy)) ==
+        if (RegisterUser(own, mine, testsupport::stored(name),
+                         testsupport::stored("pw" + std::to_string(copy))) ==
             RegisterResult::Registered)
             won << name << '\n';
     }
@@ -104,9 +106,12 @@ TEST(RegistryCopies, NoNameIsLostAndEachHasOneWinner) {
         for (const pid_t pid : copies)
             ASSERT_EQ(testsupport::waitCopy(pid), 0) << c.name;
 
-        const std::vector<std::string> listed = LoadUsersList();
+        const std::vector<platform::StoredText> listed = LoadUsersList();
         EXPECT_EQ(listed.size(), expected.size()) << c.name;
-        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected) << c.name;
+        std::set<std::string> listedNames;
+        for (const auto& name : listed)
+            listedNames.insert(name.bytes());
+        EXPECT_EQ(listedNames, expected) << c.name;
         std::map<std::string, int> winner;
         for (int copy = 0; copy < c.copies; ++copy) {
             for (const auto& name : platform::splitLines(
@@ -117,9 +122,11 @@ TEST(RegistryCopies, NoNameIsLostAndEachHasOneWinner) {
         }
         EXPECT_EQ(winner.size(), expected.size()) << c.name;
         for (const auto& [name, copy] : winner) {
-            EXPECT_EQ(ReadScrambled(name, "password", kUsersFile), "pw" + std::to_string(copy))
+            EXPECT_EQ(ReadScrambled(testsupport::stored(name), "password", kUsersFile),
+                      testsupport::stored("pw" + std::to_string(copy)))
                 << c.name << ": " << name;
-            EXPECT_EQ(ReadScrambled(name, "test12", kUsersFile), "0") << c.name << ": " << name;
+            EXPECT_EQ(ReadScrambled(testsupport::stored(name), "test12", kUsersFile), "0"_st)
+                << c.name << ": " << name;
         }
     }
 }
@@ -129,17 +136,17 @@ TEST_F(Registry, RollBackLeavesAnotherCopysWrites) {
     // loaded the (empty) list.
     {
         SessionState other;
-        std::vector<std::string> otherList;
-        ASSERT_EQ(RegisterUser(other, otherList, "Aigul", "pw"), RegisterResult::Registered);
-        WriteScrambledKeys("Aigul", {{"test1", "5"}, {"test2", "4"}}, kUsersFile);
+        std::vector<platform::StoredText> otherList;
+        ASSERT_EQ(RegisterUser(other, otherList, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+        WriteScrambledKeys("Aigul"_st, {{"test1", "5"_st}, {"test2", "4"_st}}, kUsersFile);
     }
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users.ini"); // the section's write will fail
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat", "x"); }),
+    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }),
               "Unable to write to " + platform::profilePath(kUsersFile));
     EXPECT_EQ(usersFile(), before);
     EXPECT_EQ(usersList(), "Aigul\r\n");
-    EXPECT_EQ(list, std::vector<std::string>{"Aigul"});
+    EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
 }
 
 TEST_F(Registry, KilledRegistrationIsCompletedOrRefusedNextTime) {
@@ -158,9 +165,9 @@ TEST_F(Registry, KilledRegistrationIsCompletedOrRefusedNextTime) {
         fs::remove(dir.path() / "users");
         fs::remove(dir.path() / "users.ini");
         const int ended = testsupport::runCopy([&] {
-            std::vector<std::string> mine = listAtStart();
+            std::vector<platform::StoredText> mine = listAtStart();
             SessionState own;
-            RegisterUser(own, mine, "Aigul", "first", [&](RegistryStep step) {
+            RegisterUser(own, mine, "Aigul"_st, "first"_st, [&](RegistryStep step) {
                 if (step == c.step)
                     testsupport::killSelf();
             });
@@ -169,11 +176,13 @@ TEST_F(Registry, KilledRegistrationIsCompletedOrRefusedNextTime) {
         ASSERT_EQ(ended, -SIGKILL) << c.name;
 
         list = listAtStart();
-        EXPECT_EQ(RegisterUser(state, list, "Aigul", "second"), c.next) << c.name;
+        EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "second"_st), c.next) << c.name;
         EXPECT_EQ(usersList(), "Aigul\r\n") << c.name;
-        EXPECT_EQ(list, std::vector<std::string>{"Aigul"}) << c.name;
-        EXPECT_EQ(ReadScrambled("Aigul", "password", kUsersFile), c.password) << c.name;
-        EXPECT_EQ(ReadScrambled("Aigul", "test1", kUsersFile), "1") << c.name;
+        EXPECT_EQ(list, testsupport::storedList({"Aigul"})) << c.name;
+        EXPECT_EQ(ReadScrambled("Aigul"_st, "password", kUsersFile),
+                  testsupport::stored(c.password))
+            << c.name;
+        EXPECT_EQ(ReadScrambled("Aigul"_st, "test1", kUsersFile), "1"_st) << c.name;
     }
 }
 
@@ -192,38 +201,39 @@ TEST_F(Registry, KilledDeletionLeavesTheNameRegistrable) {
         fs::remove(dir.path() / "users");
         fs::remove(dir.path() / "users.ini");
         list.clear();
-        ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+        ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
         const int ended = testsupport::runCopy([&] {
-            std::vector<std::string> mine = listAtStart();
-            RemoveUserLocked(mine, "Aigul", std::string_view("pw"), [&](RegistryStep step) {
-                if (step == c.step)
-                    testsupport::killSelf();
-            });
+            std::vector<platform::StoredText> mine = listAtStart();
+            RemoveUserLocked(mine, "Aigul"_st, platform::StoredView::fromBytes("pw"),
+                             [&](RegistryStep step) {
+                                 if (step == c.step)
+                                     testsupport::killSelf();
+                             });
             return 0;
         });
         ASSERT_EQ(ended, -SIGKILL) << c.name;
 
         list = listAtStart();
-        EXPECT_EQ(RegisterUser(state, list, "Aigul", "new"), c.next) << c.name;
+        EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "new"_st), c.next) << c.name;
         EXPECT_EQ(usersList(), "Aigul\r\n") << c.name;
-        EXPECT_TRUE(IsRegistered("Aigul")) << c.name;
+        EXPECT_TRUE(IsRegistered("Aigul"_st)) << c.name;
     }
 }
 
 #endif
 
 TEST_F(Registry, RefusedListWriteNamesTheFullPathAndWritesNoSection) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users");
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat", "x"); }),
+    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }),
               "Cannot create file \"" + dir.file("users") + "\". Access is denied");
     EXPECT_EQ(usersFile(), before);
-    EXPECT_EQ(list, std::vector<std::string>{"Aigul"});
+    EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
 }
 
 TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
     const std::string before = usersFile();
     // A list that exists but cannot be read.
     fs::remove(dir.path() / "users");
@@ -231,9 +241,10 @@ TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
     const std::string refusal = "Cannot open file \"" + dir.file("users") + "\". ";
 
     EXPECT_EQ(failure([&] { LoadUsersList(); }).rfind(refusal, 0), 0u);
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat", "x"); }).rfind(refusal, 0), 0u);
-    EXPECT_EQ(failure([&] { DeleteUser(list, "Aigul", "pw"); }).rfind(refusal, 0), 0u);
-    EXPECT_EQ(failure([&] { RemoveUserLocked(list, "Aigul", std::nullopt); }).rfind(refusal, 0),
+    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }).rfind(refusal, 0),
+              0u);
+    EXPECT_EQ(failure([&] { DeleteUser(list, "Aigul"_st, "pw"_st); }).rfind(refusal, 0), 0u);
+    EXPECT_EQ(failure([&] { RemoveUserLocked(list, "Aigul"_st, std::nullopt); }).rfind(refusal, 0),
               0u);
     EXPECT_EQ(usersFile(), before);
     EXPECT_TRUE(fs::is_directory(dir.path() / "users"));

@@ -1,6 +1,7 @@
 #include "accounts/scrambled.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -25,43 +26,44 @@ TEST(Crypt, KeyKeepsPrintableTextOnOneLineAndTheMissingValueNotANumber) {
     }
     const auto tab = static_cast<unsigned char>('\t' ^ kScrambleKey);
     EXPECT_TRUE(tab != 0 && tab != '\r' && tab != '\n');
-    EXPECT_EQ(missingKeyValue(), crypt("!!!!!!", kScrambleKey));
+    EXPECT_EQ(missingKeyValue().bytes(), crypt("!!!!!!", kScrambleKey));
     EXPECT_THROW(platform::StrToInt(missingKeyValue()), platform::RtlError);
 }
 
 TEST(Scrambled, ValuesAreStoredScrambledUnderPlainNames) {
     testsupport::TempDir dir;
-    WriteScrambled("Asel", "password", "secret", "\\users.ini");
+    WriteScrambled("Asel"_st, "password", "secret"_st, "\\users.ini");
     EXPECT_EQ(testsupport::slurp(dir.path() / "users.ini"),
               "[Asel]\r\npassword=" + crypt("secret", kScrambleKey) + "\r\n");
-    EXPECT_EQ(ReadScrambled("asel", "PASSWORD", "\\users.ini"), "secret");
-    EXPECT_EQ(ReadScrambled("Asel", "test1", "\\users.ini"), missingKeyValue());
-    EXPECT_EQ(ReadScrambled("Nobody", "password", "\\users.ini"), missingKeyValue());
-    EXPECT_EQ(ReadScrambled("Asel", "password", "\\missing.ini"), missingKeyValue());
+    EXPECT_EQ(ReadScrambled("asel"_st, "PASSWORD", "\\users.ini"), "secret"_st);
+    EXPECT_EQ(ReadScrambled("Asel"_st, "test1", "\\users.ini"), missingKeyValue());
+    EXPECT_EQ(ReadScrambled("Nobody"_st, "password", "\\users.ini"), missingKeyValue());
+    EXPECT_EQ(ReadScrambled("Asel"_st, "password", "\\missing.ini"), missingKeyValue());
 }
 
 TEST(Scrambled, PathFollowsTheCurrentDirectoryOfEachCall) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.path() / "sub");
-    WriteScrambled("s", "k", "top", "\\t.ini");
+    WriteScrambled("s"_st, "k", "top"_st, "\\t.ini");
     std::filesystem::current_path(dir.path() / "sub");
-    EXPECT_EQ(ReadScrambled("s", "k", "\\t.ini"), missingKeyValue());
-    WriteScrambled("s", "k", "sub", "\\t.ini");
-    EXPECT_EQ(ReadScrambled("s", "k", "\\t.ini"), "sub");
+    EXPECT_EQ(ReadScrambled("s"_st, "k", "\\t.ini"), missingKeyValue());
+    WriteScrambled("s"_st, "k", "sub"_st, "\\t.ini");
+    EXPECT_EQ(ReadScrambled("s"_st, "k", "\\t.ini"), "sub"_st);
     std::filesystem::current_path(dir.path());
-    EXPECT_EQ(ReadScrambled("s", "k", "\\t.ini"), "top");
+    EXPECT_EQ(ReadScrambled("s"_st, "k", "\\t.ini"), "top"_st);
 }
 
 TEST(Scrambled, EraseRemovesTheUserAndAKeyCharacterCutsTheValue) {
     testsupport::TempDir dir;
-    WriteScrambled("a", "password", "x", "\\u.ini");
-    WriteScrambled("b", "password", "y", "\\u.ini");
-    EraseUserSection("A", "\\u.ini");
-    EXPECT_EQ(ReadScrambled("a", "password", "\\u.ini"), missingKeyValue());
-    EXPECT_EQ(ReadScrambled("b", "password", "\\u.ini"), "y");
+    WriteScrambled("a"_st, "password", "x"_st, "\\u.ini");
+    WriteScrambled("b"_st, "password", "y"_st, "\\u.ini");
+    EraseUserSection("A"_st, "\\u.ini");
+    EXPECT_EQ(ReadScrambled("a"_st, "password", "\\u.ini"), missingKeyValue());
+    EXPECT_EQ(ReadScrambled("b"_st, "password", "\\u.ini"), "y"_st);
     // A plain byte equal to the key scrambles to a zero byte: the value ends there.
-    WriteScrambled("b", "note", std::string("ab") + char(kScrambleKey) + "cd", "\\u.ini");
-    EXPECT_EQ(ReadScrambled("b", "note", "\\u.ini"), "ab");
+    WriteScrambled("b"_st, "note",
+                   testsupport::stored(std::string("ab") + char(kScrambleKey) + "cd"), "\\u.ini");
+    EXPECT_EQ(ReadScrambled("b"_st, "note", "\\u.ini"), "ab"_st);
 }
 
 } // namespace

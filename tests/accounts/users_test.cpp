@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,18 @@ protected:
     testsupport::TempDir dir;
     SessionState state;
     FakeMenu menu;
-    std::vector<std::string> list;
+    std::vector<platform::StoredText> list;
 
     void SetUp() override {
-        state.AdminLogin = "admin";
-        state.AdminPassword = "root";
+        state.AdminLogin = "admin"_st;
+        state.AdminPassword = "root"_st;
         state.AdminSettingsLoaded = true;
     }
     void storeMarks(const std::string& name, const std::vector<std::string>& marks) {
-        WriteScrambled(name, "password", "pw", kUsersFile);
+        WriteScrambled(testsupport::stored(name), "password", "pw"_st, kUsersFile);
         for (std::size_t i = 0; i < marks.size(); ++i)
-            WriteScrambled(name, "test" + std::to_string(i + 1), marks[i], kUsersFile);
+            WriteScrambled(testsupport::stored(name), "test" + std::to_string(i + 1),
+                           testsupport::stored(marks[i]), kUsersFile);
     }
     std::string usersFile() { return testsupport::slurp(dir.path() / "users.ini"); }
     std::string usersList() { return testsupport::slurp(dir.path() / "users"); }
@@ -70,18 +72,20 @@ TEST_F(Users, SignInOutcomes) {
     };
     for (const auto& c : cases) {
         SessionState s = state;
-        EXPECT_EQ(SignIn(s, c.user, c.password, menu), c.expected) << c.name;
-        EXPECT_EQ(s.CurrentUser, c.user) << c.name;
+        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password), menu),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(s.CurrentUser, testsupport::stored(c.user)) << c.name;
     }
 }
 
 TEST_F(Users, EmptyAdministratorLogin) {
-    state.AdminLogin = "";
-    state.AdminPassword = "";
-    EXPECT_EQ(SignIn(state, "", "", menu), SignInResult::Admin)
+    state.AdminLogin = ""_st;
+    state.AdminPassword = ""_st;
+    EXPECT_EQ(SignIn(state, ""_st, ""_st, menu), SignInResult::Admin)
         << "the file's first field is empty";
     state.AdminSettingsLoaded = false;
-    EXPECT_EQ(SignIn(state, "", "", menu), SignInResult::WrongNameOrPassword)
+    EXPECT_EQ(SignIn(state, ""_st, ""_st, menu), SignInResult::WrongNameOrPassword)
         << "an unread settings file opens no administrator path";
 }
 
@@ -109,7 +113,7 @@ TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
         storeMarks("s", c.marks);
         SessionState s = state;
         FakeMenu m;
-        ASSERT_EQ(SignIn(s, "s", "pw", m), SignInResult::Student) << c.name;
+        ASSERT_EQ(SignIn(s, "s"_st, "pw"_st, m), SignInResult::Student) << c.name;
         EXPECT_EQ(m.disabled(), c.disabled) << c.name;
         for (int n = 1; n <= 10; ++n)
             EXPECT_EQ(s.UserMarks[n], c.loaded[n - 1]) << c.name << " mark " << n;
@@ -120,7 +124,7 @@ TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
 TEST_F(Users, MarkThatIsNotAnIntegerStopsTheSignInThere) {
     storeMarks("s", {"1", "4", "x", "0"});
     try {
-        SignIn(state, "s", "pw", menu);
+        SignIn(state, "s"_st, "pw"_st, menu);
         FAIL() << "signed in";
     } catch (const platform::RtlError& e) {
         EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
@@ -131,13 +135,13 @@ TEST_F(Users, MarkThatIsNotAnIntegerStopsTheSignInThere) {
 }
 
 TEST_F(Users, NewUserIsRegisteredAndSignsIn) {
-    EXPECT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
-    EXPECT_EQ(list, std::vector<std::string>{"Aigul"});
+    EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+    EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
     EXPECT_EQ(usersList(), "Aigul\r\n");
-    EXPECT_EQ(ReadScrambled("Aigul", "password", kUsersFile), "pw");
-    EXPECT_EQ(ReadScrambled("Aigul", "test12", kUsersFile), "0");
+    EXPECT_EQ(ReadScrambled("Aigul"_st, "password", kUsersFile), "pw"_st);
+    EXPECT_EQ(ReadScrambled("Aigul"_st, "test12", kUsersFile), "0"_st);
 
-    ASSERT_EQ(SignIn(state, "Aigul", "pw", menu), SignInResult::Student);
+    ASSERT_EQ(SignIn(state, "Aigul"_st, "pw"_st, menu), SignInResult::Student);
     std::vector<std::pair<std::string, bool>> expected;
     for (const char* item : {"n2", "test2", "n3", "test3", "n33", "test4", "n34", "test5", "n39",
                              "test6", "n312", "test7"})
@@ -148,7 +152,7 @@ TEST_F(Users, NewUserIsRegisteredAndSignsIn) {
 }
 
 TEST_F(Users, RegistrationRefusalsWriteNothing) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
     const std::string before = usersFile();
     const struct {
         const char* name;
@@ -164,97 +168,98 @@ TEST_F(Users, RegistrationRefusalsWriteNothing) {
         {"registered already, other case", "AIGUL", RegisterResult::AlreadyRegistered},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RegisterUser(state, list, c.user, "x"), c.expected) << c.name;
+        EXPECT_EQ(RegisterUser(state, list, testsupport::stored(c.user), "x"_st), c.expected)
+            << c.name;
         EXPECT_EQ(usersFile(), before) << c.name;
-        EXPECT_EQ(list, std::vector<std::string>{"Aigul"}) << c.name;
+        EXPECT_EQ(list, testsupport::storedList({"Aigul"})) << c.name;
     }
 }
 
 TEST_F(Users, RegistrationIsAllOrNothing) {
     std::filesystem::create_directory(dir.path() / "users"); // the list cannot be written
-    EXPECT_THROW(RegisterUser(state, list, "Aigul", "pw"), platform::RtlError);
+    EXPECT_THROW(RegisterUser(state, list, "Aigul"_st, "pw"_st), platform::RtlError);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "users.ini"));
 
     std::filesystem::remove(dir.path() / "users");
-    ASSERT_EQ(RegisterUser(state, list, "Aigul", "pw"), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users");
-    EXPECT_THROW(RegisterUser(state, list, "Bolat", "pw"), platform::RtlError);
+    EXPECT_THROW(RegisterUser(state, list, "Bolat"_st, "pw"_st), platform::RtlError);
     EXPECT_EQ(usersFile(), before);
-    EXPECT_EQ(list, std::vector<std::string>{"Aigul"});
+    EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
 }
 
 TEST_F(Users, DeletionRemovesTheSectionAndTheFirstEqualName) {
-    RegisterUser(state, list, "Aigul", "pw");
-    RegisterUser(state, list, "Bolat", "x");
-    list = {"aigul", "Bolat", "Aigul"};
+    RegisterUser(state, list, "Aigul"_st, "pw"_st);
+    RegisterUser(state, list, "Bolat"_st, "x"_st);
+    list = testsupport::storedList({"aigul", "Bolat", "Aigul"});
     SaveUsersList(list);
     const std::string fileBefore = usersFile();
 
-    EXPECT_EQ(DeleteUser(list, "Aigul", "wrong"), DeleteResult::WrongNameOrPassword);
-    EXPECT_EQ(DeleteUser(list, "Nobody", "::::::"), DeleteResult::WrongNameOrPassword);
+    EXPECT_EQ(DeleteUser(list, "Aigul"_st, "wrong"_st), DeleteResult::WrongNameOrPassword);
+    EXPECT_EQ(DeleteUser(list, "Nobody"_st, "::::::"_st), DeleteResult::WrongNameOrPassword);
     EXPECT_EQ(usersFile(), fileBefore);
     EXPECT_EQ(usersList(), "aigul\r\nBolat\r\nAigul\r\n");
 
-    EXPECT_EQ(DeleteUser(list, "Aigul", "pw"), DeleteResult::Deleted);
-    EXPECT_EQ(list, (std::vector<std::string>{"Bolat", "Aigul"}));
+    EXPECT_EQ(DeleteUser(list, "Aigul"_st, "pw"_st), DeleteResult::Deleted);
+    EXPECT_EQ(list, testsupport::storedList({"Bolat", "Aigul"}));
     EXPECT_EQ(usersList(), "Bolat\r\nAigul\r\n");
-    EXPECT_FALSE(IsRegistered("Aigul"));
-    EXPECT_TRUE(IsRegistered("Bolat"));
+    EXPECT_FALSE(IsRegistered("Aigul"_st));
+    EXPECT_TRUE(IsRegistered("Bolat"_st));
 }
 
 TEST_F(Users, ListKeepsEmptyLinesAndDuplicates) {
     testsupport::spit(dir.path() / "users", "a\r\n\r\nb\nb\r");
-    EXPECT_EQ(LoadUsersList(), (std::vector<std::string>{"a", "", "b", "b"}));
+    EXPECT_EQ(LoadUsersList(), testsupport::storedList({"a", "", "b", "b"}));
     std::filesystem::remove(dir.path() / "users");
     EXPECT_THROW(LoadUsersList(), platform::RtlError);
 }
 
 TEST_F(Users, RemovalReadsBothFilesAfresh) {
-    RegisterUser(state, list, "Aigul", "pw");
-    RegisterUser(state, list, "Bolat", "x");
+    RegisterUser(state, list, "Aigul"_st, "pw"_st);
+    RegisterUser(state, list, "Bolat"_st, "x"_st);
     // Another copy of the program registers a name meanwhile; this copy's
     // list still lacks it.
-    std::vector<std::string> otherCopy = LoadUsersList();
+    std::vector<platform::StoredText> otherCopy = LoadUsersList();
     SessionState other;
-    RegisterUser(other, otherCopy, "Dana", "d");
-    ASSERT_EQ(list, (std::vector<std::string>{"Aigul", "Bolat"}));
+    RegisterUser(other, otherCopy, "Dana"_st, "d"_st);
+    ASSERT_EQ(list, testsupport::storedList({"Aigul", "Bolat"}));
 
-    RemoveUser(list, "aigul");
+    RemoveUser(list, "aigul"_st);
     EXPECT_EQ(usersList(), "Bolat\r\nDana\r\n");
-    EXPECT_EQ(list, (std::vector<std::string>{"Bolat", "Dana"}));
-    EXPECT_FALSE(IsRegistered("Aigul"));
-    EXPECT_TRUE(IsRegistered("Dana"));
-    EXPECT_EQ(SignIn(other, "Dana", "d", menu), SignInResult::Student);
+    EXPECT_EQ(list, testsupport::storedList({"Bolat", "Dana"}));
+    EXPECT_FALSE(IsRegistered("Aigul"_st));
+    EXPECT_TRUE(IsRegistered("Dana"_st));
+    EXPECT_EQ(SignIn(other, "Dana"_st, "d"_st, menu), SignInResult::Student);
 
     // Without a list file the removal still erases the section and writes
     // an empty list.
     std::filesystem::remove(dir.path() / "users");
-    RemoveUser(list, "Bolat");
-    EXPECT_FALSE(IsRegistered("Bolat"));
+    RemoveUser(list, "Bolat"_st);
+    EXPECT_FALSE(IsRegistered("Bolat"_st));
     EXPECT_EQ(usersList(), "");
     EXPECT_TRUE(list.empty());
 }
 
 TEST_F(Users, PasswordResetWritesOnlyThePassword) {
-    RegisterUser(state, list, "Aigul", "old");
+    RegisterUser(state, list, "Aigul"_st, "old"_st);
     storeMarks("Aigul", {"5", "4"});
-    WriteScrambled("Aigul", "password", "old", kUsersFile);
+    WriteScrambled("Aigul"_st, "password", "old"_st, kUsersFile);
     const std::string before = usersFile();
 
-    const std::string fresh = platform::codec::encode("жаңа");
-    EXPECT_TRUE(ResetUserPassword("AIGUL", fresh));
+    const platform::StoredText fresh = platform::codec::encode("жаңа");
+    EXPECT_TRUE(ResetUserPassword("AIGUL"_st, fresh));
     std::string expected = before;
     const std::string oldValue = crypt("old", kScrambleKey);
     expected.replace(expected.find("password=" + oldValue) + 9, oldValue.size(),
-                     crypt(fresh, kScrambleKey));
+                     crypt(fresh.bytes(), kScrambleKey));
     EXPECT_EQ(usersFile(), expected);
-    EXPECT_EQ(SignIn(state, "Aigul", fresh, menu), SignInResult::Student);
-    EXPECT_EQ(SignIn(state, "Aigul", "old", menu), SignInResult::WrongNameOrPassword);
+    EXPECT_EQ(SignIn(state, "Aigul"_st, fresh, menu), SignInResult::Student);
+    EXPECT_EQ(SignIn(state, "Aigul"_st, "old"_st, menu), SignInResult::WrongNameOrPassword);
 
     // A user removed meanwhile gets no section back.
-    EXPECT_FALSE(ResetUserPassword("Nobody", "x"));
+    EXPECT_FALSE(ResetUserPassword("Nobody"_st, "x"_st));
     EXPECT_EQ(usersFile(), expected);
 }
 

@@ -256,7 +256,7 @@ void AccountsWindowTest::registration() {
         QCOMPARE(list->count(), 1);
         return;
     }
-    QCOMPARE(course_->read("users"), usersBefore + app::stored(name).c_str() + "\r\n");
+    QCOMPARE(course_->read("users"), usersBefore + app::stored(name).bytes().c_str() + "\r\n");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(1), name);
     QCOMPARE(storedValue(name, "password"), password);
@@ -273,7 +273,7 @@ void AccountsWindowTest::deletion_data() {
     QTest::addColumn<QByteArray>("listAfter");
     QTest::addColumn<bool>("erased");
     QTest::newRow("first of two equal names")
-        << "құпия" << QByteArray("Bob\r\n") + app::stored("Айгүл").c_str() + "\r\n"
+        << "құпия" << QByteArray("Bob\r\n") + app::stored("Айгүл").bytes().c_str() + "\r\n"
         << true;
     QTest::newRow("wrong password changes neither file") << "x" << QByteArray() << false;
 }
@@ -284,8 +284,8 @@ void AccountsWindowTest::deletion() {
     QFETCH(bool, erased);
     addUser("Айгүл", "құпия", {1});
     addUser("Bob", "b", {1});
-    course_->write("users", QByteArray(app::stored("айгүл").c_str()) + "\r\nBob\r\n" +
-                                app::stored("Айгүл").c_str() + "\r\n");
+    course_->write("users", QByteArray(app::stored("айгүл").bytes().c_str()) + "\r\nBob\r\n" +
+                                app::stored("Айгүл").bytes().c_str() + "\r\n");
     const QByteArray usersBefore = course_->read("users");
     const QByteArray iniBefore = course_->read("users.ini");
     auto form = shownMainWindow();
@@ -304,7 +304,7 @@ void AccountsWindowTest::deletion() {
     QCOMPARE(course_->read("users"), listAfter);
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
     QCOMPARE(storedValue("Bob", "password"), QString("b"));
-    QVERIFY(!course_->read("users.ini").contains(app::stored("[Айгүл]").c_str()));
+    QVERIFY(!course_->read("users.ini").contains(app::stored("[Айгүл]").bytes().c_str()));
     QCOMPARE(frontPanel(*form), QString("Panel4"));
     QCOMPARE(textOf(*form, "Edit2"), QString("Айгүл"));
 }
@@ -321,7 +321,8 @@ void AccountsWindowTest::settingsScreen_data() {
                            << "жаңа"
                            << "жаңа"
                            << "log 2.txt"
-                           << "" << QByteArray(app::stored("бас|жаңа|log 2.txt\r\n").c_str());
+                           << ""
+                           << QByteArray(app::stored("бас|жаңа|log 2.txt\r\n").bytes().c_str());
     QTest::newRow("passwords differ") << "admin"
                                       << "a"
                                       << "A"
@@ -366,8 +367,8 @@ void AccountsWindowTest::settingsScreen() {
     QCOMPARE(course_->read("data/info/tumb.db"), file);
     QCOMPARE(frontPanel(*form), QString("Panel7"));
     // The running program keeps the settings it loaded.
-    QCOMPARE(form->session().AdminPassword, std::string("secret"));
-    QCOMPARE(form->session().ReportFile, std::string("report.txt"));
+    QCOMPARE(form->session().AdminPassword, app::stored("secret"));
+    QCOMPARE(form->session().ReportFile, app::stored("report.txt"));
     click(*form, "SpeedButton6");
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     choose(*form, "Ntun");
@@ -457,7 +458,7 @@ void AccountsWindowTest::missingUsersList() {
     type(*form, "Edit2", "Жанар");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Жанар").c_str()) + "\r\n");
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Жанар").bytes().c_str()) + "\r\n");
 }
 
 void AccountsWindowTest::listShowsWhatOtherCopiesRegistered() {
@@ -478,8 +479,9 @@ void AccountsWindowTest::listShowsWhatOtherCopiesRegistered() {
     type(*form, "Edit2", "Жанар");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл").c_str()) + "\r\nBob\r\n" +
-                                         app::stored("Жанар").c_str() + "\r\n");
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл").bytes().c_str()) +
+                                         "\r\nBob\r\n" + app::stored("Жанар").bytes().c_str() +
+                                         "\r\n");
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->itemText(2), QString("Жанар"));
 }

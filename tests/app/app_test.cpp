@@ -6,6 +6,7 @@
 #include "app/coursebook.h"
 #include "app/dialogs.h"
 #include "app/handler.h"
+#include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
@@ -290,7 +291,7 @@ void AppTest::closeHandlerWritesMarks() {
     auto form = shownMainWindow();
     auto& state = form->session();
     state.SignedIn = signedIn;
-    state.CurrentUser = "student1";
+    state.CurrentUser = app::stored("student1");
     for (std::size_t n = 1; n <= 12; ++n)
         state.UserMarks[n] = static_cast<std::uint8_t>(n == 12 ? 255 : n % 6);
     Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -301,7 +302,7 @@ void AppTest::closeHandlerWritesMarks() {
         return;
     for (int n = 1; n <= 12; ++n) {
         const std::string key = "test" + std::to_string(n);
-        QCOMPARE(accounts::ReadScrambled("student1", key, "\\users.ini"),
+        QCOMPARE(accounts::ReadScrambled(app::stored("student1"), key, "\\users.ini").bytes(),
                  std::to_string(n == 12 ? 255 : n % 6));
     }
     QVERIFY(!course_->read("users.ini").contains("test13"));
@@ -310,7 +311,7 @@ void AppTest::closeHandlerWritesMarks() {
 void AppTest::failingCloseKeepsTheWindowOpen() {
     auto form = shownMainWindow();
     form->session().SignedIn = true;
-    form->session().CurrentUser = "student1";
+    form->session().CurrentUser = app::stored("student1");
     QVERIFY(QDir().mkdir("users.ini")); // a folder cannot be written as a file
     QSignalSpy closed(form.get(), &app::TForm1::closed);
     Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -683,7 +684,7 @@ void AppTest::titlePageCloseBoxBringsUpMainWindow() {
     QCOMPARE(frontPanel(form), QString("Panel4"));
     QVERIFY(!menuFlag(form, "N0"));
     QCOMPARE(textOf(form, "Edit3"), QString("admin"));
-    QCOMPARE(form.session().ReportFile, std::string("report.txt"));
+    QCOMPARE(form.session().ReportFile, app::stored("report.txt"));
 }
 
 void AppTest::titlePageTimer() {

@@ -81,7 +81,7 @@ void ProgressWindowTest::administratorChoosesUser() {
     addUser("Бекзат", "1", {1});
     for (int i = 0; i < stored.size(); ++i)
         accounts::WriteScrambled(app::stored("Айгүл"), "test" + std::to_string(i + 1),
-                                 stored[i].toStdString(), "\\users.ini");
+                                 app::stored(stored[i]), "\\users.ini");
     auto form = signedIn("admin", "secret");
     choose(*form, "Ni");
     QVERIFY(flag(*form, "ComboBox1"));
@@ -100,7 +100,7 @@ void ProgressWindowTest::administratorChoosesUser() {
     }
     QVERIFY(Dialogs::shown().isEmpty());
     // Every choice reads the file anew.
-    accounts::WriteScrambled(app::stored("Айгүл"), "test1", "1", "\\users.ini");
+    accounts::WriteScrambled(app::stored("Айгүл"), "test1", app::stored("1"), "\\users.ini");
     chooseUser(*form, "Бекзат");
     chooseUser(*form, "Айгүл");
     QCOMPARE(textOf(*form, "Label18"), QString("1"));

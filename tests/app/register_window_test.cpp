@@ -101,7 +101,7 @@ void smallGroup(const CourseDir& course) {
     addUserWithMarks("Айгүл", {"1", "0", "0", "0", "0", "0", "0"});
     addUserWithMarks("ұлан", {"4", "5", "0", "0", "0", "0", "0"});
     QByteArray list = course.read("users");
-    list.replace(QByteArray(app::stored("ұлан").c_str()) + "\r\n", "Ghost\r\n");
+    list.replace(QByteArray(app::stored("ұлан").bytes().c_str()) + "\r\n", "Ghost\r\n");
     course.write("users", list);
 }
 
@@ -302,6 +302,7 @@ void RegisterWindowTest::exportsTheLog() {
                    QByteArray(app::stored("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
                                           "a | b | c\r\n"
                                           "x;y | 1 | 2 | test1 | 5\r\n")
+                                  .bytes()
                                   .c_str()));
     auto form = registerOpen();
     Dialogs::setNextFileName(course_->path() + "/zhurnal.csv");
@@ -375,8 +376,8 @@ void RegisterWindowTest::passwordReset() {
         return;
     }
     QByteArray expected = before;
-    expected.replace(accounts::crypt(app::stored("ескі"), accounts::kScrambleKey).c_str(),
-                     accounts::crypt(app::stored("жаңа"), accounts::kScrambleKey).c_str());
+    expected.replace(accounts::crypt(app::stored("ескі").bytes(), accounts::kScrambleKey).c_str(),
+                     accounts::crypt(app::stored("жаңа").bytes(), accounts::kScrambleKey).c_str());
     QCOMPARE(course_->read("users.ini"), expected);
     // The next sign-in takes the new password and refuses the old one.
     auto next = shownMainWindow();
@@ -398,14 +399,14 @@ void RegisterWindowTest::removal() {
     QCOMPARE(Dialogs::last().caption, QString("Warning"));
     QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(namesShown(*form).size(), 3);
-    QVERIFY(course_->read("users.ini").contains(app::stored("[Бекзат]").c_str()));
+    QVERIFY(course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
 
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "DeleteUserButton");
     QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан"}));
     QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 0}}));
-    QVERIFY(!course_->read("users.ini").contains(app::stored("[Бекзат]").c_str()));
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл\r\nGhost\r\n").c_str()));
+    QVERIFY(!course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл\r\nGhost\r\n").bytes().c_str()));
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->itemText(0), QString("Айгүл"));
     QVERIFY(!widget(*form, "DeleteUserButton")->isEnabled());
@@ -422,15 +423,15 @@ void RegisterWindowTest::removalKeepsANameRegisteredMeanwhile() {
     auto form = registerOpen();
     // Another copy of the program, started before this one's list was read
     // or after it, registers a name.
-    std::vector<std::string> otherList = accounts::LoadUsersList();
+    std::vector<platform::StoredText> otherList = accounts::LoadUsersList();
     accounts::SessionState other;
-    QCOMPARE(accounts::RegisterUser(other, otherList, app::stored("Дана"), "d"),
+    QCOMPARE(accounts::RegisterUser(other, otherList, app::stored("Дана"), app::stored("d")),
              accounts::RegisterResult::Registered);
     chooseRow(*form, "Айгүл");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "DeleteUserButton");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Бекзат\r\nДана\r\n").c_str()));
-    QVERIFY(course_->read("users.ini").contains(app::stored("[Дана]").c_str()));
+    QCOMPARE(course_->read("users"), QByteArray(app::stored("Бекзат\r\nДана\r\n").bytes().c_str()));
+    QVERIFY(course_->read("users.ini").contains(app::stored("[Дана]").bytes().c_str()));
     QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Дана"}));
     auto* list = component<QComboBox>(*form, "ComboBox1");
     QCOMPARE(list->count(), 2);

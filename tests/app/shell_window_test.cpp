@@ -328,6 +328,7 @@ void ShellWindowTest::builderNamesTheFileAsTyped() {
     signIn(form, "admin", "secret");
     course_->write("sources/t.txt", app::stored("Сұрақ\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\n"
                                                 "E) e\r\n")
+                                        .bytes()
                                         .c_str());
     const QString sources = QDir::currentPath() + "/sources";
     auto* builder = windows.builderWindow();

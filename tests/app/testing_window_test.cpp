@@ -277,9 +277,9 @@ void TestingWindowTest::refusedTestFiles() {
     if (fault != "missing")
         writeTestFile("test1", fiveQuestions(), fault == "zero" ? 0 : 5);
     if (fault == "vsego")
-        accounts::WriteScrambled("inf", "vsego", "пять", file);
+        accounts::WriteScrambled(app::stored("inf"), "vsego", app::stored("пять"), file);
     if (fault == "ap")
-        accounts::WriteScrambled("4", "ap", "05", file);
+        accounts::WriteScrambled(app::stored("4"), "ap", app::stored("05"), file);
     if (fault == "key") {
         course_->write("data/tests/test1.ini",
                        course_->read("data/tests/test1.ini").replace("a3=", "a33="));
@@ -303,8 +303,8 @@ void TestingWindowTest::endOfTest() {
     QVERIFY(!menuFlag(*form, "Ni"));
     for (int k : {1, 2, 1, 1, 1})
         answer(*form, k); // 2 of 5: mark 3
-    QCOMPARE(course_->read("report.txt"),
-             QByteArray(app::stored("Жанар").c_str()) + " | 9:05:30 | 17.05.2019 | test1 | 3\r\n");
+    QCOMPARE(course_->read("report.txt"), QByteArray(app::stored("Жанар").bytes().c_str()) +
+                                              " | 9:05:30 | 17.05.2019 | test1 | 3\r\n");
     QCOMPARE(textOf(*form, "Edit1"), QString("Жанар | 9:05:30 | 17.05.2019 | test1 | 3"));
     QCOMPARE(frontPanel(*form), QString("Panel2"));
     QCOMPARE(textOf(*form, "Label5"), QString("Жанар"));
@@ -390,6 +390,7 @@ void TestingWindowTest::builderWindow() {
     course_->write("sources/t.txt", app::stored("Q1\r\nA) x*\r\nB) y\r\nC) c\r\nD) d\r\nE) e\r\n"
                                                 "********\r\nQ2\r\nA) z\r\nB) w*\r\nC) c\r\n"
                                                 "D) d\r\nE) e\r\n")
+                                        .bytes()
                                         .c_str());
     const QString start = QDir::currentPath();
     auto* builder = windows.builderWindow();
@@ -427,7 +428,7 @@ void TestingWindowTest::builderWindow() {
     {
         quiz::BuilderScratch fresh;
         QDir::setCurrent(start + "/sources");
-        quiz::BuildTestFile((start + "/sources/t.txt").toStdString(), "Same", fresh);
+        quiz::BuildTestFile((start + "/sources/t.txt").toStdString(), app::stored("Same"), fresh);
         QDir::setCurrent(start);
         QCOMPARE(course_->read("sources/Test1.ini"), course_->read("sources/Same.ini"));
     }
@@ -521,13 +522,15 @@ void TestingWindowTest::sampleCourseTestsCanBeTaken() {
     choose(*form, name);
     QCOMPARE(frontPanel(*form), QString("Panel3"));
     const std::string file = "\\data\\tests\\" + name.toStdString() + ".ini";
-    const int total = std::stoi(accounts::ReadScrambled("inf", "vsego", file));
+    const int total = std::stoi(accounts::ReadScrambled(app::stored("inf"), "vsego", file).bytes());
     QCOMPARE(total, 10);
     for (int q = 1; q <= total; ++q) {
         QVERIFY(!textOf(*form, "Memo1").isEmpty());
         QVERIFY(textOf(*form, "RadioButton1").startsWith("A)"));
         QVERIFY(textOf(*form, "RadioButton5").startsWith("E)"));
-        answer(*form, std::stoi(accounts::ReadScrambled(std::to_string(q), "ap", file)));
+        answer(*form,
+               std::stoi(
+                   accounts::ReadScrambled(app::stored(QString::number(q)), "ap", file).bytes()));
     }
     QCOMPARE(frontPanel(*form), QString("Panel2"));
     QCOMPARE(form->session().Mark, 5);
@@ -892,12 +895,14 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
     QVERIFY(QFile::copy(BUILT_TESTS_DIR "/test1.ini", "data/tests/test1.ini"));
     auto form = signedInStudent();
     choose(*form, "test1");
-    const int total =
-        std::stoi(accounts::ReadScrambled("inf", "vsego", "\\data\\tests\\test1.ini"));
+    const int total = std::stoi(
+        accounts::ReadScrambled(app::stored("inf"), "vsego", "\\data\\tests\\test1.ini").bytes());
     QList<int> missed;
     for (int q = 1; q <= total; ++q) {
         // Always the first answer, by its letter.
-        if (accounts::ReadScrambled(std::to_string(q), "ap", "\\data\\tests\\test1.ini") != "1")
+        if (accounts::ReadScrambled(app::stored(QString::number(q)), "ap",
+                                    "\\data\\tests\\test1.ini")
+                .bytes() != "1")
             missed << q;
         press(*form, {letter("a"), kEnter});
     }
@@ -908,8 +913,8 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
     QVERIFY(dialog != nullptr);
     QCOMPARE(reviewedNumbers(*dialog), missed);
     // The question as the file holds it, decoded.
-    const std::string first =
-        accounts::ReadScrambled(std::to_string(missed[0]), "q", "\\data\\tests\\test1.ini");
+    const platform::StoredText first = accounts::ReadScrambled(
+        app::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini");
     QCOMPARE(dialog->questions()->item(0)->text(),
              QString("%1. %2").arg(missed[0]).arg(app::shown(first)));
     press(*dialog, {kEnter});

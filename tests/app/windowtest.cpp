@@ -168,37 +168,39 @@ int windowsLeft() {
 }
 
 void addUser(const QString& name, const QString& password, const QList<int>& marks) {
-    const std::string section = app::stored(name);
+    const platform::StoredText section = app::stored(name);
     accounts::WriteScrambled(section, "password", app::stored(password), "\\users.ini");
     for (int n = 1; n <= 12; ++n) {
         const int mark = n <= marks.size() ? marks[n - 1] : 0;
-        accounts::WriteScrambled(section, "test" + std::to_string(n), std::to_string(mark),
-                                 "\\users.ini");
+        accounts::WriteScrambled(section, "test" + std::to_string(n),
+                                 app::stored(QString::number(mark)), "\\users.ini");
     }
     QFile list(QStringLiteral("users"));
     if (!list.open(QIODevice::Append))
         qFatal("cannot append to the users list");
-    list.write(QByteArray::fromStdString(section) + "\r\n");
+    list.write(QByteArray::fromStdString(section.bytes()) + "\r\n");
 }
 
 QString storedValue(const QString& section, const QString& key) {
     return app::shown(
-        accounts::ReadScrambled(app::stored(section), app::stored(key), "\\users.ini"));
+        accounts::ReadScrambled(app::stored(section), key.toStdString(), "\\users.ini"));
 }
 
 void writeTestFile(const QString& name, const QList<TestQuestion>& questions, int vsego) {
     QDir().mkpath(QStringLiteral("data/tests"));
     const std::string file = "\\data\\tests\\" + name.toStdString() + ".ini";
     for (int i = 0; i < questions.size(); ++i) {
-        const std::string section = std::to_string(i + 1);
+        const platform::StoredText section = app::stored(QString::number(i + 1));
         accounts::WriteScrambled(section, "q", app::stored(questions[i].text), file);
         for (int k = 1; k <= 5; ++k) {
             const QString text = QStringLiteral("%1) ответ %2").arg(QChar(u'A' + k - 1)).arg(k);
             accounts::WriteScrambled(section, "a" + std::to_string(k), app::stored(text), file);
         }
-        accounts::WriteScrambled(section, "ap", std::to_string(questions[i].right), file);
+        accounts::WriteScrambled(section, "ap", app::stored(QString::number(questions[i].right)),
+                                 file);
     }
-    accounts::WriteScrambled("inf", "vsego", std::to_string(vsego), file);
+    accounts::WriteScrambled(app::stored("inf"), "vsego", app::stored(QString::number(vsego)),
+                             file);
 }
 
 void answer(app::TForm1& form, int k) {

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::remove(built);
 
     quiz::BuilderScratch scratch;
-    const quiz::BuildResult result = quiz::BuildTestFile(sourcePath, "Test1", scratch);
+    const quiz::BuildResult result =
+        quiz::BuildTestFile(sourcePath, platform::StoredView::fromBytes("Test1"), scratch);
     const std::vector<std::string> lines = platform::splitLines(source);
     if (result.fault) {
         FUZZ_CHECK(!fuzzsupport::exists(built));
@@ -78,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t n = 0; n < questions.size(); ++n) {
         const int number = static_cast<int>(n + 1);
         const quiz::Question q = quiz::ReadQuestion("\\Test1.ini", number);
-        FUZZ_CHECK(q.text == questions[n].text);
-        FUZZ_CHECK(q.answers == questions[n].answers);
-        FUZZ_CHECK(quiz::ReadRightAnswer("\\Test1.ini", number) == questions[n].right);
+        FUZZ_CHECK(q.text.bytes() == questions[n].text);
+        for (std::size_t k = 0; k < q.answers.size(); ++k)
+            FUZZ_CHECK(q.answers[k].bytes() == questions[n].answers[k]);
+        FUZZ_CHECK(quiz::ReadRightAnswer("\\Test1.ini", number).bytes() == questions[n].right);
     }
     return 0;
 }

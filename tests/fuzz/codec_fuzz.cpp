@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace codec = platform::codec;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    const std::string shown = codec::decode(bytes);
+    const std::string shown = codec::decode(platform::StoredView::fromBytes(bytes));
     FUZZ_CHECK(!codec::firstUnencodable(shown));
-    FUZZ_CHECK(codec::encode(shown) == bytes);
+    FUZZ_CHECK(codec::encode(shown).bytes() == bytes);
 
     std::string lower = bytes;
     for (char& c : lower)
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!codec::equalsIgnoreCase(bytes, bytes.substr(1)));
 
     try {
-        const std::string stored = codec::encode(bytes);
+        const platform::StoredText stored = codec::encode(bytes);
         FUZZ_CHECK(!codec::firstUnencodable(bytes));
         FUZZ_CHECK(codec::decode(stored) == bytes);
     } catch (const platform::RtlError&) {

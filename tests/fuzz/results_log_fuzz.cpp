@@ -36,26 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const progress::PictureFormats formats(
         in.ConsumeRandomLengthString(24), in.ConsumeRandomLengthString(24),
         in.ConsumeRandomLengthString(4), in.ConsumeRandomLengthString(4));
-    const std::string user = in.ConsumeRandomLengthString(64);
+    const platform::StoredText user =
+        platform::StoredText::fromBytes(in.ConsumeRandomLengthString(64));
     const std::string test = "test" + std::to_string(in.ConsumeIntegralInRange(1, 7));
     const std::string existing = in.ConsumeRemainingBytesAsString();
 
-    const std::string line = progress::ComposeLogLine(user, clock, formats, test, mark);
-    const std::string time = formats.longTime(clock.t);
-    const std::string date = formats.shortDate(clock.t);
-    FUZZ_CHECK(line ==
-               user + " | " + time + " | " + date + " | " + test + " | " + std::to_string(mark));
+    const std::string line = progress::ComposeLogLine(user, clock, formats, test, mark).bytes();
+    const std::string time = formats.longTime(clock.t).bytes();
+    const std::string date = formats.shortDate(clock.t).bytes();
+    FUZZ_CHECK(line == user.bytes() + " | " + time + " | " + date + " | " + test + " | " +
+                           std::to_string(mark));
 
-    const std::string report = "log " + name + ".txt";
+    const platform::StoredText report = platform::StoredText::fromBytes("log " + name + ".txt");
     // The settings hold the name as stored text; the file is named in UTF-8.
     const std::string path = fuzzsupport::file(platform::codec::decode(report));
     fuzzsupport::remove(path);
     if (!existing.empty())
         fuzzsupport::spit(path, existing);
-    progress::AppendToResultsLog(report, line);
+    progress::AppendToResultsLog(report, platform::StoredView::fromBytes(line));
     FUZZ_CHECK(fuzzsupport::slurp(path) == existing + line + "\r\n");
-    progress::AppendToResultsLog(report, line);
-    FUZZ_CHECK(progress::LoadResultsLog(report) == existing + line + "\r\n" + line + "\r\n");
+    progress::AppendToResultsLog(report, platform::StoredView::fromBytes(line));
+    FUZZ_CHECK(progress::LoadResultsLog(report).bytes() ==
+               existing + line + "\r\n" + line + "\r\n");
     fuzzsupport::remove(path);
     return 0;
 }

@@ -27,31 +27,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (field < 3)
             expected[field] += c;
     }
-    const auto parsed = accounts::parseSettingsLine(rest);
-    FUZZ_CHECK(parsed.login == expected[0]);
-    FUZZ_CHECK(parsed.password == expected[1]);
-    FUZZ_CHECK(parsed.reportFile == expected[2]);
+    const auto parsed = accounts::parseSettingsLine(platform::StoredView::fromBytes(rest));
+    FUZZ_CHECK(parsed.login.bytes() == expected[0]);
+    FUZZ_CHECK(parsed.password.bytes() == expected[1]);
+    FUZZ_CHECK(parsed.reportFile.bytes() == expected[2]);
 
     const std::string file = fuzzsupport::file("data/info/tumb.db");
     const std::string before = "admin|secret|report.txt\r\n";
     fuzzsupport::spit(file, before);
     const std::string again = differ ? fields[1] + "x" : fields[1];
-    const auto result = accounts::SaveAdminSettings(fields[0], fields[1], again, fields[2]);
+    const auto result = accounts::SaveAdminSettings(
+        platform::StoredView::fromBytes(fields[0]), platform::StoredView::fromBytes(fields[1]),
+        platform::StoredView::fromBytes(again), platform::StoredView::fromBytes(fields[2]));
     if (result != accounts::SaveSettingsResult::Saved) {
         FUZZ_CHECK(fuzzsupport::slurp(file) == before);
         FUZZ_CHECK(!accounts::SaveSettingsMessage(result).empty());
         if (!differ)
-            FUZZ_CHECK(accounts::CheckSettingsField(fields[0]) == result ||
-                       accounts::CheckSettingsField(fields[1]) == result ||
-                       accounts::CheckSettingsField(fields[2]) == result);
+            FUZZ_CHECK(accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[0])) ==
+                           result ||
+                       accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[1])) ==
+                           result ||
+                       accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[2])) ==
+                           result);
         return 0;
     }
     FUZZ_CHECK(!differ);
     accounts::SessionState state;
     accounts::LoadAdminSettings(state);
     FUZZ_CHECK(state.AdminSettingsLoaded);
-    FUZZ_CHECK(state.AdminLogin == fields[0]);
-    FUZZ_CHECK(state.AdminPassword == fields[1]);
-    FUZZ_CHECK(state.ReportFile == fields[2]);
+    FUZZ_CHECK(state.AdminLogin.bytes() == fields[0]);
+    FUZZ_CHECK(state.AdminPassword.bytes() == fields[1]);
+    FUZZ_CHECK(state.ReportFile.bytes() == fields[2]);
     return 0;
 }

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::RtlError& e) {
         FUZZ_CHECK(!expected);
         // The message is a C string: a zero byte in the text ends it there.
-        const std::string message =
-            "'" + platform::codec::decode(text) + "' is not a valid integer value";
+        const std::string message = "'" +
+                                    platform::codec::decode(platform::StoredView::fromBytes(text)) +
+                                    "' is not a valid integer value";
         FUZZ_CHECK(e.what() == message.substr(0, message.find('\0')));
     }
     return 0;

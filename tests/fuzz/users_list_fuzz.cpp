@@ -38,6 +38,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+std::vector<std::string> bytesOf(const std::vector<platform::StoredText>& names) {
+    std::vector<std::string> out;
+    for (const auto& n : names)
+        out.push_back(n.bytes());
+    return out;
+}
+
+platform::StoredView stored(const std::string& bytes) {
+    return platform::StoredView::fromBytes(bytes);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string name = in.ConsumeRandomLengthString(64);
@@ -51,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string ini = fuzzsupport::file("users.ini");
     fuzzsupport::spit(list, listText);
     fuzzsupport::remove(ini);
-    std::vector<std::string> names = accounts::LoadUsersList();
-    FUZZ_CHECK(names == referenceLines(listText));
-    FUZZ_CHECK(platform::splitLines(listText) == names);
+    std::vector<platform::StoredText> names = accounts::LoadUsersList();
+    FUZZ_CHECK(bytesOf(names) == referenceLines(listText));
+    FUZZ_CHECK(platform::splitLines(listText) == bytesOf(names));
     accounts::SaveUsersList(names);
     FUZZ_CHECK(accounts::LoadUsersList() == names);
 
@@ -61,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // empty, since registration merges into the list the file holds.
     fuzzsupport::remove(list);
     accounts::SessionState state;
-    std::vector<std::string> one;
-    FUZZ_CHECK(accounts::RegisterUser(state, one, "anna", "pw") ==
+    std::vector<platform::StoredText> one;
+    FUZZ_CHECK(accounts::RegisterUser(state, one, stored("anna"), stored("pw")) ==
                accounts::RegisterResult::Registered);
     const std::string listBefore = fuzzsupport::slurp(list);
     const std::string iniBefore = fuzzsupport::slurp(ini);
-    if (accounts::CheckNewUserName(name) || accounts::CheckNewPassword(password))
+    if (accounts::CheckNewUserName(stored(name)) || accounts::CheckNewPassword(stored(password)))
         return 0;
-    const auto result = accounts::RegisterUser(state, one, name, password);
+    const auto result = accounts::RegisterUser(state, one, stored(name), stored(password));
     NoMenu menu;
     if (result != accounts::RegisterResult::Registered) {
         FUZZ_CHECK(fuzzsupport::slurp(list) == listBefore);
@@ -76,15 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(one.size() == 1);
         return 0;
     }
-    FUZZ_CHECK(accounts::LoadUsersList() == (std::vector<std::string>{"anna", name}));
+    FUZZ_CHECK(bytesOf(accounts::LoadUsersList()) == (std::vector<std::string>{"anna", name}));
     accounts::SessionState signIn;
-    FUZZ_CHECK(accounts::SignIn(signIn, name, password, menu) == accounts::SignInResult::Student);
+    FUZZ_CHECK(accounts::SignIn(signIn, stored(name), stored(password), menu) ==
+               accounts::SignInResult::Student);
     FUZZ_CHECK(signIn.UserMarks[1] == 1 && signIn.UserMarks[2] == 0);
     if (!password.empty())
-        FUZZ_CHECK(accounts::SignIn(signIn, name, password.substr(0, password.size() - 1), menu) ==
-                   accounts::SignInResult::WrongNameOrPassword);
-    FUZZ_CHECK(accounts::SignIn(signIn, name, password + "x", menu) ==
+        FUZZ_CHECK(accounts::SignIn(signIn, stored(name),
+                                    stored(password.substr(0, password.size() - 1)),
+                                    menu) == accounts::SignInResult::WrongNameOrPassword);
+    FUZZ_CHECK(accounts::SignIn(signIn, stored(name), stored(password + "x"), menu) ==
                accounts::SignInResult::WrongNameOrPassword);
-    FUZZ_CHECK(accounts::SignIn(signIn, "anna", "pw", menu) == accounts::SignInResult::Student);
+    FUZZ_CHECK(accounts::SignIn(signIn, stored("anna"), stored("pw"), menu) ==
+               accounts::SignInResult::Student);
     return 0;
 }

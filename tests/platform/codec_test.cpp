@@ -1,5 +1,6 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(Codec, TableMatchesIconvByteForByte) {
 
 TEST(Codec, KazakhAndRussianTextRoundTrips) {
     const std::string text = "Әә Ғғ Ққ Ңң Өө Ұұ Үү Һһ Іі Ёё Жанар Қолданушы ЖЯ";
-    const std::string bytes = codec::encode(text);
+    const platform::StoredText bytes = codec::encode(text);
     EXPECT_EQ(bytes.size(), 48u);
     EXPECT_EQ(codec::decode(bytes), text);
     EXPECT_EQ(static_cast<unsigned char>(codec::encode("Ә")[0]), 0xA3);
@@ -107,8 +108,9 @@ TEST(Codec, RefusesTextThatIsNotWellFormedUtf8) {
         }
     }
     // The edges that are well-formed still encode.
-    EXPECT_EQ(codec::encode(std::string("\0\x7F", 2)), std::string("\0\x7F", 2));
-    EXPECT_EQ(codec::encode("\xD0\x90\xE2\x84\x96"), "\xC0\xB9"); // "А№"
+    EXPECT_EQ(codec::encode(std::string("\0\x7F", 2)),
+              testsupport::stored(std::string("\0\x7F", 2)));
+    EXPECT_EQ(codec::encode("\xD0\x90\xE2\x84\x96"), "\xC0\xB9"_st); // "А№"
 }
 
 TEST(Codec, LetterCaseFoldsLatinCyrillicAndKazakh) {

@@ -1,6 +1,7 @@
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +69,10 @@ TEST_F(Profile, ReadsWhatWasWrittenByteForByte) {
 }
 
 TEST_F(Profile, NamesCompareWithoutLetterCase) {
-    const std::string cyr = codec::encode("Айгүл");
+    const std::string cyr = codec::encode("Айгүл").bytes();
     write(cyr, "Password", "p");
-    EXPECT_EQ(read(codec::encode("АЙГҮЛ"), "PASSWORD"), "p");
-    write(codec::encode("айгүл"), "password", "q");
+    EXPECT_EQ(read(codec::encode("АЙГҮЛ").bytes(), "PASSWORD"), "p");
+    write(codec::encode("айгүл").bytes(), "password", "q");
     EXPECT_EQ(slurp(ini), "[" + cyr + "]\r\nPassword=q\r\n");
 }
 

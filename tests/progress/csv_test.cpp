@@ -1,6 +1,7 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/csv.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,12 @@ TEST(Csv, FailedWriteLeavesTheFileAsItWas) {
 }
 
 TEST(Csv, LogRows) {
-    const std::string log = platform::codec::encode("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
-                                                    "a | b | c | d | e | f\r\n"
-                                                    "broken line\r\n"
-                                                    "\r\n"
-                                                    "x;y | 1 | 2 | test1 | 5");
+    const platform::StoredText log =
+        platform::codec::encode("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
+                                "a | b | c | d | e | f\r\n"
+                                "broken line\r\n"
+                                "\r\n"
+                                "x;y | 1 | 2 | test1 | 5");
     const CsvRows rows = LogCsvRows(log);
     const CsvRows expected{{"Пользователь", "Время", "Дата", "Тест", "Оценка"},
                            {"Айгүл", "9:05:30", "17.05.2019", "test3", "4"},
@@ -69,8 +71,8 @@ TEST(Csv, LogRows) {
                            {""},
                            {"x;y", "1", "2", "test1", "5"}};
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(CsvText(LogCsvRows("")), "\xEF\xBB\xBF"
-                                       "Пользователь;Время;Дата;Тест;Оценка\r\n");
+    EXPECT_EQ(CsvText(LogCsvRows(""_st)), "\xEF\xBB\xBF"
+                                          "Пользователь;Время;Дата;Тест;Оценка\r\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "progress/register.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,11 @@ namespace {
 void store(const std::string& name, const std::vector<std::string>& marks,
            bool withPassword = true) {
     if (withPassword)
-        accounts::WriteScrambled(name, "password", "pw", accounts::kUsersFile);
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        accounts::WriteScrambled(name, "test" + std::to_string(i + 1), marks[i],
+        accounts::WriteScrambled(testsupport::stored(name), "password", "pw"_st,
                                  accounts::kUsersFile);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        accounts::WriteScrambled(testsupport::stored(name), "test" + std::to_string(i + 1),
+                                 testsupport::stored(marks[i]), accounts::kUsersFile);
 }
 
 // The marks of a row as the table shows them: "" for 0, "?" for no integer.
@@ -30,13 +32,13 @@ std::vector<std::string> shownMarks(const RegisterRow& row) {
 std::vector<std::string> names(const std::vector<RegisterRow>& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows)
-        out.push_back(r.name);
+        out.push_back(r.name.bytes());
     return out;
 }
 
 TEST(Register, RowsInListOrderThenUnlistedSections) {
     testsupport::TempDir dir;
-    const std::string aigul = platform::codec::encode("Айгүл");
+    const std::string aigul = platform::codec::encode("Айгүл").bytes();
     store("Bolat", {"5", "4", "2", "0", "258", "x", "3"});
     store(aigul, {"1", "0", "0", "0", "0", "0", "0"});
     store("Unlisted", {"4"});          // tests 2 to 7 have no key at all
@@ -87,7 +89,7 @@ TEST(Register, ReadsAsTheIniReaderDoes) {
     EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"4", "255", "?", "?", "?", "?", "?"}));
     EXPECT_EQ(shownMarks(rows[1]), (std::vector<std::string>{"?", "16", "?", "?", "?", "?", "?"}));
     // Each agrees with the progress screen's reader.
-    EXPECT_EQ(accounts::ReadScrambled("Bolat", "test1", accounts::kUsersFile), "4");
+    EXPECT_EQ(accounts::ReadScrambled("Bolat"_st, "test1", accounts::kUsersFile), "4"_st);
 }
 
 TEST(Register, ABracketInsideAValueStartsNoSection) {
@@ -95,8 +97,8 @@ TEST(Register, ABracketInsideAValueStartsNoSection) {
     // "@" scrambles to "[": a password full of them, in a section whose
     // marks are all read before it ends.
     store("Erlan", {"5", "5", "5", "5", "5", "5", "5", "4"});
-    accounts::WriteScrambled("Erlan", "password", "@x]@", accounts::kUsersFile);
-    accounts::WriteScrambled("Erlan", "test1", "3", accounts::kUsersFile);
+    accounts::WriteScrambled("Erlan"_st, "password", "@x]@"_st, accounts::kUsersFile);
+    accounts::WriteScrambled("Erlan"_st, "test1", "3"_st, accounts::kUsersFile);
     store("Farida", {"2"});
     ASSERT_NE(testsupport::slurp(dir.path() / "users.ini").find("=[c"), std::string::npos);
     const auto rows = LoadRegister();

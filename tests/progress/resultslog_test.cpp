@@ -1,5 +1,7 @@
+#include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/resultslog.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -61,30 +63,32 @@ TEST(ResultsLog, LineFieldsForAKnownClockAndLocale) {
     };
     for (const auto& c : cases) {
         FakeClock clock(c.at, c.step);
-        EXPECT_EQ(ComposeLogLine(c.user, clock, c.formats, "test3", 4), c.expected) << c.name;
+        EXPECT_EQ(ComposeLogLine(testsupport::stored(c.user), clock, c.formats, "test3", 4),
+                  testsupport::stored(c.expected))
+            << c.name;
     }
 }
 
 TEST(ResultsLog, AppendCreatesAndAppendsLines) {
     testsupport::TempDir dir;
-    AppendToResultsLog("log.txt", "one");
+    AppendToResultsLog("log.txt"_st, "one"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\n");
-    AppendToResultsLog("log.txt", "two");
+    AppendToResultsLog("log.txt"_st, "two"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\ntwo\r\n");
     testsupport::spit(dir.path() / "hand.txt", "edited");
-    AppendToResultsLog("hand.txt", "joined");
-    EXPECT_EQ(LoadResultsLog("hand.txt"), "editedjoined\r\n");
-    AppendToResultsLog(dir.file("abs.txt"), "absolute");
+    AppendToResultsLog("hand.txt"_st, "joined"_st);
+    EXPECT_EQ(LoadResultsLog("hand.txt"_st), "editedjoined\r\n"_st);
+    AppendToResultsLog(platform::codec::encode(dir.file("abs.txt")), "absolute"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "abs.txt"), "absolute\r\n");
 }
 
 TEST(ResultsLog, FailuresAreTheRunTimeErrors) {
     testsupport::TempDir dir;
-    EXPECT_THROW(AppendToResultsLog("", "x"), platform::RtlError);
-    EXPECT_THROW(AppendToResultsLog("no-folder/log.txt", "x"), platform::RtlError);
+    EXPECT_THROW(AppendToResultsLog(""_st, "x"_st), platform::RtlError);
+    EXPECT_THROW(AppendToResultsLog("no-folder/log.txt"_st, "x"_st), platform::RtlError);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a failed append leaves no file";
     try {
-        LoadResultsLog("log.txt");
+        LoadResultsLog("log.txt"_st);
         FAIL() << "read a missing log";
     } catch (const platform::RtlError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"log.txt\".", 0), 0u) << e.what();

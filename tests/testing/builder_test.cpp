@@ -1,6 +1,7 @@
 #include "accounts/scrambled.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 #include "testing/builder.h"
 #include "testing/session.h"
@@ -22,10 +23,10 @@ protected:
 
     BuildResult build(const std::string& source, const std::string& name = "Test1") {
         testsupport::spit(dir.path() / "source.txt", source);
-        return BuildTestFile(dir.file("source.txt"), name, scratch);
+        return BuildTestFile(dir.file("source.txt"), testsupport::stored(name), scratch);
     }
     std::string value(const std::string& section, const std::string& key) {
-        return ReadScrambled(section, key, "\\Test1.ini");
+        return ReadScrambled(testsupport::stored(section), key, "\\Test1.ini").bytes();
     }
 };
 
@@ -42,7 +43,7 @@ TEST_F(Builder, SevenLineExampleWritesBothQuestionsAndCountsThem) {
     EXPECT_EQ(value("2", "a2"), "B) w ");
     EXPECT_EQ(value("2", "ap"), "2");
     EXPECT_EQ(value("inf", "vsego"), "2") << "every question is asked";
-    EXPECT_EQ(scratch.values[7], "2");
+    EXPECT_EQ(scratch.values[7], "2"_st);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".Test1.ini.lock") &&
                  std::filesystem::exists(dir.path() / "Edit8.ini"));
 }
@@ -61,7 +62,7 @@ TEST_F(Builder, NamesInCyrillicAndKazakhNameTheFileAsTyped) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             names.push_back(platform::utf8Path(entry.path().filename()));
         EXPECT_NE(std::find(names.begin(), names.end(), name + ".ini"), names.end());
-        EXPECT_EQ(ReadScrambled("1", "q", "\\" + name + ".ini"), "Q1");
+        EXPECT_EQ(ReadScrambled("1"_st, "q", "\\" + name + ".ini"), "Q1"_st);
         EXPECT_TRUE(std::filesystem::remove(file));
     }
 }
@@ -107,7 +108,7 @@ TEST_F(Builder, LineKinds) {
         for (std::size_t i = 0; i < c.questions.size(); ++i)
             EXPECT_EQ(value(std::to_string(i + 1), "q"), c.questions[i]) << c.name;
         EXPECT_EQ(value("1", "ap"), c.ap1) << c.name;
-        EXPECT_EQ(value("Edit8", "q"), accounts::missingKeyValue()) << c.name;
+        EXPECT_EQ(value("Edit8", "q"), accounts::missingKeyValue().bytes()) << c.name;
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
             << c.name << ": " << r.fault->message;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
-        EXPECT_EQ(scratch.values[0], "Edit1") << c.name;
+        EXPECT_EQ(scratch.values[0], "Edit1"_st) << c.name;
     }
 }
 
@@ -156,15 +157,15 @@ TEST_F(Builder, TabsAndTheLongestLinesAreStoredAsTheyStand) {
 }
 
 TEST(BuilderInput, TestNames) {
-    EXPECT_EQ(CheckTestName("Test1"), std::nullopt);
-    EXPECT_EQ(CheckTestName("\xd2\xe5\xf1\xf2 3"), std::nullopt);
-    EXPECT_EQ(CheckTestName("Test\r\n1"), kTestNameControlMessage);
-    EXPECT_EQ(CheckTestName("Test\t1"), kTestNameControlMessage);
-    EXPECT_EQ(CheckTestName(std::string(2048, 't')), kTestNameTooLongMessage);
+    EXPECT_EQ(CheckTestName("Test1"_st), std::nullopt);
+    EXPECT_EQ(CheckTestName("\xd2\xe5\xf1\xf2 3"_st), std::nullopt);
+    EXPECT_EQ(CheckTestName("Test\r\n1"_st), kTestNameControlMessage);
+    EXPECT_EQ(CheckTestName("Test\t1"_st), kTestNameControlMessage);
+    EXPECT_EQ(CheckTestName(testsupport::stored(std::string(2048, 't'))), kTestNameTooLongMessage);
 }
 
 TEST_F(Builder, MissingSourceAndRefusedWriteLeaveTheFileAsItWas) {
-    EXPECT_THROW(BuildTestFile(dir.file("nothing.txt"), "Test1", scratch), platform::RtlError);
+    EXPECT_THROW(BuildTestFile(dir.file("nothing.txt"), "Test1"_st, scratch), platform::RtlError);
     build("Q\nA) a\nB) b\nC) c\nD) d\nE) e*\n");
     const std::string before = testsupport::slurp(dir.path() / "Test1.ini");
     testsupport::makeReadOnly(dir.path() / "Test1.ini");
@@ -195,18 +196,19 @@ TEST_F(Builder, OneReplacementLeavesTheBytesOfTheLineByLineWrites) {
     for (const std::string line : {"First", "B) b", "A) a", "C) c*", "D) d", "E) e", "********",
                                    "Second", "A) a*", "B) b", "C) c", "D) d", "E) e"}) {
         if (line[1] == ')')
-            s.values[1 + (line[0] - 'A')] =
-                line.back() == '*' ? line.substr(0, line.size() - 1) + " " : line;
+            s.values[1 + (line[0] - 'A')] = testsupport::stored(
+                line.back() == '*' ? line.substr(0, line.size() - 1) + " " : line);
         else if (line != "********") {
-            s.values[0] = line;
-            s.values[7] = std::to_string(++counter);
+            s.values[0] = testsupport::stored(line);
+            s.values[7] = testsupport::stored(std::to_string(++counter));
         }
         if (line.back() == '*' && line != "********" && line[0] >= 'A' && line[0] <= 'E')
-            s.values[6] = std::string(1, char('1' + line[0] - 'A'));
+            s.values[6] = testsupport::stored(std::string(1, char('1' + line[0] - 'A')));
         for (int k = 0; k < 7; ++k)
             accounts::WriteScrambled(s.values[7], keys[k], s.values[k], "\\Reference.ini");
     }
-    accounts::WriteScrambled("inf", "vsego", std::to_string(counter), "\\Reference.ini");
+    accounts::WriteScrambled("inf"_st, "vsego", testsupport::stored(std::to_string(counter)),
+                             "\\Reference.ini");
 
     EXPECT_EQ(testsupport::slurp(dir.path() / "Test1.ini"),
               testsupport::slurp(dir.path() / "Reference.ini"));
@@ -219,12 +221,12 @@ TEST_F(Builder, BuiltFileServesATest) {
     std::filesystem::current_path(dir.path() / "data" / "tests");
     testsupport::spit(dir.path() / "source.txt",
                       "Q1\nA) a\nB) b*\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b\nC) c\nD) d*\nE) e\n");
-    ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), "Test4", scratch).fault);
+    ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), "Test4"_st, scratch).fault);
     std::filesystem::current_path(dir.path());
     accounts::SessionState state;
     state.CurrentTest = "test4"; // the builder's capital letter is found too
     EXPECT_FALSE(CheckTestFile(CurrentTestFile(state)));
-    EXPECT_EQ(StartTest(state).text, "Q1");
+    EXPECT_EQ(StartTest(state).text, "Q1"_st);
     Question next;
     state.ChosenAnswer = "RadioButton2";
     EXPECT_EQ(Answer(state, next), AnswerResult::NextQuestion);

@@ -1,5 +1,6 @@
 #include "accounts/users.h"
 #include "platform/rtlerror.h"
+#include "support/stored.h"
 #include "support/tempdir.h"
 #include "testfiles.h"
 #include "testing/session.h"
@@ -54,12 +55,12 @@ TEST_F(Session, AsksUpToVsegoAndGradesOutOfIt) {
         "test3", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "5"}, {"Q4", "1"}, {"Q5", "1"}}, "3");
     state.CurrentTest = "test3";
     const Question first = StartTest(state);
-    EXPECT_EQ(first.text, "Q1");
-    EXPECT_EQ(first.answers[4], "E) answer 5");
+    EXPECT_EQ(first.text, "Q1"_st);
+    EXPECT_EQ(first.answers[4], "E) answer 5"_st);
     Question next;
     state.ChosenAnswer = "RadioButton1";
     ASSERT_EQ(Answer(state, next), AnswerResult::NextQuestion);
-    EXPECT_EQ(next.text, "Q2");
+    EXPECT_EQ(next.text, "Q2"_st);
     EXPECT_EQ(answer({3}), AnswerResult::NextQuestion) << "wrong answer to Q2";
     EXPECT_EQ(answer({5}), AnswerResult::Finished) << "\"ap\" 5: only the fifth button is right";
     EXPECT_EQ(state.CorrectCount, 2);
@@ -100,9 +101,9 @@ TEST_F(Session, RecordKeepsEachAnsweredQuestionWithItsTextAndOnlyTheLastTest) {
     const auto missed = record.missed();
     ASSERT_EQ(missed.size(), 2u);
     EXPECT_EQ(missed[0].number, 1);
-    EXPECT_EQ(missed[0].text, "Q1");
+    EXPECT_EQ(missed[0].text, "Q1"_st);
     EXPECT_EQ(missed[1].number, 3);
-    EXPECT_EQ(missed[1].text, "Q3");
+    EXPECT_EQ(missed[1].text, "Q3"_st);
     EXPECT_TRUE(record.answers[1].right);
     EXPECT_EQ(state.CorrectCount, 1) << "the record counts nothing itself";
 
@@ -134,7 +135,7 @@ TEST_F(Session, VsegoThatIsNoIntegerFailsAtEveryAnswer) {
 }
 
 TEST_F(Session, UnlockingEnablesEveryPassedRowAndMarksAreSaved) {
-    state.CurrentUser = "Aigul";
+    state.CurrentUser = "Aigul"_st;
     state.UserMarks = {0, 3, 2, 5, 0, 0, 0, 4, 0, 0, 0, 0, 9};
     FakeMenu menu;
     UnlockPassed(state, menu);
@@ -142,7 +143,7 @@ TEST_F(Session, UnlockingEnablesEveryPassedRowAndMarksAreSaved) {
     EXPECT_TRUE(state.UnlockValue);
     SaveMarks(state);
     std::array<std::uint8_t, 13> read{};
-    accounts::ReadStoredMarks("Aigul", read, 12, [](int) {});
+    accounts::ReadStoredMarks("Aigul"_st, read, 12, [](int) {});
     EXPECT_EQ(read, state.UserMarks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/scrambled.h"
+#include "support/stored.h"
 #include "testing/testfile.h"
 
 #include <filesystem>
@@ -20,15 +21,16 @@ inline void writeTestFile(const std::string& test, const std::vector<QuestionSpe
     std::filesystem::create_directories("data/tests");
     const std::string file = quiz::TestFileName(test);
     for (std::size_t i = 0; i < questions.size(); ++i) {
-        const std::string s = std::to_string(i + 1);
-        accounts::WriteScrambled(s, "q", questions[i].text, file);
+        const platform::StoredText s = testsupport::stored(std::to_string(i + 1));
+        accounts::WriteScrambled(s, "q", testsupport::stored(questions[i].text), file);
         for (int k = 1; k <= 5; ++k)
-            accounts::WriteScrambled(
-                s, "a" + std::to_string(k),
-                std::string(1, char('A' + k - 1)) + ") answer " + std::to_string(k), file);
-        accounts::WriteScrambled(s, "ap", questions[i].ap, file);
+            accounts::WriteScrambled(s, "a" + std::to_string(k),
+                                     testsupport::stored(std::string(1, char('A' + k - 1)) +
+                                                         ") answer " + std::to_string(k)),
+                                     file);
+        accounts::WriteScrambled(s, "ap", testsupport::stored(questions[i].ap), file);
     }
-    accounts::WriteScrambled("inf", "vsego", vsego, file);
+    accounts::WriteScrambled("inf"_st, "vsego", testsupport::stored(vsego), file);
 }
 
 } // namespace testsupport

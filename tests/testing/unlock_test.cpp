@@ -1,3 +1,4 @@
+#include "support/stored.h"
 #include "testing/unlock.h"
 
 #include <gtest/gtest.h>
