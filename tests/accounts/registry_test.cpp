@@ -4,6 +4,7 @@
 #include "accounts/users.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "support/failure.h"
 #include "support/processes.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
@@ -20,14 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const platform::RtlError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+using testsupport::failure;
 
 std::vector<platform::StoredText> listAtStart() {
     try {

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "support/failure.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,7 @@ using namespace platform;
 
 namespace {
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RtlError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+using testsupport::failure;
 
 TEST(Files, SplitLinesAcceptsEveryLineEnd) {
     const struct {

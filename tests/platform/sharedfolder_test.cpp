@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
+#include "support/failure.h"
 #include "support/processes.h"
 #include "support/tempdir.h"
 
@@ -21,14 +22,7 @@ using namespace platform;
 
 namespace {
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RtlError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+using testsupport::failure;
 
 TEST(SharedFolder, EveryPartOfANameIsFoundWhateverItsLetterCase) {
     testsupport::TempDir dir;
