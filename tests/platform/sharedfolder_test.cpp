@@ -225,6 +225,17 @@ void expectAllKeys(const std::string& path, const std::vector<std::string>& sect
     }
 }
 
+// Two such copies at once; neither loses a key.
+void twoCopiesLoseNothing(const std::string& path, int writes) {
+    const pid_t first =
+        testsupport::startCopy([&] { return writeKeys(path, "first", writes); }, true);
+    const pid_t second =
+        testsupport::startCopy([&] { return writeKeys(path, "second", writes); }, true);
+    ASSERT_EQ(testsupport::waitCopy(first), 0);
+    ASSERT_EQ(testsupport::waitCopy(second), 0);
+    expectAllKeys(path, {"first", "second"}, writes);
+}
+
 TEST(SharedFolder, LockFileOfAnotherAccountStillLocks) {
     if (!testsupport::isRoot())
         GTEST_SKIP() << "needs root to act as another account";
@@ -235,14 +246,7 @@ TEST(SharedFolder, LockFileOfAnotherAccountStillLocks) {
     testsupport::spit(dir.path() / ".shared.ini.lock", "");
     ASSERT_EQ(::chmod((dir.path() / ".shared.ini.lock").c_str(), 0644), 0);
 
-    const int writes = 150;
-    const pid_t first =
-        testsupport::startCopy([&] { return writeKeys(path, "first", writes); }, true);
-    const pid_t second =
-        testsupport::startCopy([&] { return writeKeys(path, "second", writes); }, true);
-    ASSERT_EQ(testsupport::waitCopy(first), 0);
-    ASSERT_EQ(testsupport::waitCopy(second), 0);
-    expectAllKeys(path, {"first", "second"}, writes);
+    twoCopiesLoseNothing(path, 150);
 }
 
 TEST(SharedFolder, FolderWithoutRightsButWritableFile) {
@@ -257,14 +261,7 @@ TEST(SharedFolder, FolderWithoutRightsButWritableFile) {
 
     // No lock file can be made: the copies lock the data file itself and
     // write it in place.
-    const int writes = 100;
-    const pid_t first =
-        testsupport::startCopy([&] { return writeKeys(path, "first", writes); }, true);
-    const pid_t second =
-        testsupport::startCopy([&] { return writeKeys(path, "second", writes); }, true);
-    ASSERT_EQ(testsupport::waitCopy(first), 0);
-    ASSERT_EQ(testsupport::waitCopy(second), 0);
-    expectAllKeys(path, {"first", "second"}, writes);
+    twoCopiesLoseNothing(path, 100);
     EXPECT_EQ(GetPrivateProfileString("old", "k", "lost", path), "v");
     EXPECT_EQ(statOf(path).st_ino, inode);
     EXPECT_FALSE(fs::exists(dir.path() / ".shared.ini.lock"));
