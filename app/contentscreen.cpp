@@ -92,7 +92,11 @@ void ContentScreen::Navigate(const QString& address) {
     while (file.startsWith(QStringLiteral("//")))
         file.remove(0, 1);
 #endif
-    WebBrowser1->load(QUrl::fromLocalFile(file));
+    const QUrl url = QUrl::fromLocalFile(file);
+    // Decided here rather than only when the engine asks, so the notice is
+    // settled as soon as the menu is chosen and not some time later.
+    if (admits(url, true))
+        WebBrowser1->load(url);
 }
 
 void ContentScreen::placeNotice() {
