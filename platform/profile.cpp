@@ -14,6 +14,20 @@
 #include <optional>
 #include <system_error>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define PROFILE_SSE2 1
+// Wider steps where the processor has them; not on Windows, whose compilers of
+// this kind do not keep 32-byte values aligned on the stack.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#include <immintrin.h>
+#define PROFILE_AVX2 1
+#endif
+#endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -175,26 +189,132 @@ struct SectionSpan {
     std::size_t end = 0;    // start of the next header line, or the end
 };
 
+#if defined(PROFILE_SSE2)
+unsigned lowestBit(unsigned mask) {
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward(&index, mask);
+    return static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
+#endif
+
+// The places where "[" + name + "]" may start: a "[" there and, a name's
+// length after it, the name's last letter in either case. Many places are
+// tried in one step, so that a large file is passed over at about the speed of
+// a copy and only few of its headers are read closely.
+class HeaderCandidates {
+public:
+    explicit HeaderCandidates(std::string_view name) : offset_(name.size()) {
+        const auto& fold = codec::foldTable();
+        const unsigned char last = fold[static_cast<unsigned char>(name.back())];
+        unsigned char spellings[2] = {0, 0};
+        int count = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (fold[static_cast<unsigned char>(b)] == last && count++ < 2)
+                spellings[count - 1] = static_cast<unsigned char>(b);
+        }
+        const unsigned diff = spellings[0] ^ spellings[1];
+        if (count == 1 || (count == 2 && (diff & (diff - 1)) == 0)) {
+            // One spelling, or two that differ in one bit, which is set
+            // before comparing.
+            bits_ = count == 1 ? 0 : static_cast<unsigned char>(diff);
+            want_ = static_cast<unsigned char>(spellings[0] | bits_);
+        } else {
+            // Else the "]" after the name is tried instead.
+            ++offset_;
+            want_ = ']';
+        }
+    }
+
+    // The first place at or after pos that may hold the header, or the end.
+    std::size_t next(std::string_view text, std::size_t pos) const {
+        const std::size_t size = text.size();
+        const char* const data = text.data();
+#if defined(PROFILE_AVX2)
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide)
+            pos = skipWide(data, size, pos);
+        else
+            pos = skip(data, size, pos);
+#elif defined(PROFILE_SSE2)
+        pos = skip(data, size, pos);
+#endif
+        for (;; ++pos) {
+            pos = findByte(text, pos, size, '[');
+            if (pos + offset_ >= size)
+                return size;
+            if ((static_cast<unsigned char>(data[pos + offset_]) | bits_) == want_)
+                return pos;
+        }
+    }
+
+private:
+    // Both skips stop at the first place that passes, or where fewer bytes
+    // than one step are left.
+#if defined(PROFILE_SSE2)
+    std::size_t skip(const char* data, std::size_t size, std::size_t pos) const {
+        const __m128i open = _mm_set1_epi8('[');
+        const __m128i bits = _mm_set1_epi8(static_cast<char>(bits_));
+        const __m128i want = _mm_set1_epi8(static_cast<char>(want_));
+        for (; pos + offset_ + 16 <= size; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + offset_));
+            const __m128i hit =
+                _mm_and_si128(_mm_cmpeq_epi8(a, open), _mm_cmpeq_epi8(_mm_or_si128(b, bits), want));
+            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+                return pos + lowestBit(mask);
+        }
+        return pos;
+    }
+#endif
+#if defined(PROFILE_AVX2)
+    [[gnu::target("avx2")]] std::size_t skipWide(const char* data, std::size_t size,
+                                                 std::size_t pos) const {
+        const __m256i open = _mm256_set1_epi8('[');
+        const __m256i bits = _mm256_set1_epi8(static_cast<char>(bits_));
+        const __m256i want = _mm256_set1_epi8(static_cast<char>(want_));
+        for (; pos + offset_ + 32 <= size; pos += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + offset_));
+            const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, open),
+                                                 _mm256_cmpeq_epi8(_mm256_or_si256(b, bits), want));
+            if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
+                return pos + lowestBit(mask);
+        }
+        return pos;
+    }
+#endif
+
+    std::size_t offset_;
+    unsigned char bits_ = 0;
+    unsigned char want_ = 0;
+};
+
 // The next header line at or after pos whose name matches (any header when
-// name is null). Only "[" is searched for; a name of that length must end at
-// a "]", and its last letter is compared first, so that most headers of a
-// large file are passed over without reading their lines.
+// name is null). With a name, only its candidates are looked at: a name of
+// that length must end at a "]" and match in full.
 bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* name,
                 SectionSpan& span) {
-    const auto& fold = codec::foldTable();
     const std::size_t length = name ? name->size() : 0;
-    const unsigned char last = length ? fold[static_cast<unsigned char>(name->back())] : 0;
     const char* const data = text.data();
     const std::size_t size = text.size();
+    std::optional<HeaderCandidates> candidates;
+    if (length)
+        candidates.emplace(*name);
     for (;;) {
-        const std::size_t bracket = findByte(text, pos, size, '[');
+        const std::size_t bracket =
+            candidates ? candidates->next(text, pos) : findByte(text, pos, size, '[');
         if (bracket == size)
             return false;
         pos = bracket + 1;
         if (name) {
             const std::size_t close = bracket + 1 + length;
             if (close >= size || data[close] != ']' ||
-                (length && fold[static_cast<unsigned char>(data[close - 1])] != last) ||
                 !codec::equalsIgnoreCase(text.substr(bracket + 1, length), *name))
                 continue;
         }

@@ -216,6 +216,37 @@ TEST_F(Profile, ReadsAcrossALargeFile) {
     EXPECT_TRUE(ProfileHasSection("user4321", ini));
 }
 
+// A section is found by any spelling of its name's last letter, wherever its
+// header falls in the steps a large file is read in, past headers that differ
+// only in that letter.
+TEST_F(Profile, FindsASectionByEverySpellingOfItsLastLetter) {
+    const auto& fold = codec::foldTable();
+    for (int b = 1; b < 256; ++b) {
+        const char last = static_cast<char>(b);
+        if (last == '\r' || last == '\n')
+            continue;
+        const std::string name = std::string("name") + last;
+        for (int spelling = 0; spelling < 256; ++spelling) {
+            if (fold[static_cast<unsigned char>(spelling)] != fold[static_cast<unsigned char>(b)])
+                continue;
+            const std::string header = "[name" + std::string(1, static_cast<char>(spelling)) + "]";
+            std::string text;
+            for (int other = 0; other < 256; other += 5) {
+                if (fold[static_cast<unsigned char>(other)] !=
+                        fold[static_cast<unsigned char>(b)] &&
+                    other != '\r' && other != '\n' && other != ']')
+                    text += "[name" + std::string(1, static_cast<char>(other)) + "]\r\nk=no\r\n";
+            }
+            for (int shift : {0, 1, 7, 16, 31}) {
+                spit(ini, text + std::string(static_cast<std::size_t>(shift), ';') + "\r\n" +
+                              header + "\r\nk=yes\r\n[name]\r\nk=no\r\n");
+                ASSERT_EQ(read(name, "k"), "yes")
+                    << b << " spelt " << spelling << " shift " << shift;
+            }
+        }
+    }
+}
+
 // What a scan of a whole text hands on: per section visited, its name and the
 // wanted keys' values ("-" for none).
 struct Scanned {
