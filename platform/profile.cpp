@@ -50,6 +50,18 @@ std::size_t findByte(std::string_view text, std::size_t from, std::size_t to, ch
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : to;
 }
 
+#if defined(PROFILE_SSE2)
+unsigned lowestBit(unsigned mask) {
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward(&index, mask);
+    return static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
+#endif
+
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kWordScan = true;
 #else
@@ -178,6 +190,37 @@ PROFILE_HOT Line classify(std::string_view line) {
     return classify(line, 0, line.size());
 }
 
+// The line that starts at start, classified; returns where it ends. Most
+// lines of a data file are short entries that start with their key: those
+// are read from one 16-byte step, which finds the line end and the "=" at once.
+PROFILE_HOT std::size_t readLine(std::string_view text, std::size_t start, Line& line) {
+#if defined(PROFILE_SSE2)
+    if (start + 16 <= text.size() && !isBlank(text[start]) && text[start] != '[') {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+        const unsigned equals =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
+        if (ends != 0) {
+            const unsigned length = lowestBit(ends);
+            const unsigned before = equals & ((1u << length) - 1);
+            if (before != 0) {
+                const unsigned eq = lowestBit(before);
+                if (eq > 0 && !isBlank(text[start + eq - 1])) {
+                    line.kind = LineKind::Entry;
+                    line.name = text.substr(start, eq);
+                    line.valueStart = eq + 1;
+                    return start + length;
+                }
+            }
+        }
+    }
+#endif
+    const std::size_t end = lineEndAt(text, start);
+    line = classify(text, start, end);
+    return end;
+}
+
 bool isBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), isBlank);
 }
@@ -188,18 +231,6 @@ struct SectionSpan {
     std::size_t body = 0;   // start of the line after it
     std::size_t end = 0;    // start of the next header line, or the end
 };
-
-#if defined(PROFILE_SSE2)
-unsigned lowestBit(unsigned mask) {
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanForward(&index, mask);
-    return static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_ctz(mask));
-#endif
-}
-#endif
 
 // The places where "[" + name + "]" may start: a "[" there and, a name's
 // length after it, the name's last letter in either case. Many places are
@@ -806,8 +837,8 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
         std::size_t missing = keys.size();
         while (missing > 0 && pos < text.size()) {
             const std::size_t start = pos;
-            const std::size_t end = lineEndAt(text, start);
-            const Line line = classify(text, start, end);
+            Line line;
+            const std::size_t end = readLine(text, start, line);
             // A header is left where it is, for the next section.
             if (line.kind == LineKind::Header)
                 break;

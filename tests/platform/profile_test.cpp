@@ -327,7 +327,8 @@ TEST_F(Profile, ReadersAgreeOnRandomFiles) {
     const std::vector<std::string> lines = {
         "[a]",  " [A] ",  "[a]x]", "[a]]",    "[a",  "x[b]", "[]",
         "[b]",  "\t[ab]", "k=v",   " K = w ", "k==", "=v",   "k",
-        "[k=v", "[k=]",   "a=b=c", "; c",     "",    "  ",   std::string("k=v\0w", 5)};
+        "[k=v", "[k=]",   "a=b=c", "; c",     "",    "  ",   std::string("k=v\0w", 5),
+        "k =v", "x\t=1"};
     const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
     const std::vector<std::string> sections = {"a", "A", "a]", "a]x", "", "ab", "b", "[a", "x"};
     const std::vector<std::string> keys = {"k", "K", "a", "[k", "", "=v", "x"};
