@@ -244,8 +244,11 @@ public:
         unsigned char spellings[2] = {0, 0};
         int count = 0;
         for (int b = 0; b < 256; ++b) {
-            if (fold[static_cast<unsigned char>(b)] == last && count++ < 2)
-                spellings[count - 1] = static_cast<unsigned char>(b);
+            if (fold[static_cast<unsigned char>(b)] != last)
+                continue;
+            if (count < 2)
+                spellings[count] = static_cast<unsigned char>(b);
+            ++count;
         }
         const unsigned diff = spellings[0] ^ spellings[1];
         if (count == 1 || (count == 2 && (diff & (diff - 1)) == 0)) {
@@ -265,7 +268,10 @@ public:
         const std::size_t size = text.size();
         const char* const data = text.data();
 #if defined(PROFILE_AVX2)
-        static const bool wide = __builtin_cpu_supports("avx2");
+        static const bool wide = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
         if (wide)
             pos = skipWide(data, size, pos);
         else
