@@ -22,5 +22,5 @@ install_missing() {
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra)
 # What the tests need on top of it.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
     libclang-rt-14-dev)
