@@ -629,11 +629,11 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
     if (error) {
         fs::remove(tmp, ec);
 #ifndef _WIN32
-        // A sticky folder lets only the file's owner rename over it; the
-        // file itself may still be writable. (Windows writes in place on its
-        // own when the replacement is refused.)
-        if (info.exists && (error == EPERM || error == EACCES) &&
-            ::access(target.c_str(), W_OK) == 0) {
+        // A sticky folder lets only the file's owner rename over it, though
+        // the file itself may be writable; if it is not, opening it refuses
+        // the write as the rename did. (Windows writes in place on its own
+        // when the replacement is refused.)
+        if (info.exists && (error == EPERM || error == EACCES)) {
             const int inPlace = writeInPlace(target, pieces);
             step(ReplaceStep::Done);
             return inPlace;

@@ -503,41 +503,87 @@ TEST(SharedFolder, LockFileThatCannotBeOpenedRefusesTheWrite) {
 TEST(SharedFolder, StickyFolderFileOfAnotherAccountIsWrittenInPlace) {
     if (!testsupport::isRoot())
         GTEST_SKIP() << "needs root to act as another account";
+    const std::string before = "[old]\r\nk=v\r\n";
     const struct {
         const char* name;
         mode_t mode;
         gid_t group;
+        bool written;
     } cases[] = {
-        {"writable by every account", 0666, 0},
-        {"writable by the writer's group", 0664, testsupport::kNoGroup},
+        {"writable by every account", 0666, 0, true},
+        {"writable by the writer's group", 0664, testsupport::kNoGroup, true},
+        {"writable by its owner only", 0644, 0, false},
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;
         ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
         const std::string path = dir.file("users.ini");
-        testsupport::spit(path, "[old]\r\nk=v\r\n");
+        testsupport::spit(path, before);
         ASSERT_EQ(::chown(path.c_str(), 0, c.group), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const ino_t inode = statOf(path).st_ino;
 
+        const std::string expected = c.written ? "no failure" : "Unable to write to " + path;
         EXPECT_EQ(testsupport::runCopy(
                       [&] {
                           return failure([&] {
                                      WritePrivateProfileString("new", "k", "w", path);
-                                 }) == "no failure"
+                                 }) == expected
                                      ? 0
                                      : 1;
                       },
                       true),
                   0)
             << c.name;
-        EXPECT_EQ(testsupport::slurp(path), "[old]\r\nk=v\r\n[new]\r\nk=w\r\n") << c.name;
+        EXPECT_EQ(testsupport::slurp(path), c.written ? before + "[new]\r\nk=w\r\n" : before)
+            << c.name;
         const struct stat after = statOf(path);
         EXPECT_EQ(after.st_ino, inode) << c.name;
         EXPECT_EQ(after.st_uid, 0u) << c.name;
         EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
         EXPECT_TRUE(temporariesIn(dir.path()).empty()) << c.name;
     }
+}
+
+// A copy that holds the data file itself keeps writing it in place when the
+// folder takes files again meanwhile, and a copy that then makes the lock
+// file waits for it.
+TEST(SharedFolder, DataFileLockedThroughItselfStaysTheLockedFile) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("shared.ini");
+    testsupport::spit(path, "[old]\r\nk=v\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const ino_t inode = statOf(path).st_ino;
+    int locked[2], go[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t copy = testsupport::startCopy(
+        [&] {
+            const FileLock lock(path);
+            char byte = 'x';
+            if (lock.error() || ::write(locked[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                return 1;
+            WritePrivateProfileKeys("copy", {{"k", "w"}}, path, &lock);
+            return 0;
+        },
+        true);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    {
+        const FileLock lock(path);
+        ASSERT_EQ(lock.error(), 0);
+        EXPECT_EQ(GetPrivateProfileString("copy", "k", "not yet", path), "w");
+    }
+    EXPECT_EQ(testsupport::waitCopy(copy), 0);
+    EXPECT_EQ(statOf(path).st_ino, inode);
+    EXPECT_EQ(statOf(dir.path() / ".shared.ini.lock").st_mode & 0777, 0666u);
+    for (const int fd : {locked[0], locked[1], go[0], go[1]})
+        ::close(fd);
 }
 
 #endif
