@@ -412,8 +412,8 @@ int cutTo(int fd, off_t length) {
     return 0;
 }
 
-// Takes the disk room for the bytes from..from+length, making the file that
-// long; 0, or why there is none. A file system that cannot reserve room
+// Takes the disk room for the bytes from..from+length, which makes the file
+// that long; 0, or why there is none. A file system that cannot reserve room
 // answers 0: the write itself then finds out, and is undone.
 int reserve(int fd, off_t from, off_t length) {
 #ifdef __APPLE__

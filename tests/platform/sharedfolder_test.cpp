@@ -332,9 +332,9 @@ TEST(SharedFolder, FailedLogAppendLeavesTheLogAsItWas) {
     EXPECT_EQ(testsupport::slurp(log), before + "second | 10:05:00 | 01.09.2026 | test2 | 4\r\n");
 }
 
-// A users file of thirty sections that just fits in one block of the small
-// disk, as a lab's list grows.
-std::string thirtyUsers() {
+// A users file just short of one block of the small disk, its last section
+// cut, so that a longer value needs a block more.
+std::string usersFileOfOneBlock() {
     std::string text;
     for (int i = 1; i <= 30; ++i) {
         text += "[user" + std::to_string(i) + "]\r\npassword=" + std::string(40, 'p') + "\r\n";
@@ -370,7 +370,7 @@ TEST(SharedFolder, RefusedInPlaceWriteLeavesTheFileAsItWas) {
         const fs::path file = dir.path() / "disk" / c.file;
         const std::string path = file.string();
         const std::string before =
-            c.list ? std::string("ann\r\nbob\r\n") + std::string(3900, 'n') : thirtyUsers();
+            c.list ? std::string("ann\r\nbob\r\n") + std::string(3900, 'n') : usersFileOfOneBlock();
         testsupport::spit(file, before);
         ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
         if (c.hardLinked)
