@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #ifdef _WIN32
@@ -187,10 +188,29 @@ void removeAbandonedTemporaries(const fs::path& target) {
     }
 }
 
+// A file as the system knows it, whatever name it is reached by.
+struct FileIdentity {
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+    bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+};
+
+// Data files that this process holds locked through themselves: their writes
+// go in place, since a renamed new file would leave the lock on the old one.
+std::mutex lockedThroughItselfGuard;
+std::vector<FileIdentity> lockedThroughItself;
+
+bool isLockedThroughItself(const FileIdentity& id) {
+    const std::lock_guard<std::mutex> guard(lockedThroughItselfGuard);
+    return std::find(lockedThroughItself.begin(), lockedThroughItself.end(), id) !=
+           lockedThroughItself.end();
+}
+
 struct TargetInfo {
     bool exists = false;
     bool directory = false;
     unsigned links = 1;
+    FileIdentity id;
 #ifndef _WIN32
     mode_t mode = 0666;
     uid_t owner = 0;
@@ -211,8 +231,12 @@ TargetInfo inspect(const fs::path& target) {
                         nullptr, OPEN_EXISTING, 0, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             BY_HANDLE_FILE_INFORMATION file{};
-            if (GetFileInformationByHandle(h, &file))
+            if (GetFileInformationByHandle(h, &file)) {
                 info.links = file.nNumberOfLinks;
+                info.id = {file.dwVolumeSerialNumber,
+                           (static_cast<unsigned long long>(file.nFileIndexHigh) << 32) |
+                               file.nFileIndexLow};
+            }
             CloseHandle(h);
         }
     }
@@ -225,6 +249,8 @@ TargetInfo inspect(const fs::path& target) {
         info.mode = st.st_mode & 07777;
         info.owner = st.st_uid;
         info.group = st.st_gid;
+        info.id = {static_cast<unsigned long long>(st.st_dev),
+                   static_cast<unsigned long long>(st.st_ino)};
     }
 #endif
     return info;
@@ -266,49 +292,205 @@ int createTemporary(const fs::path& target, const TargetInfo& info, fs::path& tm
     return -1;
 }
 
-// Truncate-free rewrite of an existing file where it lies: its content is
-// overwritten from the start, then cut to the new length and synced. Readers
-// may see a mix of old and new bytes meanwhile.
-int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pieces) {
+std::size_t totalSize(const std::vector<std::string_view>& pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+// Rewrite of an existing file where it lies. Room for a longer content is
+// taken before the first byte is written, so that a full disk refuses the
+// write while the file is still whole; a write that fails even so puts the
+// old bytes and length back. Readers may see a mix of old and new bytes
+// meanwhile, and a crash in the middle may leave the mix behind.
 #ifdef _WIN32
-    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pieces) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // A file this account may write but not read cannot be put back; the
+    // room taken first still keeps a full disk from cutting it.
+    bool canRestore = true;
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                            OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        canRestore = false;
+        h = CreateFileW(target.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE)
         return errnoFromWindows(GetLastError());
+    const auto seek = [&](long long at) {
+        LARGE_INTEGER position;
+        position.QuadPart = at;
+        return SetFilePointerEx(h, position, nullptr, FILE_BEGIN) != 0;
+    };
+    const auto setEnd = [&](long long at) { return seek(at) && SetEndOfFile(h); };
+    const auto put = [&](std::string_view data) -> int {
+        while (!data.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+            DWORD done = 0;
+            if (!WriteFile(h, data.data(), chunk, &done, nullptr))
+                return errnoFromWindows(GetLastError());
+            if (done == 0)
+                return ENOSPC;
+            data.remove_prefix(done);
+        }
+        return 0;
+    };
+
+    std::string old;
     int error = 0;
-    for (const auto piece : pieces) {
-        std::string_view rest = piece;
-        while (!error && !rest.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
-            DWORD put = 0;
-            if (!WriteFile(h, rest.data(), chunk, &put, nullptr) || put == 0)
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size))
+        error = errnoFromWindows(GetLastError());
+    const long long oldSize = size.QuadPart;
+    if (!error && canRestore) {
+        old.resize(static_cast<std::size_t>(oldSize));
+        std::size_t got = 0;
+        while (!error && got < old.size()) {
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(old.size() - got, 1u << 30));
+            DWORD n = 0;
+            if (!ReadFile(h, &old[got], chunk, &n, nullptr))
                 error = errnoFromWindows(GetLastError());
-            rest.remove_prefix(put);
+            else if (n == 0)
+                old.resize(got); // cut meanwhile by a program that takes no lock
+            got += n;
         }
     }
-    if (!error && !SetEndOfFile(h))
+    if (error) {
+        CloseHandle(h);
+        return error;
+    }
+    const long long newSize = static_cast<long long>(totalSize(pieces));
+    // The new end first: the file system takes the room for it now.
+    if (newSize > oldSize && !setEnd(newSize)) {
+        error = errnoFromWindows(GetLastError());
+        setEnd(oldSize);
+        CloseHandle(h);
+        return error;
+    }
+    if (!seek(0))
+        error = errnoFromWindows(GetLastError());
+    for (const auto piece : pieces) {
+        if (!error)
+            error = put(piece);
+    }
+    if (!error && newSize < oldSize && !setEnd(newSize))
         error = errnoFromWindows(GetLastError());
     if (!error && !FlushFileBuffers(h))
         error = errnoFromWindows(GetLastError());
+    if (error && canRestore) {
+        if (seek(0) && put(old) == 0)
+            setEnd(oldSize);
+        FlushFileBuffers(h);
+    }
     CloseHandle(h);
     return error;
+}
 #else
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return lastError();
-    int error = writePieces(fd, pieces);
-    if (!error) {
-        const off_t end = ::lseek(fd, 0, SEEK_CUR);
-        if (end < 0 || ::ftruncate(fd, end) != 0)
-            error = lastError();
+int writeAt(int fd, off_t at, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (n == 0)
+            return ENOSPC;
+        data.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
     }
-    if (!error)
-        error = syncDescriptor(fd);
-    const int closed = closeDescriptor(fd);
-    return error ? error : closed;
+    return 0;
+}
+
+int cutTo(int fd, off_t length) {
+    while (::ftruncate(fd, length) != 0) {
+        if (errno != EINTR)
+            return lastError();
+    }
+    return 0;
+}
+
+// Takes the disk room for the bytes from..from+length, which makes the file
+// that long; 0, or why there is none. A file system that cannot reserve room
+// answers 0: the write itself then finds out, and is undone.
+int reserve(int fd, off_t from, off_t length) {
+#ifdef __APPLE__
+    (void)fd;
+    (void)from;
+    (void)length;
+    return 0;
+#else
+    int error;
+    while ((error = ::posix_fallocate(fd, from, length)) == EINTR) {
+    }
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == ENODEV ? 0 : error;
 #endif
 }
+
+int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pieces) {
+    // A file this account may write but not read cannot be put back; the
+    // room taken first still keeps a full disk from cutting it.
+    bool canRestore = true;
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        canRestore = false;
+        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return lastError();
+    std::string old;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = lastError();
+    if (!error && canRestore) {
+        old.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (!error && got < old.size()) {
+            const ssize_t n = ::pread(fd, &old[got], old.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno != EINTR)
+                error = lastError();
+            else if (n == 0)
+                old.resize(got); // cut meanwhile by a program that takes no lock
+            else if (n > 0)
+                got += static_cast<std::size_t>(n);
+        }
+    }
+    if (error) {
+        ::close(fd);
+        return error;
+    }
+    const off_t oldSize = canRestore ? static_cast<off_t>(old.size()) : st.st_size;
+    const off_t newSize = static_cast<off_t>(totalSize(pieces));
+    if (newSize > oldSize) {
+        error = reserve(fd, oldSize, newSize - oldSize);
+        if (error) {
+            cutTo(fd, oldSize); // an emulated reservation may have grown it in part
+            ::close(fd);
+            return error;
+        }
+    }
+    off_t at = 0;
+    for (const auto piece : pieces) {
+        if (!error)
+            error = writeAt(fd, at, piece);
+        at += static_cast<off_t>(piece.size());
+    }
+    if (!error && newSize < oldSize)
+        error = cutTo(fd, newSize);
+    if (!error)
+        error = syncDescriptor(fd);
+    if (error && canRestore) {
+        if (writeAt(fd, 0, old) == 0)
+            cutTo(fd, oldSize);
+        ::fsync(fd);
+    }
+    const int closed = closeDescriptor(fd);
+    return error ? error : closed;
+}
+#endif
 
 #ifdef _WIN32
 // Windows refuses to replace a file that another program has open without
@@ -413,8 +595,8 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
     removeAbandonedTemporaries(target);
 
     // A new file in place of a hard-linked one would part it from its
-    // other names.
-    if (info.exists && info.links > 1) {
+    // other names; one locked through itself would leave the lock behind.
+    if (info.exists && (info.links > 1 || isLockedThroughItself(info.id))) {
         const int error = writeInPlace(target, pieces);
         step(ReplaceStep::Done);
         return error;
@@ -446,6 +628,17 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
     std::error_code ec;
     if (error) {
         fs::remove(tmp, ec);
+#ifndef _WIN32
+        // A sticky folder lets only the file's owner rename over it, though
+        // the file itself may be writable; if it is not, opening it refuses
+        // the write as the rename did. (Windows writes in place on its own
+        // when the replacement is refused.)
+        if (info.exists && (error == EPERM || error == EACCES)) {
+            const int inPlace = writeInPlace(target, pieces);
+            step(ReplaceStep::Done);
+            return inPlace;
+        }
+#endif
         return error;
     }
     step(ReplaceStep::Renamed);
@@ -615,66 +808,223 @@ namespace {
 // Far beyond any data, so that a lock held on the data file itself never
 // stands in the way of reading or writing its bytes.
 constexpr DWORD kDataFileLockOffsetHigh = 0x7FFFFFFF;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool lockHandle(HANDLE h, DWORD offsetHigh) {
+    OVERLAPPED overlapped{};
+    overlapped.OffsetHigh = offsetHigh;
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped) != 0;
+}
+
+void unlockHandle(HANDLE h, DWORD offsetHigh) {
+    OVERLAPPED overlapped{};
+    overlapped.OffsetHigh = offsetHigh;
+    UnlockFileEx(h, 0, 1, 0, &overlapped);
+}
+
+FileIdentity identityOf(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (!GetFileInformationByHandle(h, &file))
+        return {};
+    return {file.dwVolumeSerialNumber,
+            (static_cast<unsigned long long>(file.nFileIndexHigh) << 32) | file.nFileIndexLow};
+}
+
+FileIdentity identityOf(const fs::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    const FileIdentity id = identityOf(h);
+    CloseHandle(h);
+    return id;
+}
+
+bool missing(const fs::path& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+#else
+bool lockDescriptor(int fd) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return locked == 0;
+}
+
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool missing(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
 #endif
+
+// A folder that takes no new file refuses the lock file's creation so.
+bool creationRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
 } // namespace
 
 FileLock::FileLock(const std::string& path) {
     // A hidden file beside the data file; it stays, since removing it would
     // let a waiting writer lock a file that no other writer sees any more.
-    // Another account's lock file is opened read-only, which locks as well.
-    // Where the folder takes no lock file, the data file itself is locked:
-    // its writes are then in place, so every copy locks the same file.
+    // It is made for every account whatever this one's umask, and another
+    // account's lock file is opened read-only, which locks as well. One that
+    // exists but cannot be opened refuses the write: locking anything else
+    // would leave this copy and the others holding different locks.
+    // Only where there is no lock file and none can be made is the data file
+    // itself locked, and its writes are then in place. A copy that makes the
+    // lock file waits once for any copy that holds the data file so.
     const fs::path target = resolveCase(fsPath(path));
     const fs::path lockPath =
         target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
 #ifdef _WIN32
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    const DWORD first = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (h == INVALID_HANDLE_VALUE)
-        h = CreateFileW(lockPath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        h = CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
-        offsetHigh_ = kDataFileLockOffsetHigh;
-    }
-    if (h == INVALID_HANDLE_VALUE) {
-        error_ = errnoFromWindows(first);
-        return;
-    }
-    OVERLAPPED overlapped{};
-    overlapped.OffsetHigh = offsetHigh_;
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &overlapped)) {
-        error_ = errnoFromWindows(GetLastError());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        HANDLE h = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        // The new file takes the folder's default access, as the data files do.
+        const bool created = h != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+        const DWORD first = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (h == INVALID_HANDLE_VALUE)
+            h = CreateFileW(lockPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (!lockHandle(h, 0)) {
+                error_ = errnoFromWindows(GetLastError());
+                CloseHandle(h);
+                return;
+            }
+            if (created) {
+                HANDLE data = CreateFileW(target.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+                if (data != INVALID_HANDLE_VALUE) {
+                    if (lockHandle(data, kDataFileLockOffsetHigh))
+                        unlockHandle(data, kDataFileLockOffsetHigh);
+                    CloseHandle(data);
+                }
+            }
+            handle_ = h;
+            return;
+        }
+        if (!missing(lockPath) || !creationRefused(errnoFromWindows(first))) {
+            error_ = errnoFromWindows(first);
+            return;
+        }
+        h = CreateFileW(target.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error_ = errnoFromWindows(first);
+            return;
+        }
+        if (!lockHandle(h, kDataFileLockOffsetHigh)) {
+            error_ = errnoFromWindows(GetLastError());
+            CloseHandle(h);
+            return;
+        }
+        // Still the file of that name, and still no lock file: else again.
+        const FileIdentity id = identityOf(h);
+        if (id == identityOf(target) && missing(lockPath)) {
+            handle_ = h;
+            offsetHigh_ = kDataFileLockOffsetHigh;
+            onDataFile_ = true;
+            volume_ = id.volume;
+            index_ = id.index;
+            break;
+        }
+        unlockHandle(h, kDataFileLockOffsetHigh);
         CloseHandle(h);
+    }
+    if (!handle_) {
+        error_ = EACCES;
         return;
     }
-    handle_ = h;
 #else
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    const int first = fd < 0 ? errno : 0;
-    if (fd < 0)
-        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bool created = false;
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                created = true;
+                ::fchmod(fd, 0666); // whatever the umask left of it
+            } else if (errno == EEXIST) {
+                continue; // made by another copy meanwhile
+            }
+        } else if (fd >= 0) {
+            // One that this account made before, under a narrow umask.
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
+                ::fchmod(fd, (st.st_mode & 07777) | 0666);
+        }
+        const int first = fd < 0 ? errno : 0;
+        if (fd < 0 && first != ENOENT)
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (!lockDescriptor(fd)) {
+                error_ = lastError();
+                ::close(fd);
+                return;
+            }
+            if (created) {
+                const int data = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+                if (data >= 0) {
+                    lockDescriptor(data);
+                    ::close(data);
+                }
+            }
+            fd_ = fd;
+            return;
+        }
+        if (!missing(lockPath) || !creationRefused(first)) {
+            error_ = first ? first : EACCES;
+            return;
+        }
         fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error_ = first;
-        return;
-    }
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-        error_ = lastError();
+        if (fd < 0) {
+            error_ = first;
+            return;
+        }
+        if (!lockDescriptor(fd)) {
+            error_ = lastError();
+            ::close(fd);
+            return;
+        }
+        // Still the file of that name, and still no lock file: else again.
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &named) == 0 &&
+            identityOf(held) == identityOf(named) && missing(lockPath)) {
+            fd_ = fd;
+            onDataFile_ = true;
+            volume_ = identityOf(held).volume;
+            index_ = identityOf(held).index;
+            break;
+        }
         ::close(fd);
+    }
+    if (fd_ < 0) {
+        error_ = EACCES;
         return;
     }
-    fd_ = fd;
 #endif
+    const std::lock_guard<std::mutex> guard(lockedThroughItselfGuard);
+    lockedThroughItself.push_back({volume_, index_});
 }
 
 FileLock::~FileLock() {
+    if (onDataFile_) {
+        const std::lock_guard<std::mutex> guard(lockedThroughItselfGuard);
+        const auto it = std::find(lockedThroughItself.begin(), lockedThroughItself.end(),
+                                  FileIdentity{volume_, index_});
+        if (it != lockedThroughItself.end())
+            lockedThroughItself.erase(it);
+    }
 #ifdef _WIN32
     if (handle_) {
         OVERLAPPED overlapped{};

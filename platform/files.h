@@ -10,8 +10,11 @@
 // Whole-file input and output. A write replaces the file atomically: a
 // temporary file beside it with the file's mode (and owner where allowed),
 // flushed to disk, renamed over it, and the folder synced. A symbolic link
-// keeps pointing at the replaced file. A hard-linked file, or one whose folder
-// takes no new files, is written in place instead (not atomic).
+// keeps pointing at the replaced file. A hard-linked file, one whose folder
+// takes no new files or refuses the rename (a sticky folder), and one that
+// this copy has locked through itself are written in place instead: not
+// atomic, but room for the new length is taken first and the old bytes are
+// put back when a write fails, so a refused write leaves the file as it was.
 namespace platform {
 
 enum class FileErrors {
@@ -73,9 +76,12 @@ private:
 
 // Exclusive lock across a read-modify-write of a data file, so two copies of
 // the program lose neither's write. It is held on a lock file beside the data
-// file, opened read-only when another account owns it; where no lock file can
-// be had, on the data file itself. When none can be opened, error() tells why
-// and the caller must write nothing.
+// file, made readable and writable for every account and opened read-only
+// when another account owns it. Only where no lock file exists and none can
+// be made is the data file itself locked; its writes then go in place, so
+// that every copy keeps locking the same file. When no lock can be had (a
+// lock file that exists but cannot be opened, too), error() tells why and the
+// caller must write nothing.
 class FileLock {
 public:
     explicit FileLock(const std::string& path);
@@ -88,6 +94,9 @@ public:
 
 private:
     int error_ = 0;
+    bool onDataFile_ = false;
+    unsigned long long volume_ = 0; // of the data file, when it is the one locked
+    unsigned long long index_ = 0;
 #ifdef _WIN32
     void* handle_ = nullptr;
     unsigned long offsetHigh_ = 0; // of the locked byte

@@ -332,6 +332,260 @@ TEST(SharedFolder, FailedLogAppendLeavesTheLogAsItWas) {
     EXPECT_EQ(testsupport::slurp(log), before + "second | 10:05:00 | 01.09.2026 | test2 | 4\r\n");
 }
 
+// A users file just short of one block of the small disk, its last section
+// cut, so that a longer value needs a block more.
+std::string usersFileOfOneBlock() {
+    std::string text;
+    for (int i = 1; i <= 30; ++i) {
+        text += "[user" + std::to_string(i) + "]\r\npassword=" + std::string(40, 'p') + "\r\n";
+        for (int t = 1; t <= 12; ++t)
+            text += "test" + std::to_string(t) + "=" + std::to_string(t % 5) + "\r\n";
+    }
+    return text.substr(0, 4000) + "\r\n";
+}
+
+// Writes on a disk with no room left, in place, refused with the file exactly
+// as it was; with room again, the same write goes through.
+TEST(SharedFolder, RefusedInPlaceWriteLeavesTheFileAsItWas) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to mount a small disk and act as another account";
+    const std::string longValue(300, 'v');
+    const struct {
+        const char* name;
+        const char* file;
+        bool hardLinked;
+        bool folderWithoutRights; // written by another account
+        bool list;                // the users list, not a profile
+    } cases[] = {
+        {"hard-linked users file", "users.ini", true, false, false},
+        {"users file in a folder without create rights", "users.ini", false, true, false},
+        {"hard-linked users list", "users", true, false, true},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        const SmallDisk disk(dir.path() / "disk");
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        ASSERT_EQ(::chmod((dir.path() / "disk").c_str(), 0755), 0);
+        const fs::path file = dir.path() / "disk" / c.file;
+        const std::string path = file.string();
+        const std::string before =
+            c.list ? std::string("ann\r\nbob\r\n") + std::string(3900, 'n') : usersFileOfOneBlock();
+        testsupport::spit(file, before);
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        if (c.hardLinked)
+            fs::create_hard_link(file, dir.path() / "disk" / "second-name");
+        // The lock file first, so that the full disk is the only refusal;
+        // without create rights there is none, and the data file is locked.
+        if (!c.folderWithoutRights) {
+            ASSERT_EQ(FileLock(path).error(), 0) << c.name;
+        }
+
+        const fs::path filler = dir.path() / "disk" / "filler";
+        {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string block(1024, 'f');
+            while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+                out.flush();
+        }
+        // A longer password for the first user moves every later byte.
+        const auto write = [&] {
+            if (c.list)
+                replaceFile(path, "ann\r\n" + longValue + "\r\n" + before, FileErrors::Stream);
+            else
+                WritePrivateProfileString("user1", "password", longValue, path);
+        };
+        const std::string refusal =
+            c.list ? "Cannot create file \"" + path + "\". There is not enough space on the disk"
+                   : "Unable to write to " + path;
+        EXPECT_EQ(testsupport::runCopy([&] { return failure(write) == refusal ? 0 : 1; },
+                                       c.folderWithoutRights),
+                  0)
+            << c.name;
+        EXPECT_TRUE(testsupport::slurp(file) == before) << c.name << ": the file changed";
+
+        fs::remove(filler);
+        EXPECT_EQ(testsupport::runCopy([&] { return failure(write) == "no failure" ? 0 : 1; },
+                                       c.folderWithoutRights),
+                  0)
+            << c.name;
+        EXPECT_FALSE(testsupport::slurp(file) == before) << c.name << ": the write was lost";
+        if (!c.list) {
+            EXPECT_EQ(GetPrivateProfileString("user1", "password", "", path), longValue) << c.name;
+        }
+    }
+}
+
+// Copies of two accounts, each under umask 077, writing keys of their own
+// sections: every write is either in the file or refused with its error box.
+TEST(SharedFolder, CopiesOfTwoAccountsUnderANarrowUmaskLoseNothing) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string path = dir.file("shared.ini");
+    testsupport::spit(path, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    constexpr int kWrites = 120;
+    // Each copy's exit code: how many of its writes were refused.
+    const auto copy = [&](const std::string& section) {
+        ::umask(077);
+        int refused = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string message = failure([&] {
+                WritePrivateProfileString(section, "k" + std::to_string(i), std::to_string(i),
+                                          path);
+            });
+            if (message == "Unable to write to " + path)
+                ++refused;
+            else if (message != "no failure")
+                return 255;
+        }
+        return refused;
+    };
+    // The first writer makes the lock file.
+    ASSERT_EQ(testsupport::runCopy([&] { return copy("first"); }), 0);
+    const pid_t second = testsupport::startCopy([&] { return copy("second"); }, true);
+    const pid_t third = testsupport::startCopy([&] { return copy("third"); });
+    const int refused[] = {0, testsupport::waitCopy(second), testsupport::waitCopy(third)};
+    const char* sections[] = {"first", "second", "third"};
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_NE(refused[s], 255) << sections[s];
+        int missing = 0;
+        for (int i = 0; i < kWrites; ++i)
+            missing += GetPrivateProfileString(sections[s], "k" + std::to_string(i), "lost",
+                                               path) != std::to_string(i);
+        EXPECT_EQ(missing - refused[s], 0) << sections[s] << ": writes lost without a word";
+    }
+    EXPECT_EQ(statOf(dir.path() / ".shared.ini.lock").st_mode & 0777, 0666u);
+}
+
+TEST(SharedFolder, LockFileThatCannotBeOpenedRefusesTheWrite) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    const struct {
+        const char* name;
+        mode_t mode;
+    } cases[] = {
+        {"no rights at all", 0000},
+        {"another account's, for its owner only", 0600},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        const std::string path = dir.file("shared.ini");
+        const std::string before = "[a]\r\nk=1\r\n";
+        testsupport::spit(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        const fs::path lockFile = dir.path() / ".shared.ini.lock";
+        testsupport::spit(lockFile, "");
+        ASSERT_EQ(::chmod(lockFile.c_str(), c.mode), 0);
+
+        EXPECT_EQ(testsupport::runCopy(
+                      [&] {
+                          const std::string refusal = "Unable to write to " + path;
+                          return failure([&] { WritePrivateProfileString("a", "k", "2", path); }) ==
+                                             refusal &&
+                                         failure([&] { EraseProfileSection("a", path); }) ==
+                                             refusal &&
+                                         FileLock(path).error() == EACCES
+                                     ? 0
+                                     : 1;
+                      },
+                      true),
+                  0)
+            << c.name;
+        EXPECT_EQ(testsupport::slurp(path), before) << c.name;
+        EXPECT_EQ(statOf(lockFile).st_mode & 07777, c.mode) << c.name;
+    }
+}
+
+TEST(SharedFolder, StickyFolderFileOfAnotherAccountIsWrittenInPlace) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    const std::string before = "[old]\r\nk=v\r\n";
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        bool written;
+    } cases[] = {
+        {"writable by every account", 0666, 0, true},
+        {"writable by the writer's group", 0664, testsupport::kNoGroup, true},
+        {"writable by its owner only", 0644, 0, false},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        const std::string path = dir.file("users.ini");
+        testsupport::spit(path, before);
+        ASSERT_EQ(::chown(path.c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const ino_t inode = statOf(path).st_ino;
+
+        const std::string expected = c.written ? "no failure" : "Unable to write to " + path;
+        EXPECT_EQ(testsupport::runCopy(
+                      [&] {
+                          return failure([&] {
+                                     WritePrivateProfileString("new", "k", "w", path);
+                                 }) == expected
+                                     ? 0
+                                     : 1;
+                      },
+                      true),
+                  0)
+            << c.name;
+        EXPECT_EQ(testsupport::slurp(path), c.written ? before + "[new]\r\nk=w\r\n" : before)
+            << c.name;
+        const struct stat after = statOf(path);
+        EXPECT_EQ(after.st_ino, inode) << c.name;
+        EXPECT_EQ(after.st_uid, 0u) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        EXPECT_TRUE(temporariesIn(dir.path()).empty()) << c.name;
+    }
+}
+
+// A copy that holds the data file itself keeps writing it in place when the
+// folder takes files again meanwhile, and a copy that then makes the lock
+// file waits for it.
+TEST(SharedFolder, DataFileLockedThroughItselfStaysTheLockedFile) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("shared.ini");
+    testsupport::spit(path, "[old]\r\nk=v\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const ino_t inode = statOf(path).st_ino;
+    int locked[2], go[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t copy = testsupport::startCopy(
+        [&] {
+            const FileLock lock(path);
+            char byte = 'x';
+            if (lock.error() || ::write(locked[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                return 1;
+            WritePrivateProfileKeys("copy", {{"k", "w"}}, path, &lock);
+            return 0;
+        },
+        true);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    {
+        const FileLock lock(path);
+        ASSERT_EQ(lock.error(), 0);
+        EXPECT_EQ(GetPrivateProfileString("copy", "k", "not yet", path), "w");
+    }
+    EXPECT_EQ(testsupport::waitCopy(copy), 0);
+    EXPECT_EQ(statOf(path).st_ino, inode);
+    EXPECT_EQ(statOf(dir.path() / ".shared.ini.lock").st_mode & 0777, 0666u);
+    for (const int fd : {locked[0], locked[1], go[0], go[1]})
+        ::close(fd);
+}
+
 #endif
 
 } // namespace
