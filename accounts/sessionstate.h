@@ -3,7 +3,9 @@
 #include "platform/storedtext.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace accounts {
@@ -29,6 +31,14 @@ struct SessionState {
     // the administrator path.
     bool AdminSettingsLoaded = false;
     std::string SavedDirectory; // UTF-8 path
+    // The entries of UserMarks that this run changed and has not saved yet: a
+    // save writes only these, so that copies of one student lose nothing.
+    std::bitset<13> UnsavedMarks;
+    // The registration stamp of the student's section as read at sign-in
+    // (empty for a section from before stamps). Marks are saved only into a
+    // section that still holds it. None for the administrator, whose marks go
+    // to the section of the login, made when missing.
+    std::optional<platform::StoredText> Registration;
 };
 
 } // namespace accounts

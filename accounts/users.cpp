@@ -8,7 +8,10 @@
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 
 namespace accounts {
 
@@ -103,7 +106,38 @@ bool storableAsSection(platform::StoredView stored) {
     return name.find_first_not_of(" \t") != std::string_view::npos;
 }
 
+std::string hex(std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (auto it = text.rbegin(); it != text.rend(); ++it, value >>= 4)
+        *it = kDigits[value & 0xFu];
+    return text;
+}
+
 } // namespace
+
+platform::StoredText NewRegistrationStamp() {
+    // Two copies registering the same name in the same tick still differ by
+    // the random half; a counter keeps one copy's stamps apart where the
+    // system offers no randomness.
+    static std::uint64_t counter = 0;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    std::uint64_t random = ++counter * 0x9E3779B97F4A7C15ull;
+    try {
+        std::random_device device;
+        random ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    } catch (const std::exception&) {
+        random ^=
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return platform::asciiStored(hex(ticks) + "-" + hex(random));
+}
+
+platform::StoredText RegistrationStamp(const ScrambledSection& user) {
+    return user.has(kRegistrationKey) ? user.read(kRegistrationKey) : platform::StoredText();
+}
 
 std::vector<platform::StoredText> LoadUsersList() {
     return storedLines(platform::readFile(listPath(), platform::FileErrors::Stream));
@@ -135,17 +169,56 @@ void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>&
     }
 }
 
+void LoadChosenUserMarks(SessionState& state, platform::StoredView name) {
+    ReadStoredMarks(name, state.UserMarks, 12,
+                    [&](int n) { state.UnsavedMarks.reset(static_cast<std::size_t>(n)); });
+}
+
+bool WriteUserMarks(platform::StoredView name,
+                    const std::optional<platform::StoredText>& registration,
+                    const std::vector<std::pair<int, std::uint8_t>>& marks) {
+    const auto holdsRegistration = [&](bool exists, const platform::StoredText& stamp) {
+        return exists && stamp == *registration;
+    };
+    if (marks.empty()) {
+        // Nothing to write: a look without the lock tells whether the account
+        // is still there.
+        if (!registration)
+            return true;
+        const ScrambledSection user(name, kUsersFile);
+        return holdsRegistration(user.exists(), RegistrationStamp(user));
+    }
+    platform::ProfileBatch users(platform::profilePath(kUsersFile));
+    if (registration) {
+        const auto stamp = users.get(name.bytes(), kRegistrationKey);
+        if (!holdsRegistration(users.hasSection(name.bytes()),
+                               platform::StoredText::fromBytes(stamp ? crypt(*stamp, kScrambleKey)
+                                                                     : std::string())))
+            return false;
+    }
+    for (const auto& [n, mark] : marks)
+        users.write(name.bytes(), quiz::TestName(n), crypt(std::to_string(mark), kScrambleKey));
+    users.save();
+    return true;
+}
+
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu) {
     state.CurrentUser = platform::StoredText(name);
     if (state.AdminSettingsLoaded && name == state.AdminLogin) {
-        return password == state.AdminPassword ? SignInResult::Admin
-                                               : SignInResult::AdminWrongPassword;
+        if (password != state.AdminPassword)
+            return SignInResult::AdminWrongPassword;
+        state.Registration.reset();
+        state.UnsavedMarks.reset();
+        return SignInResult::Admin;
     }
-    // The password and the marks come from one read of the user's section.
+    // The password, the stamp and the marks come from one read of the
+    // user's section.
     const ScrambledSection user(name, kUsersFile);
     if (!passwordMatches(user, password))
         return SignInResult::WrongNameOrPassword;
+    state.Registration = RegistrationStamp(user);
+    state.UnsavedMarks.reset();
     ReadStoredMarks(user, state.UserMarks, 10, [&](int n) {
         if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
             state.UnlockValue = false;
@@ -189,8 +262,13 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
     // One replacement of the users file with the bytes of the writes one by
     // one: it happens whole or not at all, so undoing a failure touches only
     // this registration's own list entry.
+    // The stamp goes in with the password, so that no section of this
+    // registration is ever without it.
+    const platform::StoredText stamp = NewRegistrationStamp();
     std::vector<std::pair<std::string, std::string>> values = {
-        {"password", crypt(password.bytes(), kScrambleKey)}, {"test1", crypt("1", kScrambleKey)}};
+        {"password", crypt(password.bytes(), kScrambleKey)},
+        {std::string(kRegistrationKey), crypt(stamp.bytes(), kScrambleKey)},
+        {"test1", crypt("1", kScrambleKey)}};
     for (int n = 2; n <= 12; ++n)
         values.emplace_back(quiz::TestName(n), crypt("0", kScrambleKey));
     try {
@@ -211,6 +289,7 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
     }
     reach(onStep, RegistryStep::SectionWritten);
     list = std::move(merged);
+    state.Registration = stamp;
     return RegisterResult::Registered;
 }
 

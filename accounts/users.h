@@ -5,10 +5,13 @@
 #include "platform/storedtext.h"
 #include "testing/unlock.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace accounts {
@@ -27,6 +30,20 @@ inline constexpr std::string_view kBadNameMessage = "Недопустимое и
 inline constexpr std::string_view kUnstorableCharacterMessage =
     "Имя и пароль содержат недопустимый символ!";
 inline constexpr std::string_view kUserGoneMessage = "Пользователь не найден!";
+inline constexpr std::string_view kAccountRemovedMessage =
+    "Сіздің тіркелгіңіз жойылды, бағалар сақталмады.\n"
+    "Ваша учётная запись удалена, оценки не сохранены.";
+
+// The key of a section's registration stamp: a value of that registration
+// alone, so that a copy still running for a removed user tells a section
+// registered again under the same name from its own.
+inline constexpr std::string_view kRegistrationKey = "reg";
+
+// A new stamp: the time and random bits, as ASCII text.
+platform::StoredText NewRegistrationStamp();
+// The stamp of a section read already; empty for a section from before
+// stamps (or none at all).
+platform::StoredText RegistrationStamp(const ScrambledSection& user);
 
 // The users list, one name a line. Throws "Cannot open file ..." with the
 // list's full path when the file cannot be read.
@@ -58,19 +75,35 @@ void ReadStoredMarks(platform::StoredView name, std::array<std::uint8_t, 13>& ma
 void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark = {});
 
+// The administrator's choice on the progress screen: the twelve marks of that
+// user, which are no change of this run and are never saved as one.
+void LoadChosenUserMarks(SessionState& state, platform::StoredView name);
+
+// Writes marks (test number, mark) into the user's section of the users file.
+// With a registration, only into the section that holds that stamp (a section
+// without one matches the empty stamp), checked and written in one locked
+// replacement; false, writing nothing, when the section has gone or belongs
+// to another registration. With nothing to write it only looks. Without a
+// registration the section is made when missing.
+bool WriteUserMarks(platform::StoredView name,
+                    const std::optional<platform::StoredText>& registration,
+                    const std::vector<std::pair<int, std::uint8_t>>& marks);
+
 enum class SignInResult { Admin, AdminWrongPassword, Student, WrongNameOrPassword };
 
 // The sign-in button: sets CurrentUser; the administrator path when the name
 // equals the loaded login exactly; else the student path, which loads marks
 // 1 to 10 and disables, through enable, what each mark below 3 has not
-// unlocked. Menu modes and SignedIn are the caller's.
+// unlocked, and remembers the section's registration stamp. Menu modes and
+// SignedIn are the caller's.
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu);
 
 enum class RegisterResult { Registered, EmptyName, BadName, AlreadyRegistered };
 
 // The register button: all or nothing. On Registered the users file holds the
-// new section (password, "test1" 1, the others 0) and the name ends the list;
+// new section (password, a new registration stamp, "test1" 1, the others 0),
+// remembered in the state, and the name ends the list;
 // a failure to write leaves both files as they were. Whatever the outcome,
 // list becomes the list as the file holds it (with the new name when
 // registered). A list file that exists but cannot be read refuses with its

@@ -446,10 +446,16 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::FormClose() {
-    // "test1" ... "test12" in one replacement of the users file: a refused
-    // write leaves the stored marks as they were.
+    // Only the marks that this run changed, in one replacement of the users
+    // file: a refused write leaves the stored marks as they were, and another
+    // copy's marks stay.
     if (state_.SignedIn)
-        quiz::SaveMarks(state_);
+        SaveMarks();
+}
+
+void TForm1::SaveMarks() {
+    if (quiz::SaveMarks(state_) == quiz::SaveResult::AccountRemoved)
+        Dialogs::information(this, fromUtf8(accounts::kAccountRemovedMessage));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -688,7 +694,7 @@ void TForm1::EndTest() {
     testFinished_ = true;
     Panel2->showReviewButton(!review_.missed().empty());
     quiz::UnlockPassed(state_, *this);
-    quiz::SaveMarks(state_);
+    SaveMarks();
 }
 
 void TForm1::AppendToResultsLog() {
@@ -728,7 +734,7 @@ void TForm1::FillProgressLabels() {
 }
 
 void TForm1::ComboBox1Select() {
-    accounts::ReadStoredMarks(stored(Panel2->userList()->currentText()), state_.UserMarks, 12);
+    accounts::LoadChosenUserMarks(state_, stored(Panel2->userList()->currentText()));
     FillProgressLabels();
 }
 

@@ -160,6 +160,9 @@ private:
     void answer(const char* button);
     void showQuestion(const quiz::Question& q);
     void EndTest();
+    // Saves this run's changed marks; tells the student when the account has
+    // been removed meanwhile.
+    void SaveMarks();
     // A menu command that leaves a running test abandons it and gives back
     // the menus that the test had hidden; so does one that leaves the
     // progress screen of a finished test.

@@ -923,6 +923,17 @@ bool ProfileBatch::hasSection(std::string_view section) const {
     return section.find('\0') == npos && findSection(text_, section, span);
 }
 
+std::optional<std::string> ProfileBatch::get(std::string_view section, std::string_view key) const {
+    SectionSpan span;
+    EntrySpan entry;
+    if (section.find('\0') != npos || !findSection(text_, section, span) ||
+        !findEntry(text_, span.body, span.end, key, entry))
+        return std::nullopt;
+    const std::string_view value =
+        std::string_view(text_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
+    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+}
+
 ProfileBatch::~ProfileBatch() = default;
 
 void ProfileBatch::write(std::string_view section, std::string_view key, std::string_view value) {

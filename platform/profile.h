@@ -117,6 +117,10 @@ public:
     ~ProfileBatch();
     // Whether the file, as read under the lock, has a section of that name.
     bool hasSection(std::string_view section) const;
+    // A value of the file as read under the lock, as GetPrivateProfileString
+    // would give it; none when the section or the key is absent. Writes of
+    // the batch do not show here.
+    std::optional<std::string> get(std::string_view section, std::string_view key) const;
     ProfileBatch(const ProfileBatch&) = delete;
     ProfileBatch& operator=(const ProfileBatch&) = delete;
     void write(std::string_view section, std::string_view key, std::string_view value);

@@ -86,8 +86,10 @@ void GradeTest(accounts::SessionState& state) {
     state.Percent = static_cast<double>(state.CorrectCount) / state.QuestionTotal * 100.0;
     state.Mark = MarkFor(state.CorrectCount, state.QuestionTotal);
     const int n = platform::StrToInt(std::string_view(state.CurrentTest).substr(4));
-    if (n >= 1 && n <= 12)
+    if (n >= 1 && n <= 12) {
         state.UserMarks[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(state.Mark);
+        state.UnsavedMarks.set(static_cast<std::size_t>(n));
+    }
 }
 
 void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
@@ -99,12 +101,16 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
     }
 }
 
-void SaveMarks(const accounts::SessionState& state) {
-    accounts::ScrambledValues marks;
-    for (int n = 1; n <= 12; ++n)
-        marks.emplace_back(TestName(n), platform::asciiStored(std::to_string(
-                                            state.UserMarks[static_cast<std::size_t>(n)])));
-    accounts::WriteScrambledKeys(state.CurrentUser, marks, accounts::kUsersFile);
+SaveResult SaveMarks(accounts::SessionState& state) {
+    std::vector<std::pair<int, std::uint8_t>> changed;
+    for (int n = 1; n <= 12; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        if (state.UnsavedMarks.test(i))
+            changed.emplace_back(n, state.UserMarks[i]);
+    }
+    const bool written = accounts::WriteUserMarks(state.CurrentUser, state.Registration, changed);
+    state.UnsavedMarks.reset();
+    return written ? SaveResult::Saved : SaveResult::AccountRemoved;
 }
 
 } // namespace quiz

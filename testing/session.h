@@ -49,14 +49,23 @@ enum class AnswerResult { NextQuestion, Finished };
 // record, when given, keeps whether the answer was right.
 AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record = nullptr);
 
-// End of a test: Percent and Mark, stored as the test's entry of UserMarks.
+// End of a test: Percent and Mark, stored as the test's entry of UserMarks,
+// which is then a change of this run to save.
 void GradeTest(accounts::SessionState& state);
 
 // Enables the rows of every test whose mark is 3 or more.
 void UnlockPassed(accounts::SessionState& state, MenuItems& menu);
 
-// Writes "test1" to "test12" of CurrentUser into the users file in one
-// replacement, so a refused write leaves the stored marks as they were.
-void SaveMarks(const accounts::SessionState& state);
+enum class SaveResult { Saved, AccountRemoved };
+
+// Writes the marks that this run changed and has not saved yet into the
+// section of CurrentUser, in one locked replacement, so that another copy of
+// the same student loses none of its own; with none changed nothing is
+// written. A student's marks go only into the section of the registration
+// read at sign-in: when it has been removed, or the name registered anew,
+// nothing is written and the result says so. Either way the changes are
+// dealt with; a refused write throws, leaves the stored marks as they were
+// and keeps the changes for the next save.
+SaveResult SaveMarks(accounts::SessionState& state);
 
 } // namespace quiz

@@ -1,5 +1,6 @@
 // The sign-in screen, registration and deletion, the administrator settings
 // screen and the unlocking at sign-in, driven through the main window.
+#include "accounts/users.h"
 #include "app/coursebook.h"
 #include "app/dialogs.h"
 #include "app/text.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +60,8 @@ private slots:
     void unstorableCharactersAreRefusedWhereTyped();
     void tabMovesBetweenNameAndPasswordOnly();
     void wholeWayAsStudent();
+    void removedStudentsExit_data();
+    void removedStudentsExit();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -561,4 +565,71 @@ void AccountsWindowTest::wholeWayAsStudent() {
 }
 
 QTEST_MAIN(AccountsWindowTest)
+void AccountsWindowTest::removedStudentsExit_data() {
+    QTest::addColumn<bool>("takesATest");
+    QTest::addColumn<bool>("registeredAnew");
+    QTest::newRow("exit") << false << false;
+    QTest::newRow("a test, then exit") << true << false;
+    QTest::newRow("name registered anew, a test, then exit") << true << true;
+}
+
+void AccountsWindowTest::removedStudentsExit() {
+    QFETCH(bool, takesATest);
+    QFETCH(bool, registeredAnew);
+    const QString removed = "Сіздің тіркелгіңіз жойылды, бағалар сақталмады.\n"
+                            "Ваша учётная запись удалена, оценки не сохранены.";
+    writeTestFile("test1", {{"Q1", 1}, {"Q2", 1}}, 2);
+    auto form = shownMainWindow();
+    type(*form, "Edit2", "Анна");
+    type(*form, "MaskEdit1", "құпия");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    click(*form, "SpeedButton3");
+    QCOMPARE(modeOf(*form), QString("student"));
+
+    // The administrator's copy removes her meanwhile; a newcomer may take the
+    // name at once.
+    std::vector<platform::StoredText> list = accounts::LoadUsersList();
+    accounts::RemoveUser(list, app::stored("Анна"));
+    if (registeredAnew) {
+        accounts::SessionState newcomer;
+        QCOMPARE(accounts::RegisterUser(newcomer, list, app::stored("Анна"), app::stored("жаңа")),
+                 accounts::RegisterResult::Registered);
+    }
+    const QByteArray usersBefore = course_->read("users");
+    const QByteArray iniBefore = course_->read("users.ini");
+    Dialogs::clearShown();
+    if (takesATest) {
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        choose(*form, "test1");
+        answer(*form, 1);
+        answer(*form, 1); // mark 5
+        QCOMPARE(frontPanel(*form), QString("Panel2"));
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::last().text, removed);
+        QCOMPARE(Dialogs::last().icon, QMessageBox::Information);
+        QCOMPARE(course_->read("users.ini"), iniBefore);
+        Dialogs::clearShown();
+    }
+
+    QSignalSpy closed(form.get(), &app::TForm1::closed);
+    Dialogs::setNextAnswer(QMessageBox::Ok); // "Вы действительно хотите выйти из программы?"
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(*form, "Ne");
+    QCOMPARE(Dialogs::shown().size(), 2);
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QCOMPARE(Dialogs::last().text, removed);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!form->isVisible());
+    // Her section does not come back, nor do her marks go to the newcomer.
+    QCOMPARE(course_->read("users.ini"), iniBefore);
+    QCOMPARE(course_->read("users"), usersBefore);
+    QCOMPARE(accounts::IsRegistered(app::stored("Анна")), registeredAnew);
+    if (registeredAnew) {
+        QCOMPARE(storedValue("Анна", "password"), QString("жаңа"));
+        QCOMPARE(storedValue("Анна", "test1"), QString("1"));
+    }
+}
+
 #include "accounts_window_test.moc"

@@ -282,23 +282,28 @@ void AppTest::exitAsksFirst() {
 
 void AppTest::closeHandlerWritesMarks_data() {
     QTest::addColumn<bool>("signedIn");
-    QTest::newRow("signed in: twelve keys") << true;
-    QTest::newRow("guest: nothing") << false;
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("signed in, all changed: twelve keys") << true << true;
+    QTest::newRow("signed in, none changed: nothing") << true << false;
+    QTest::newRow("guest: nothing") << false << true;
 }
 
 void AppTest::closeHandlerWritesMarks() {
     QFETCH(bool, signedIn);
+    QFETCH(bool, changed);
     auto form = shownMainWindow();
     auto& state = form->session();
     state.SignedIn = signedIn;
     state.CurrentUser = app::stored("student1");
     for (std::size_t n = 1; n <= 12; ++n)
         state.UserMarks[n] = static_cast<std::uint8_t>(n == 12 ? 255 : n % 6);
+    if (changed)
+        state.UnsavedMarks.set();
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
     QVERIFY(!form->isVisible());
-    QCOMPARE(course_->exists("users.ini"), signedIn);
-    if (!signedIn)
+    QCOMPARE(course_->exists("users.ini"), signedIn && changed);
+    if (!signedIn || !changed)
         return;
     for (int n = 1; n <= 12; ++n) {
         const std::string key = "test" + std::to_string(n);
@@ -312,6 +317,7 @@ void AppTest::failingCloseKeepsTheWindowOpen() {
     auto form = shownMainWindow();
     form->session().SignedIn = true;
     form->session().CurrentUser = app::stored("student1");
+    form->session().UnsavedMarks.set(1);
     QVERIFY(QDir().mkdir("users.ini")); // a folder cannot be written as a file
     QSignalSpy closed(form.get(), &app::TForm1::closed);
     Dialogs::setNextAnswer(QMessageBox::Ok);

@@ -141,7 +141,8 @@ TEST_F(Session, UnlockingEnablesEveryPassedRowAndMarksAreSaved) {
     UnlockPassed(state, menu);
     EXPECT_EQ(menu.enabled, (std::vector<std::string>{"n2", "test2", "n33", "test4"}));
     EXPECT_TRUE(state.UnlockValue);
-    SaveMarks(state);
+    state.UnsavedMarks.set(); // every mark a change of this run
+    EXPECT_EQ(SaveMarks(state), SaveResult::Saved);
     std::array<std::uint8_t, 13> read{};
     accounts::ReadStoredMarks("Aigul"_st, read, 12, [](int) {});
     EXPECT_EQ(read, state.UserMarks);
