@@ -52,13 +52,13 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
 // A question of a bank that a test of this program cannot hold (true or
 // false, short answer and the like), left out of the test.
 struct SkippedQuestion {
-    int line = 0; // 1-based
+    int line = 0;     // 1-based
     std::string type; // what kind of question it is, in words
 };
 
 struct BuildResult {
     int questions = 0;
-    std::optional<SourceFault> fault;  // set when nothing was written
+    std::optional<SourceFault> fault;     // set when nothing was written
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
 };
 

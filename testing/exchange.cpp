@@ -74,8 +74,8 @@ std::optional<SourceFault> toStored(const TextAt& in, bool stem, platform::Store
             return SourceFault{in.line, "текст не в кодировке UTF-8"};
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*bad));
-        return SourceFault{in.line, "символа «" + utf8Of(*bad) + "» (" + code +
-                                        ") нет в кодировке теста"};
+        return SourceFault{in.line,
+                           "символа «" + utf8Of(*bad) + "» (" + code + ") нет в кодировке теста"};
     }
     std::string text = in.text;
     if (stem) {
@@ -273,8 +273,8 @@ std::string fromHtml(std::string_view html) {
             const std::size_t close = spaced.find('>', i);
             const std::string_view rest = std::string_view(spaced).substr(i + 1);
             const bool tag = close != npos && !rest.empty() &&
-                             (std::isalpha(static_cast<unsigned char>(rest[0])) ||
-                              rest[0] == '/' || rest[0] == '!');
+                             (std::isalpha(static_cast<unsigned char>(rest[0])) || rest[0] == '/' ||
+                              rest[0] == '!');
             if (tag) {
                 const std::string name = lowerAscii(spaced.substr(i + 1, close - i - 1));
                 if (startsWith(name, "br") || name == "/p" || name == "/div")
@@ -500,8 +500,8 @@ SourceFormat DetectSourceFormat(std::string_view bytes) {
             continue;
         const std::string_view inner = trim(b.substr(open + 1, close - open - 1));
         const std::string_view word = trim(inner.substr(0, inner.find('#')));
-        if (inner.empty() || inner[0] == '=' || inner[0] == '~' || inner[0] == '#' ||
-            word == "T" || word == "TRUE" || word == "F" || word == "FALSE")
+        if (inner.empty() || inner[0] == '=' || inner[0] == '~' || inner[0] == '#' || word == "T" ||
+            word == "TRUE" || word == "F" || word == "FALSE")
             return SourceFormat::Gift;
     }
     return SourceFormat::Own;
@@ -570,8 +570,7 @@ ImportResult ReadAiken(std::string_view utf8) {
                           "текст вопроса должен занимать одну строку, а здесь ждали "
                           "вариант ответа");
         if (open)
-            return failed(std::move(result), open->line,
-                          "вопрос не закончен строкой «ANSWER: …»");
+            return failed(std::move(result), open->line, "вопрос не закончен строкой «ANSWER: …»");
         open = Open{number, TextAt{std::string(t), number}, {}};
     }
     if (open)

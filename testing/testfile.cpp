@@ -80,8 +80,7 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
     for (int n = 1; n <= total; ++n) {
         for (const char* key : kQuestionKeys) {
             if (!ini.has(section(n), key)) {
-                whole.refusal =
-                    named + ": в вопросе " + section(n) + " нет ключа \"" + key + "\"!";
+                whole.refusal = named + ": в вопросе " + section(n) + " нет ключа \"" + key + "\"!";
                 whole.questions.clear();
                 return whole;
             }
@@ -96,8 +95,8 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
         StoredQuestion q;
         q.question.text = platform::StoredText::fromBytes(value(section(n), "q"));
         for (std::size_t k = 0; k < q.question.answers.size(); ++k)
-            q.question.answers[k] = platform::StoredText::fromBytes(
-                value(section(n), kQuestionKeys[k + 1]));
+            q.question.answers[k] =
+                platform::StoredText::fromBytes(value(section(n), kQuestionKeys[k + 1]));
         q.right = ap[0] - '0';
         whole.questions.push_back(std::move(q));
     }

@@ -134,19 +134,20 @@ void TForm2::ExportGiftClick() {
 }
 
 void TForm2::exportTo(ExchangeFormat format) {
-    const QString testFile = app::Dialogs::openFileName(
-        this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
+    const QString testFile =
+        app::Dialogs::openFileName(this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
     if (testFile.isEmpty())
         return;
     const bool aiken = format == ExchangeFormat::Aiken;
     // Not the test's own source, which lies beside it under its name.
     const QFileInfo built(testFile);
     const QString proposed = built.absoluteDir().filePath(
-        built.completeBaseName() + (aiken ? QStringLiteral("_aiken.txt") : QStringLiteral("_gift.txt")));
-    const QString target = app::Dialogs::saveFileName(
-        this, proposed,
-        aiken ? QStringLiteral("Aiken (*.txt);;Все файлы (*)")
-              : QStringLiteral("GIFT (*.txt *.gift);;Все файлы (*)"));
+        built.completeBaseName() +
+        (aiken ? QStringLiteral("_aiken.txt") : QStringLiteral("_gift.txt")));
+    const QString target =
+        app::Dialogs::saveFileName(this, proposed,
+                                   aiken ? QStringLiteral("Aiken (*.txt);;Все файлы (*)")
+                                         : QStringLiteral("GIFT (*.txt *.gift);;Все файлы (*)"));
     if (target.isEmpty())
         return;
     const ExportResult result =

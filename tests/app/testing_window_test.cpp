@@ -524,10 +524,12 @@ void TestingWindowTest::builderExportsABuiltTest_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("Aiken") << "ExportAiken" << "Test1_aiken.txt"
+    QTest::newRow("Aiken") << "ExportAiken"
+                           << "Test1_aiken.txt"
                            << "Сұрақ: {бір}\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"
                               "ANSWER: B\r\n\r\n";
-    QTest::newRow("GIFT") << "ExportGift" << "Test1_gift.txt"
+    QTest::newRow("GIFT") << "ExportGift"
+                          << "Test1_gift.txt"
                           << "Сұрақ\\: \\{бір\\} {\r\n~a\r\n=b\r\n~c\r\n~d\r\n~e\r\n}\r\n\r\n";
 }
 
@@ -535,9 +537,9 @@ void TestingWindowTest::builderExportsABuiltTest() {
     QFETCH(QString, button);
     QFETCH(QString, proposed);
     QFETCH(QString, written);
-    course_->write("t.txt", app::stored("Сұрақ: {бір}\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n")
-                                .bytes()
-                                .c_str());
+    course_->write(
+        "t.txt",
+        app::stored("Сұрақ: {бір}\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n").bytes().c_str());
     app::Coursebook windows;
     auto* builder = windows.builderWindow();
     QString cancelled;

@@ -71,8 +71,7 @@ TEST(ExchangeFormat, IsToldByContent) {
         {"the builder's own source", "Q\r\nA) a*\r\nB) b\r\n********\r\n", SourceFormat::Own},
         {"own source with braces in a question", "f(x) = {x | x > 0}\r\nA) a*\r\n",
          SourceFormat::Own},
-        {"own source naming ANSWER inside a line", "Q ANSWER: A\r\nA) a*\r\n",
-         SourceFormat::Own},
+        {"own source naming ANSWER inside a line", "Q ANSWER: A\r\nA) a*\r\n", SourceFormat::Own},
         {"Aiken", "Q\nA) a\nB) b\nANSWER: A\n", SourceFormat::Aiken},
         {"Aiken with a byte-order mark and blanks", "\xEF\xBB\xBFQ\nA) a\nB) b\n  ANSWER: B\n",
          SourceFormat::Aiken},
@@ -114,11 +113,9 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
         {"unfinished question before the next one", "Q1\nA) a\nB) b\nQ2\nA) a\nB) b\nANSWER: A\n",
          1, "не закончен"},
         {"choice before a stem", "\nA) a\nQ\nANSWER: A\n", 2, "до вопроса"},
-        {"answer letter without its choice", "Q\nA) a\nB) b\nANSWER: C\n", 4,
-         "нет варианта «C»"},
+        {"answer letter without its choice", "Q\nA) a\nB) b\nANSWER: C\n", 4, "нет варианта «C»"},
         {"answer line without a question", "ANSWER: A\n", 1, "без вопроса"},
-        {"six choices", "Q\nA) a\nB) b\nC) c\nD) d\nE) e\nF) f\nANSWER: A\n", 7,
-         "больше пяти"},
+        {"six choices", "Q\nA) a\nB) b\nC) c\nD) d\nE) e\nF) f\nANSWER: A\n", 7, "больше пяти"},
         {"one choice", "Q\nA) a\nANSWER: A\n", 1, "меньше двух"},
         {"a stem of two lines", "Q\nmore of it\nA) a\nB) b\nANSWER: A\n", 2, "одну строку"},
         {"small letters are no choices", "Q\na) a\nb) b\nANSWER: A\n", 2, "одну строку"},
@@ -126,8 +123,8 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
         {"an empty choice", "Q\nA)\nB) b\nANSWER: B\n", 2, "пустой"},
         {"a character the code page lacks", "Q\nA) a\nB) 漢字\nANSWER: A\n", 3,
          "символа «漢» (U+6F22) нет в кодировке теста"},
-        {"a stored-code-page file instead of UTF-8", "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n",
-         1, "не в кодировке UTF-8"},
+        {"a stored-code-page file instead of UTF-8",
+         "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1, "не в кодировке UTF-8"},
         {"a control character", "Q\x1b\nA) a\nB) b\nANSWER: A\n", 1, "(код 27)"},
     };
     for (const auto& c : cases) {
@@ -148,8 +145,7 @@ TEST_F(Exchange, GiftBanksBuild) {
          "Что такое полигон?|A) грань |B) точка|C) ребро|||1\n"},
         {"a ~%100% answer is the right one, negative weights are wrong",
          "Q {~%-50%a ~%100%b ~%0%c}", "Q|A) a|B) b |C) c|||2\n"},
-        {"feedback after # is dropped", "Q {=a#Иә! ~b#Жоқ\n####жалпы}",
-         "Q|A) a |B) b||||1\n"},
+        {"feedback after # is dropped", "Q {=a#Иә! ~b#Жоқ\n####жалпы}", "Q|A) a |B) b||||1\n"},
         {"escapes", "a\\:b \\#1 \\=2 \\{3\\} \\~4 \\\\5\\nnext {=\\{x\\} ~\\~y ~\\\\z}",
          "a:b #1 =2 {3} ~4 \\5\r\nnext|A) {x} |B) ~y|C) \\z|||1\n"},
         {"a backslash before any other character stays", "Q\\? {=a\\b ~c}",
@@ -221,9 +217,9 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
         {"a choice of two lines", "Q {=a\\nb ~c}", 1, "несколько строк"},
         {"a character the code page lacks, on its own line", "Q {\n=a\n~b 漢\n}", 3,
          "символа «漢» (U+6F22)"},
-        {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2,
-         "(U+1F600)"},
-        {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3, "перед первым"},
+        {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2, "(U+1F600)"},
+        {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3,
+         "перед первым"},
         {"only questions of other types", "Q {T}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
@@ -279,8 +275,8 @@ TEST_F(Exchange, ExportWritesEachFormatWithItsEscapes) {
 
 TEST_F(Exchange, ExportLeavesOutEmptyAnswersAndMarksWhatCouldBeMisread) {
     ASSERT_FALSE(build("[x] first\nsecond {=a ~b}\n\n// q\n[html]//c<br> {~d =e ~f}").fault);
-    const auto gift = ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"),
-                                     ExchangeFormat::Gift);
+    const auto gift =
+        ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"), ExchangeFormat::Gift);
     ASSERT_FALSE(gift.refusal) << *gift.refusal;
     EXPECT_EQ(testsupport::slurp(dir.path() / "out.gift"),
               "[plain][x] first\\nsecond {\r\n=a\r\n~b\r\n}\r\n\r\n"
@@ -300,9 +296,9 @@ TEST_F(Exchange, AikenRefusesWhatItCannotHoldAndWritesNothing) {
 
     std::filesystem::remove(dir.path() / "Test1.ini");
     ASSERT_FALSE(build("A. Lincoln?\nA) a*\nB) b\nC) c\nD) d\nE) e\n").fault);
-    EXPECT_EQ(*ExportTestFile(dir.file("Test1.ini"), dir.file("out.txt"), ExchangeFormat::Aiken)
-                   .refusal,
-              "Вопрос 1: в Aiken текст вопроса прочтётся как вариант ответа");
+    EXPECT_EQ(
+        *ExportTestFile(dir.file("Test1.ini"), dir.file("out.txt"), ExchangeFormat::Aiken).refusal,
+        "Вопрос 1: в Aiken текст вопроса прочтётся как вариант ответа");
 }
 
 TEST_F(Exchange, ExportRefusesAFileThatServesNoTestAndReportsAnUnwritableTarget) {
@@ -330,9 +326,9 @@ TEST_P(SampleRoundTrip, BuildsTheSameFile) {
     std::filesystem::create_directories(dir.path() / "again");
     std::filesystem::current_path(dir.path() / "original");
     BuilderScratch fresh;
-    ASSERT_FALSE(BuildTestFile(COURSE_SOURCES_DIR "/" + name + ".txt",
-                               platform::asciiStored(name), fresh)
-                     .fault);
+    ASSERT_FALSE(
+        BuildTestFile(COURSE_SOURCES_DIR "/" + name + ".txt", platform::asciiStored(name), fresh)
+            .fault);
     const std::string original = dir.file("original/" + name + ".ini");
     const auto exported = ExportTestFile(original, dir.file("bank.txt"), format);
     ASSERT_FALSE(exported.refusal) << *exported.refusal;
@@ -348,13 +344,14 @@ TEST_P(SampleRoundTrip, BuildsTheSameFile) {
     EXPECT_EQ(dump(dir.file("again/" + name + ".ini")), dump(original));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Course, SampleRoundTrip,
-    ::testing::Combine(::testing::Range(1, 8),
-                       ::testing::Values(ExchangeFormat::Aiken, ExchangeFormat::Gift)),
-    [](const ::testing::TestParamInfo<SampleRoundTrip::ParamType>& info) {
-        return "test" + std::to_string(std::get<0>(info.param)) +
-               (std::get<1>(info.param) == ExchangeFormat::Aiken ? "_Aiken" : "_Gift");
-    });
+INSTANTIATE_TEST_SUITE_P(Course, SampleRoundTrip,
+                         ::testing::Combine(::testing::Range(1, 8),
+                                            ::testing::Values(ExchangeFormat::Aiken,
+                                                              ExchangeFormat::Gift)),
+                         [](const ::testing::TestParamInfo<SampleRoundTrip::ParamType>& info) {
+                             return "test" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == ExchangeFormat::Aiken ? "_Aiken"
+                                                                                      : "_Gift");
+                         });
 
 } // namespace
