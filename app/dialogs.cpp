@@ -75,7 +75,7 @@ void Dialogs::standardError(QWidget* parent, const QString& text) {
     run(parent, QMessageBox::Critical, QStringLiteral("coursebook"), text, QMessageBox::Ok);
 }
 
-QString Dialogs::openFileName(QWidget* parent) {
+QString Dialogs::openFileName(QWidget* parent, const QString& filter) {
     if (!hooks().fileNames.empty()) {
         QString name = hooks().fileNames.front();
         hooks().fileNames.pop_front();
@@ -83,10 +83,10 @@ QString Dialogs::openFileName(QWidget* parent) {
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered open-file dialog");
-    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath());
+    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath(), filter);
 }
 
-QString Dialogs::saveFileName(QWidget* parent, const QString& proposed) {
+QString Dialogs::saveFileName(QWidget* parent, const QString& proposed, const QString& filter) {
     hooks().proposedFile = proposed;
     if (!hooks().fileNames.empty()) {
         QString name = hooks().fileNames.front();
@@ -95,7 +95,7 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& proposed) {
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered save-file dialog");
-    return QFileDialog::getSaveFileName(parent, QString(), proposed);
+    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
 }
 
 bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& password,

@@ -30,10 +30,12 @@ public:
     // A failure that ended a handler: an error box captioned with the
     // application's name.
     static void standardError(QWidget* parent, const QString& text);
-    // The open-file dialog: no filter, default options. Empty when cancelled.
-    static QString openFileName(QWidget* parent);
+    // The open-file dialog: default options, no filter unless one is given
+    // ("Name (*.txt);;..."). Empty when cancelled.
+    static QString openFileName(QWidget* parent, const QString& filter = QString());
     // The save-file dialog proposing a file; empty when cancelled.
-    static QString saveFileName(QWidget* parent, const QString& proposed);
+    static QString saveFileName(QWidget* parent, const QString& proposed,
+                                const QString& filter = QString());
     // A new password typed twice in masked edits; false when cancelled.
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
                             QString& again);

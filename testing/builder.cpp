@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testing/exchange.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
@@ -55,7 +56,58 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
     return std::nullopt;
 }
 
+std::string fileOf(platform::StoredView name) {
+    // A path is the system's own text (UTF-8 here).
+    return platform::profilePath("\\" + platform::codec::decode(name) + ".ini");
+}
+
+// A test from a bank's multiple-choice questions, numbered from 1 in the
+// bank's order; every one of them is asked.
+BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
+                          BuilderScratch& scratch) {
+    BuildResult result;
+    result.skipped = std::move(bank.skipped);
+    if ((result.fault = bank.fault))
+        return result;
+    if (bank.questions.empty()) {
+        std::string message = "в файле нет ни одного вопроса с выбором одного ответа";
+        if (!result.skipped.empty())
+            message += " (вопросов других типов: " + std::to_string(result.skipped.size()) + ")";
+        result.fault = SourceFault{std::max(1, static_cast<int>(lineCount)), message};
+        return result;
+    }
+    platform::ProfileBatch batch(fileOf(name));
+    BuilderScratch working = scratch;
+    int counter = 0;
+    for (const ImportedQuestion& imported : bank.questions) {
+        const StoredQuestion& q = imported.stored;
+        auto& w = working.values;
+        w[0] = q.question.text;
+        for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+            w[1 + k] = q.question.answers[k];
+        w[6] = platform::asciiStored(std::to_string(q.right));
+        w[7] = platform::asciiStored(std::to_string(++counter));
+        for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
+            batch.write(w[7].bytes(), kQuestionKeys[k],
+                        accounts::crypt(w[k].bytes(), accounts::kScrambleKey));
+    }
+    batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
+    batch.save();
+    scratch = working;
+    result.questions = counter;
+    return result;
+}
+
 } // namespace
+
+std::string BuildDoneMessage(const BuildResult& result) {
+    std::string message(kBuildDoneMessage);
+    if (!result.skipped.empty())
+        message += "\nВопросы других типов не вошли в тест:";
+    for (const SkippedQuestion& s : result.skipped)
+        message += "\nСтрока " + std::to_string(s.line) + ": " + s.type;
+    return message;
+}
 
 std::optional<std::string_view> CheckTestName(platform::StoredView name) {
     if (accounts::FirstControlCharacter(name))
@@ -103,9 +155,13 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
 
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
                           BuilderScratch& scratch) {
+    const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
+    const SourceFormat format = DetectSourceFormat(source);
+    if (format != SourceFormat::Own)
+        return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source) : ReadGift(source),
+                             platform::splitLines(source).size(), name, scratch);
     std::vector<platform::StoredText> lines;
-    for (auto& line :
-         platform::splitLines(platform::readFile(sourcePath, platform::FileErrors::RunTime)))
+    for (auto& line : platform::splitLines(source))
         lines.push_back(platform::StoredText::fromBytes(std::move(line)));
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
@@ -113,9 +169,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
-    // A path is the system's own text (UTF-8 here).
-    platform::ProfileBatch batch(
-        platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
+    platform::ProfileBatch batch(fileOf(name));
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,

@@ -49,13 +49,27 @@ std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number
 // without all five answers or without a marked right answer.
 std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& lines);
 
-struct BuildResult {
-    int questions = 0;
-    std::optional<SourceFault> fault; // set when nothing was written
+// A question of a bank that a test of this program cannot hold (true or
+// false, short answer and the like), left out of the test.
+struct SkippedQuestion {
+    int line = 0;     // 1-based
+    std::string type; // what kind of question it is, in words
 };
 
+struct BuildResult {
+    int questions = 0;
+    std::optional<SourceFault> fault;     // set when nothing was written
+    std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
+};
+
+// The message of a finished build: kBuildDoneMessage, then each question
+// left out with its line and type.
+std::string BuildDoneMessage(const BuildResult& result);
+
 // Builds the test file current directory + "\" + name + ".ini" from the
-// source file (stored text, one line a line), in one replacement of the file.
+// source file, in one replacement of the file. The source is the builder's
+// own format (stored text, one line a line), or a question bank in Aiken or
+// GIFT (UTF-8), told apart by their content.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,

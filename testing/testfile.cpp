@@ -45,35 +45,62 @@ int ReadQuestionTotal(std::string_view file) {
 }
 
 std::optional<std::string> CheckTestFile(std::string_view file) {
-    const std::string path = platform::profilePath(file);
+    return ReadWholeTestFile(platform::profilePath(file)).refusal;
+}
+
+WholeTestFile ReadWholeTestFile(const std::string& path) {
     const std::string named = "Файл теста \"" + path + "\"";
     const platform::ProfileSnapshot ini(path);
-    if (!ini.exists())
-        return named + " не найден!";
-    if (!ini.has("inf", "vsego"))
-        return named + ": нет числа вопросов (ключ \"vsego\" раздела \"inf\")!";
-    const std::string vsego = accounts::crypt(ini.get("inf", "vsego"), accounts::kScrambleKey);
+    const auto value = [&](const std::string& s, const char* key) {
+        return accounts::crypt(ini.get(s, key), accounts::kScrambleKey);
+    };
+    WholeTestFile whole;
+    if (!ini.exists()) {
+        whole.refusal = named + " не найден!";
+        return whole;
+    }
+    if (!ini.has("inf", "vsego")) {
+        whole.refusal = named + ": нет числа вопросов (ключ \"vsego\" раздела \"inf\")!";
+        return whole;
+    }
+    const std::string vsego = value("inf", "vsego");
     int total = 0;
     try {
         total = platform::StrToInt(vsego);
     } catch (const platform::RtlError&) {
-        return named + ": число вопросов \"" +
-               platform::codec::decode(platform::StoredView::fromBytes(vsego)) +
-               "\" не является целым числом!";
+        whole.refusal = named + ": число вопросов \"" +
+                        platform::codec::decode(platform::StoredView::fromBytes(vsego)) +
+                        "\" не является целым числом!";
+        return whole;
     }
-    if (total < 1)
-        return named + ": число вопросов " + std::to_string(total) + " меньше 1!";
+    if (total < 1) {
+        whole.refusal = named + ": число вопросов " + std::to_string(total) + " меньше 1!";
+        return whole;
+    }
     for (int n = 1; n <= total; ++n) {
         for (const char* key : kQuestionKeys) {
-            if (!ini.has(section(n), key))
-                return named + ": в вопросе " + section(n) + " нет ключа \"" + key + "\"!";
+            if (!ini.has(section(n), key)) {
+                whole.refusal = named + ": в вопросе " + section(n) + " нет ключа \"" + key + "\"!";
+                whole.questions.clear();
+                return whole;
+            }
         }
-        const std::string ap = accounts::crypt(ini.get(section(n), "ap"), accounts::kScrambleKey);
-        if (ap.size() != 1 || ap[0] < '1' || ap[0] > '5')
-            return named + ": в вопросе " + section(n) +
-                   " номер правильного ответа должен быть от 1 до 5!";
+        const std::string ap = value(section(n), "ap");
+        if (ap.size() != 1 || ap[0] < '1' || ap[0] > '5') {
+            whole.refusal = named + ": в вопросе " + section(n) +
+                            " номер правильного ответа должен быть от 1 до 5!";
+            whole.questions.clear();
+            return whole;
+        }
+        StoredQuestion q;
+        q.question.text = platform::StoredText::fromBytes(value(section(n), "q"));
+        for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+            q.question.answers[k] =
+                platform::StoredText::fromBytes(value(section(n), kQuestionKeys[k + 1]));
+        q.right = ap[0] - '0';
+        whole.questions.push_back(std::move(q));
     }
-    return std::nullopt;
+    return whole;
 }
 
 } // namespace quiz

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quiz {
 
@@ -29,10 +30,24 @@ platform::StoredText ReadRightAnswer(std::string_view file, int number);
 // "vsego" through the run time's conversion; throws when it is no integer.
 int ReadQuestionTotal(std::string_view file);
 
+// A whole question as a test file holds it.
+struct StoredQuestion {
+    Question question;
+    int right = 1; // 1 to 5
+};
+
 // Why a test file cannot serve a test (a sentence that names the file), or
 // nothing when it can: the file exists, "vsego" is an integer of at least 1,
 // the sections "1" to "vsego" hold all seven keys and each "ap" is one of
 // "1" to "5".
 std::optional<std::string> CheckTestFile(std::string_view file);
+
+// The same for a file named by its full path, with the questions "1" to
+// "vsego" read from that one look at the file when it can serve a test.
+struct WholeTestFile {
+    std::optional<std::string> refusal;
+    std::vector<StoredQuestion> questions;
+};
+WholeTestFile ReadWholeTestFile(const std::string& path);
 
 } // namespace quiz

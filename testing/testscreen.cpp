@@ -80,7 +80,8 @@ TestScreen::TestScreen(QWidget* parent)
     static constexpr int kLabelTops[] = {32, 72, 120, 176, 224};
     static constexpr int kButtonTops[] = {34, 80, 126, 180, 226};
     for (int i = 0; i < 5; ++i) {
-        label(Panel5, kLetters[i], QString(QChar(u'A' + i)), 32, kLabelTops[i], answerFont);
+        letters_[static_cast<std::size_t>(i)] =
+            label(Panel5, kLetters[i], QString(QChar(u'A' + i)), 32, kLabelTops[i], answerFont);
         auto* b = new AnswerButton(Panel5);
         b->setObjectName(QString::fromLatin1(kButtons[i]));
         b->setFont(answerFont);
@@ -104,8 +105,14 @@ TestScreen::TestScreen(QWidget* parent)
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
     Memo1->setPlainText(question);
-    for (int k = 0; k < 5; ++k)
-        answers_[static_cast<std::size_t>(k)]->setText(answers.value(k));
+    // A question of a bank may have fewer than five answers: the rest are
+    // empty and not shown.
+    for (int k = 0; k < 5; ++k) {
+        const QString text = answers.value(k);
+        answers_[static_cast<std::size_t>(k)]->setText(text);
+        answers_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
+        letters_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
+    }
     clearMarks();
 }
 
@@ -118,7 +125,17 @@ int TestScreen::markedAnswer() const {
 }
 
 void TestScreen::mark(int k) {
-    answerButton(k)->setChecked(true);
+    // A hidden answer cannot be chosen.
+    if (k >= 1 && k <= 5 && !answerButton(k)->isHidden())
+        answerButton(k)->setChecked(true);
+}
+
+int TestScreen::nextShown(int from, int step) const {
+    for (int k = from + step; k >= 1 && k <= 5; k += step) {
+        if (k >= 1 && k <= 5 && !answerButton(k)->isHidden())
+            return k;
+    }
+    return from;
 }
 
 void TestScreen::clearMarks() {
@@ -134,10 +151,10 @@ void TestScreen::keyPressEvent(QKeyEvent* event) {
     const int marked = markedAnswer();
     switch (event->key()) {
     case Qt::Key_Up:
-        mark(marked == 0 ? 5 : qMax(1, marked - 1));
+        mark(marked == 0 ? nextShown(6, -1) : nextShown(marked, -1));
         return;
     case Qt::Key_Down:
-        mark(marked == 0 ? 1 : qMin(5, marked + 1));
+        mark(marked == 0 ? nextShown(0, 1) : nextShown(marked, 1));
         return;
     case Qt::Key_Enter:
     case Qt::Key_Return:

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace quiz {
@@ -53,10 +54,13 @@ protected:
 
 private:
     void mark(int k);
+    // The next answer shown from answer from on, in that direction, or from.
+    int nextShown(int from, int step) const;
     void clearMarks();
 
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};
+    std::array<QLabel*, 5> letters_{};
 };
 
 } // namespace quiz

@@ -60,6 +60,17 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     Button2->setFont(text);
     Button2->setAutoDefault(false);
     Button2->setGeometry(400, 136, 185, 41);
+    // A built test goes out to the banks of the large learning platforms.
+    auto* ExportAiken = new QPushButton(QStringLiteral("Экспорт в Aiken…"), Panel1);
+    ExportAiken->setObjectName(QStringLiteral("ExportAiken"));
+    ExportAiken->setFont(text);
+    ExportAiken->setAutoDefault(false);
+    ExportAiken->setGeometry(24, 196, 270, 41);
+    auto* ExportGift = new QPushButton(QStringLiteral("Экспорт в GIFT…"), Panel1);
+    ExportGift->setObjectName(QStringLiteral("ExportGift"));
+    ExportGift->setFont(text);
+    ExportGift->setAutoDefault(false);
+    ExportGift->setGeometry(315, 196, 270, 41);
     // The scratch values of the question being built, never shown.
     for (std::size_t i = 0; i < scratchEdits_.size(); ++i) {
         const QByteArray name = "Edit" + QByteArray::number(static_cast<int>(i) + 1);
@@ -71,6 +82,8 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     app::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
     app::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     app::connectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    app::connectHandler(ExportAiken, &QPushButton::clicked, this, &TForm2::ExportAikenClick);
+    app::connectHandler(ExportGift, &QPushButton::clicked, this, &TForm2::ExportGiftClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -84,7 +97,9 @@ void TForm2::FormShow() {
 }
 
 void TForm2::Edit10Click() {
-    const QString file = app::Dialogs::openFileName(this);
+    // The builder's own sources and the banks of Aiken and GIFT.
+    const QString file = app::Dialogs::openFileName(
+        this, QStringLiteral("Все файлы (*);;Тексты, Aiken, GIFT (*.txt *.gift)"));
     if (file.isEmpty())
         return;
     Edit10->setText(QDir::toNativeSeparators(file));
@@ -107,7 +122,43 @@ void TForm2::Button1Click() {
         return;
     }
     Label1->setText(QStringLiteral("Вопрос №%1").arg(result.questions));
-    app::Dialogs::information(this, app::fromUtf8(kBuildDoneMessage));
+    app::Dialogs::information(this, app::fromUtf8(BuildDoneMessage(result)));
+}
+
+void TForm2::ExportAikenClick() {
+    exportTo(ExchangeFormat::Aiken);
+}
+
+void TForm2::ExportGiftClick() {
+    exportTo(ExchangeFormat::Gift);
+}
+
+void TForm2::exportTo(ExchangeFormat format) {
+    const QString testFile =
+        app::Dialogs::openFileName(this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
+    if (testFile.isEmpty())
+        return;
+    const bool aiken = format == ExchangeFormat::Aiken;
+    // Not the test's own source, which lies beside it under its name.
+    const QFileInfo built(testFile);
+    const QString proposed = built.absoluteDir().filePath(
+        built.completeBaseName() +
+        (aiken ? QStringLiteral("_aiken.txt") : QStringLiteral("_gift.txt")));
+    const QString target =
+        app::Dialogs::saveFileName(this, proposed,
+                                   aiken ? QStringLiteral("Aiken (*.txt);;Все файлы (*)")
+                                         : QStringLiteral("GIFT (*.txt *.gift);;Все файлы (*)"));
+    if (target.isEmpty())
+        return;
+    const ExportResult result =
+        ExportTestFile(QDir::fromNativeSeparators(testFile).toStdString(),
+                       QDir::fromNativeSeparators(target).toStdString(), format);
+    if (result.refusal) {
+        app::Dialogs::error(this, app::fromUtf8(*result.refusal));
+        return;
+    }
+    app::Dialogs::information(
+        this, QStringLiteral("Экспорт успешно завершён: вопросов — %1.").arg(result.questions));
 }
 
 void TForm2::Button2Click() {

@@ -2,6 +2,7 @@
 
 #include "accounts/sessionstate.h"
 #include "testing/builder.h"
+#include "testing/exchange.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -36,6 +37,8 @@ public:
     void Edit10Click();
     void Button1Click();
     void Button2Click();
+    void ExportAikenClick();
+    void ExportGiftClick();
     void FormClose();
 
     void done(int result) override;
@@ -45,6 +48,7 @@ protected:
 
 private:
     void showScratch();
+    void exportTo(ExchangeFormat format);
 
     accounts::SessionState& state_;
     BuilderScratch scratch_;

@@ -156,6 +156,9 @@ private slots:
     void logFailureStillEndsTheTest();
     void builderWindow();
     void builderRefusesBadSource();
+    void testFromAnAikenBank();
+    void builderExportsABuiltTest_data();
+    void builderExportsABuiltTest();
     void builderRefusesWhatCannotBeStored_data();
     void builderRefusesWhatCannotBeStored();
     void sampleCourseTestsCanBeTaken_data();
@@ -463,6 +466,106 @@ void TestingWindowTest::builderRefusesBadSource() {
     QCOMPARE(Dialogs::last().caption, QString("Error"));
     QVERIFY2(Dialogs::last().text.startsWith("Строка 1: "), qPrintable(Dialogs::last().text));
     QVERIFY(!course_->exists("bad.ini"));
+}
+
+void TestingWindowTest::testFromAnAikenBank() {
+    course_->write("bank.txt", "\xEF\xBB\xBFҚай бағдарлама 3D модельдеуге арналған?\r\n"
+                               "A) Blender\r\nB) Блокнот\r\nC) Калькулятор\r\nANSWER: A\r\n\r\n"
+                               "Сколько граней у куба?\r\nA. 4\r\nB. 6\r\nANSWER: B\r\n");
+    {
+        app::Coursebook windows;
+        auto* builder = windows.builderWindow();
+        QString label;
+        QTimer::singleShot(0, builder, [&] {
+            Dialogs::setNextFileName(QDir::currentPath() + "/bank.txt");
+            QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+            builder->findChild<QLineEdit*>("Edit9")->setText("test1");
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+            builder->findChild<QPushButton*>("Button1")->click();
+            label = builder->findChild<QLabel*>("Label1")->text();
+            builder->close();
+        });
+        builder->exec();
+        QCOMPARE(Dialogs::last().caption, QString("Information"));
+        QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+        QCOMPARE(label, QString("Вопрос №2"));
+    }
+    QDir().mkpath("data/tests");
+    course_->write("data/tests/test1.ini", course_->read("test1.ini"));
+    auto form = signedInStudent();
+    choose(*form, "test1");
+    QCOMPARE(textOf(*form, "Memo1"), QString("Қай бағдарлама 3D модельдеуге арналған?"));
+    QCOMPARE(textOf(*form, "RadioButton1"), QString("A) Blender "));
+    QCOMPARE(textOf(*form, "RadioButton3"), QString("C) Калькулятор"));
+    for (int k = 1; k <= 5; ++k) {
+        QCOMPARE(flag(*form, QString("RadioButton%1").arg(k)), k <= 3);
+        QCOMPARE(flag(*form, QString("Label%1").arg(43 + k)), k <= 3);
+    }
+    // The keys reach only the answers shown.
+    press(*form, {kUp});
+    QCOMPARE(marked(*form), 3);
+    press(*form, {digit(5)});
+    QCOMPARE(marked(*form), 3);
+    answer(*form, 1);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Сколько граней у куба?"));
+    QCOMPARE(textOf(*form, "RadioButton2"), QString("B) 6 "));
+    for (int k = 1; k <= 5; ++k)
+        QCOMPARE(flag(*form, QString("RadioButton%1").arg(k)), k <= 2);
+    press(*form, {kDown, kDown, kDown});
+    QCOMPARE(marked(*form), 2);
+    press(*form, {kEnter});
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(form->session().Mark, 5);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form->close();
+}
+
+void TestingWindowTest::builderExportsABuiltTest_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("Aiken") << "ExportAiken"
+                           << "Test1_aiken.txt"
+                           << "Сұрақ: {бір}\r\nA) a\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"
+                              "ANSWER: B\r\n\r\n";
+    QTest::newRow("GIFT") << "ExportGift"
+                          << "Test1_gift.txt"
+                          << "Сұрақ\\: \\{бір\\} {\r\n~a\r\n=b\r\n~c\r\n~d\r\n~e\r\n}\r\n\r\n";
+}
+
+void TestingWindowTest::builderExportsABuiltTest() {
+    QFETCH(QString, button);
+    QFETCH(QString, proposed);
+    QFETCH(QString, written);
+    course_->write(
+        "t.txt",
+        app::stored("Сұрақ: {бір}\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n").bytes().c_str());
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    QString cancelled;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(QDir::currentPath() + "/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        // A cancelled choice writes nothing and says nothing.
+        Dialogs::clearShown();
+        Dialogs::setNextFileName(QString());
+        builder->findChild<QPushButton*>(button)->click();
+        cancelled = Dialogs::shown().isEmpty() ? "quiet" : Dialogs::last().text;
+        Dialogs::setNextFileName(QDir::currentPath() + "/Test1.ini");
+        Dialogs::setNextFileName(QDir::currentPath() + "/bank.txt");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>(button)->click();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(cancelled, QString("quiet"));
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath(proposed));
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QCOMPARE(Dialogs::last().text, QString("Экспорт успешно завершён: вопросов — 1."));
+    QCOMPARE(QString::fromUtf8(course_->read("bank.txt")), written);
 }
 
 void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {

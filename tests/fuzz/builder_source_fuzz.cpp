@@ -5,6 +5,7 @@
 #include "fuzzsupport.h"
 #include "platform/files.h"
 #include "testing/builder.h"
+#include "testing/exchange.h"
 #include "testing/testfile.h"
 
 #include <array>
@@ -55,6 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string source(reinterpret_cast<const char*>(data), size);
+    // Banks of Aiken and GIFT have a target of their own.
+    if (quiz::DetectSourceFormat(source) != quiz::SourceFormat::Own)
+        return 0;
     const std::string sourcePath = fuzzsupport::file("source.txt");
     const std::string built = fuzzsupport::file("Test1.ini");
     fuzzsupport::spit(sourcePath, source);

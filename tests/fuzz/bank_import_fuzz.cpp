@@ -1,0 +1,81 @@
+// The readers of Aiken and GIFT banks: a bank is refused with a line of its
+// own, or every question it gives is one a test can ask (a stem, 2 to 5
+// answers from A on with their prefix, the right one among them), and a
+// question written back out as GIFT reads in again as the same question.
+#include "fuzzsupport.h"
+#include "platform/files.h"
+#include "testing/exchange.h"
+
+#include <algorithm>
+
+namespace {
+
+void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
+    const int last = static_cast<int>(std::max<std::size_t>(1, lineCount));
+    if (result.fault) {
+        FUZZ_CHECK(result.fault->line >= 1 && result.fault->line <= last);
+        FUZZ_CHECK(!result.fault->message.empty());
+        return;
+    }
+    for (const auto& s : result.skipped)
+        FUZZ_CHECK(s.line >= 1 && s.line <= last && !s.type.empty());
+    for (const auto& imported : result.questions) {
+        FUZZ_CHECK(imported.line >= 1 && imported.line <= last);
+        const quiz::StoredQuestion& q = imported.stored;
+        FUZZ_CHECK(!q.question.text.empty());
+        FUZZ_CHECK(q.right >= 1 && q.right <= 5);
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
+            const std::string& a = q.question.answers[k].bytes();
+            if (a.empty())
+                continue;
+            FUZZ_CHECK(shown == k); // no gap before an answer
+            ++shown;
+            FUZZ_CHECK(a.size() > 3 && a[0] == static_cast<char>('A' + k) && a[1] == ')');
+            FUZZ_CHECK(a.find_first_of("\r\n") == std::string::npos);
+        }
+        FUZZ_CHECK(shown >= 2);
+        const std::string& right =
+            q.question.answers[static_cast<std::size_t>(q.right - 1)].bytes();
+        FUZZ_CHECK(!right.empty() && right.back() == ' ');
+    }
+}
+
+// A choice that begins with "%" would read back as a weight.
+bool writesBack(const quiz::StoredQuestion& q) {
+    for (const auto& a : q.question.answers) {
+        if (a.size() > 3 && a.bytes()[3] == '%')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bank(reinterpret_cast<const char*>(data), size);
+    const std::size_t lines = platform::splitLines(bank).size();
+    checkQuestions(quiz::ReadAiken(bank), lines);
+    const quiz::ImportResult gift = quiz::ReadGift(bank);
+    checkQuestions(gift, lines);
+    if (gift.fault)
+        return 0;
+    std::vector<quiz::StoredQuestion> questions;
+    for (const auto& imported : gift.questions) {
+        if (writesBack(imported.stored))
+            questions.push_back(imported.stored);
+    }
+    const quiz::ExportResult out = quiz::ExportQuestions(questions, quiz::ExchangeFormat::Gift);
+    FUZZ_CHECK(!out.refusal);
+    const quiz::ImportResult again = quiz::ReadGift(out.text);
+    FUZZ_CHECK(!again.fault && again.skipped.empty());
+    FUZZ_CHECK(again.questions.size() == questions.size());
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+        const auto& a = again.questions[n].stored;
+        FUZZ_CHECK(a.question.text == questions[n].question.text);
+        FUZZ_CHECK(a.right == questions[n].right);
+        for (std::size_t k = 0; k < a.question.answers.size(); ++k)
+            FUZZ_CHECK(a.question.answers[k] == questions[n].question.answers[k]);
+    }
+    return 0;
+}
