@@ -55,6 +55,19 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
     return std::nullopt;
 }
 
+// The options that are on; an option left on by an earlier build of the same
+// file is turned off, so a file without options stays as it always was.
+void writeOptions(platform::ProfileBatch& batch, const std::string& path,
+                  const TestOptions& options) {
+    const platform::ProfileSection inf("inf", path);
+    const auto values = OptionValues(options);
+    for (std::size_t k = 0; k < kOptionKeys.size(); ++k) {
+        if (values[k] != 0 || inf.has(kOptionKeys[k]))
+            batch.write("inf", kOptionKeys[k],
+                        accounts::crypt(std::to_string(values[k]), accounts::kScrambleKey));
+    }
+}
+
 } // namespace
 
 std::optional<std::string_view> CheckTestName(platform::StoredView name) {
@@ -101,8 +114,15 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
     return checkQuestion(*open);
 }
 
+std::optional<std::string> CheckOptions(const TestOptions& options, int questions) {
+    if (options.draw > questions)
+        return "Вопросов в попытке (" + std::to_string(options.draw) +
+               ") больше, чем вопросов в файле теста (" + std::to_string(questions) + ")!";
+    return std::nullopt;
+}
+
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
-                          BuilderScratch& scratch) {
+                          BuilderScratch& scratch, const TestOptions& options) {
     std::vector<platform::StoredText> lines;
     for (auto& line :
          platform::splitLines(platform::readFile(sourcePath, platform::FileErrors::RunTime)))
@@ -110,12 +130,16 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;
+    const int questions = static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [](const auto& l) { return isQuestion(l.bytes()); }));
+    if ((result.optionsFault = CheckOptions(options, questions)))
+        return result;
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
     // A path is the system's own text (UTF-8 here).
-    platform::ProfileBatch batch(
-        platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
+    const std::string path = platform::profilePath("\\" + platform::codec::decode(name) + ".ini");
+    platform::ProfileBatch batch(path);
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,
@@ -148,6 +172,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     if (counter > 0)
         writeQuestion(working);
     batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
+    writeOptions(batch, path, options);
     batch.save();
     v = working.values;
     result.questions = counter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/storedtext.h"
+#include "testing/options.h"
 
 #include <array>
 #include <functional>
@@ -52,13 +53,21 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault; // set when nothing was written
+    // The options do not fit the source (nothing was written): why.
+    std::optional<std::string> optionsFault;
 };
+
+// Why the options cannot go with a source of that many questions, or nothing:
+// a draw of more questions than the source holds.
+std::optional<std::string> CheckOptions(const TestOptions& options, int questions);
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file (stored text, one line a line), in one replacement of the file.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
+// The options that are on go into "inf"; one that is off is written as 0
+// only where an earlier build left it on.
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
-                          BuilderScratch& scratch);
+                          BuilderScratch& scratch, const TestOptions& options = {});
 
 } // namespace quiz
