@@ -81,6 +81,10 @@ Question AskedQuestion(std::string_view file, int position, const Attempt* attem
 // The digit of the stored answer under the chosen button's digit.
 std::string StoredAnswerDigit(const std::string& buttonDigit, int position, const Attempt* attempt);
 
+inline constexpr std::string_view kTimeUpMessage =
+    "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"
+    "Время истекло: вопросы без ответа засчитаны как неверные.";
+
 // The time is up: the questions not answered count as wrong (the record
 // keeps them as missed, in the order they would have come) and the test is
 // over, ready to be graded out of the attempt's total.

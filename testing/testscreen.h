@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace quiz {
@@ -48,6 +49,11 @@ public:
     // The marked answer, 1 to 5, or 0 when none is.
     int markedAnswer() const;
 
+    // The countdown of a timed test, red within its last minute; hidden for
+    // a test without a time limit.
+    void showTimeLeft(const QString& text, bool lastMinute);
+    void hideTimeLeft();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -57,6 +63,7 @@ private:
 
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};
+    QLabel* TimeLabel;
 };
 
 } // namespace quiz
