@@ -3,7 +3,7 @@
 #include "testing/session.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <exception>
 #include <numeric>
 
 namespace quiz {
@@ -158,9 +158,8 @@ std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::millisec
 
 std::string TimeLeftText(std::chrono::milliseconds left) {
     const long long seconds = (std::max(static_cast<long long>(left.count()), 0LL) + 999) / 1000;
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%02lld:%02lld", seconds / 60, seconds % 60);
-    return std::string("Қалған уақыт / Осталось: ") + clock;
+    const auto twoDigits = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return "Қалған уақыт / Осталось: " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
 }
 
 bool InLastMinute(std::chrono::milliseconds left) {
