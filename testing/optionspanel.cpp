@@ -44,8 +44,10 @@ OptionsPanel::OptionsPanel(QWidget* parent) : QWidget(parent) {
     ShuffleAnswers = checkBox(this, "ShuffleAnswers",
                               QStringLiteral("Жауаптарды араластыру / Перемешивать ответы"),
                               QRect(24, 32, 561, 24), text);
+    // Each caption stands level with its spin box.
     label(this, "DrawCountLabel", QStringLiteral("Сұрақ саны / Вопросов в попытке"),
-          QRect(24, 64, 300, 24), text, kWhite);
+          QRect(24, 62, 300, 26), text, kWhite)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     DrawCount = spinBox(this, "DrawCount", 9999, QRect(330, 62, 80, 26), text);
     DrawCount->setToolTip(QStringLiteral("0 — барлығы / все"));
     label(this, "TimeLimitLabel", QStringLiteral("Уақыт, мин / Время, мин"), QRect(24, 92, 300, 24),
