@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace app {
 
@@ -82,7 +83,8 @@ COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DEFINE_CLICK)
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), clock_(std::make_unique<progress::SystemClock>()),
-      formats_(std::make_unique<progress::SystemFormats>()) {
+      formats_(std::make_unique<progress::SystemFormats>()),
+      attemptClock_(std::make_unique<quiz::SteadyAttemptClock>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("3D модельдеу"));
     setWindowIcon(QIcon(image("icon-main.png")));
@@ -112,6 +114,10 @@ TForm1::TForm1(QWidget* parent)
     Button2 = new QPushButton(QStringLiteral("Button2"), client_);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->hide();
+    // Often enough that the countdown never skips a second it shows.
+    TestTimer = new QTimer(this);
+    TestTimer->setObjectName(QStringLiteral("TestTimer"));
+    TestTimer->setInterval(200);
     client_->installEventFilter(this);
 
     buildMenu();
@@ -130,6 +136,7 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(Panel7, &accounts::SettingsScreen::backClicked, this,
                    &TForm1::SpeedButton6Click);
     connectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connectHandler(TestTimer, &QTimer::timeout, this, &TForm1::TestTimerTimer);
     constexpr void (TForm1::*answers[])() = {
         &TForm1::RadioButton1DblClick, &TForm1::RadioButton2DblClick, &TForm1::RadioButton3DblClick,
         &TForm1::RadioButton4DblClick, &TForm1::RadioButton5DblClick};
@@ -635,12 +642,20 @@ void TForm1::Button2Click() {
         Dialogs::error(this, fromUtf8(*fault));
         return;
     }
-    const quiz::Question first = quiz::StartTest(state_, &review_);
+    stopCountdown();
+    attempt_ = quiz::PlanAttempt(quiz::CurrentTestFile(state_), random_);
+    const quiz::Question first = quiz::StartTest(state_, &review_, attempt());
     Panel3->colourMemoAsScreen();
     ShowTestScreen();
     testRunning_ = true;
     testFinished_ = false;
     showQuestion(first);
+    if (attempt_ && attempt_->limit.count() > 0) {
+        attemptStart_ = attemptClock_->now();
+        Panel3->showTimeLeft(fromUtf8(quiz::TimeLeftText(timeLeft())),
+                             quiz::InLastMinute(timeLeft()));
+        TestTimer->start();
+    }
     // A whole test can be taken without the mouse.
     Panel3->setFocus();
 }
@@ -676,8 +691,13 @@ void TForm1::RadioButton5DblClick() {
 void TForm1::RadioButton6DblClick() {
     if (!testRunning_)
         return;
+    // An answer after the time ran out, before the countdown saw it, is late.
+    if (TestTimer->isActive() && timeLeft().count() == 0) {
+        TestTimerTimer();
+        return;
+    }
     quiz::Question next;
-    if (quiz::Answer(state_, next, &review_) == quiz::AnswerResult::NextQuestion) {
+    if (quiz::Answer(state_, next, &review_, attempt()) == quiz::AnswerResult::NextQuestion) {
         showQuestion(next);
         return;
     }
@@ -686,6 +706,7 @@ void TForm1::RadioButton6DblClick() {
 
 void TForm1::EndTest() {
     testRunning_ = false;
+    stopCountdown();
     quiz::GradeTest(state_);
     // The mark is never lost because of the log: its failure is shown and
     // the end of the test goes on.
@@ -705,6 +726,36 @@ void TForm1::AppendToResultsLog() {
     progress::AppendToResultsLog(state_.ReportFile, stored(Edit1->text()));
 }
 
+std::chrono::milliseconds TForm1::timeLeft() const {
+    return attempt_ ? quiz::TimeLeft(*attempt_, attemptStart_, attemptClock_->now())
+                    : std::chrono::milliseconds(0);
+}
+
+void TForm1::stopCountdown() {
+    TestTimer->stop();
+    Panel3->hideTimeLeft();
+}
+
+void TForm1::TestTimerTimer() {
+    if (!testRunning_ || !attempt_) {
+        stopCountdown();
+        return;
+    }
+    const auto left = timeLeft();
+    Panel3->showTimeLeft(fromUtf8(quiz::TimeLeftText(left)), quiz::InLastMinute(left));
+    if (left.count() > 0)
+        return;
+    // The questions not answered count as wrong; the end is that of any test.
+    stopCountdown();
+    quiz::RunOut(state_, *attempt_, &review_);
+    runHandler(this, [this] { EndTest(); });
+    Dialogs::information(this, fromUtf8(quiz::kTimeUpMessage));
+}
+
+void TForm1::setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock) {
+    attemptClock_ = std::move(clock);
+}
+
 void TForm1::setLogClock(std::unique_ptr<progress::Clock> clock,
                          std::unique_ptr<progress::RegionalFormats> formats) {
     clock_ = std::move(clock);
@@ -714,6 +765,7 @@ void TForm1::setLogClock(std::unique_ptr<progress::Clock> clock,
 void TForm1::LeaveRunningTest() {
     if (!testRunning_ && !testFinished_)
         return;
+    stopCountdown();
     testRunning_ = false;
     testFinished_ = false;
     setVisibleFlag("Ni", true);

@@ -3,6 +3,7 @@
 #include "accounts/sessionstate.h"
 #include "app/contentitems.h"
 #include "progress/resultslog.h"
+#include "testing/attempt.h"
 #include "testing/session.h"
 #include "testing/unlock.h"
 
@@ -10,7 +11,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ class QDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QUrl;
 
 namespace accounts {
@@ -117,6 +121,8 @@ public:
     void RadioButton5DblClick();
     void RadioButton6DblClick();
     void AppendToResultsLog();
+    // The countdown of a timed test; at zero the test ends.
+    void TestTimerTimer();
 
     // The progress screen and the results log.
     void NiClick();
@@ -134,6 +140,13 @@ public:
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,
                      std::unique_ptr<progress::RegionalFormats> formats);
+
+    // The generator of the attempts' draws and orders, and the monotonic
+    // clock of their time limits.
+    void setAttemptRandom(const quiz::AttemptRandom& random) {
+        random_ = random;
+    }
+    void setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock);
 
     // enable(test name, value) of the unlock table.
     void enable(const std::string& testName, bool value);
@@ -163,6 +176,11 @@ private:
     // Saves this run's changed marks; tells the student when the account has
     // been removed meanwhile.
     void SaveMarks();
+    const quiz::Attempt* attempt() const {
+        return attempt_ ? &*attempt_ : nullptr;
+    }
+    std::chrono::milliseconds timeLeft() const;
+    void stopCountdown();
     // A menu command that leaves a running test abandons it and gives back
     // the menus that the test had hidden; so does one that leaves the
     // progress screen of a finished test.
@@ -193,6 +211,12 @@ private:
     quiz::TestRecord review_;
     std::unique_ptr<progress::Clock> clock_;
     std::unique_ptr<progress::RegionalFormats> formats_;
+    // The running test's draw and order, when its file has options.
+    std::optional<quiz::Attempt> attempt_;
+    quiz::AttemptRandom random_;
+    std::unique_ptr<quiz::AttemptClock> attemptClock_;
+    std::chrono::milliseconds attemptStart_{0};
+    QTimer* TestTimer = nullptr;
 
     // Components by case-folded name, the first of each name: made at the
     // first lookup, made again when a lookup misses or finds a component

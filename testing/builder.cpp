@@ -56,6 +56,19 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
     return std::nullopt;
 }
 
+// The options that are on; an option left on by an earlier build of the same
+// file is turned off, so a file without options stays as it always was.
+void writeOptions(platform::ProfileBatch& batch, const std::string& path,
+                  const TestOptions& options) {
+    const platform::ProfileSection inf("inf", path);
+    const auto values = OptionValues(options);
+    for (std::size_t k = 0; k < kOptionKeys.size(); ++k) {
+        if (values[k] != 0 || inf.has(kOptionKeys[k]))
+            batch.write("inf", kOptionKeys[k],
+                        accounts::crypt(std::to_string(values[k]), accounts::kScrambleKey));
+    }
+}
+
 std::string fileOf(platform::StoredView name) {
     // A path is the system's own text (UTF-8 here).
     return platform::profilePath("\\" + platform::codec::decode(name) + ".ini");
@@ -64,7 +77,7 @@ std::string fileOf(platform::StoredView name) {
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
-                          BuilderScratch& scratch) {
+                          BuilderScratch& scratch, const TestOptions& options) {
     BuildResult result;
     result.skipped = std::move(bank.skipped);
     if ((result.fault = bank.fault))
@@ -76,7 +89,10 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         result.fault = SourceFault{std::max(1, static_cast<int>(lineCount)), message};
         return result;
     }
-    platform::ProfileBatch batch(fileOf(name));
+    if ((result.optionsFault = CheckOptions(options, static_cast<int>(bank.questions.size()))))
+        return result;
+    const std::string path = fileOf(name);
+    platform::ProfileBatch batch(path);
     BuilderScratch working = scratch;
     int counter = 0;
     for (const ImportedQuestion& imported : bank.questions) {
@@ -92,6 +108,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
                         accounts::crypt(w[k].bytes(), accounts::kScrambleKey));
     }
     batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
+    writeOptions(batch, path, options);
     batch.save();
     scratch = working;
     result.questions = counter;
@@ -153,23 +170,35 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
     return checkQuestion(*open);
 }
 
+std::optional<std::string> CheckOptions(const TestOptions& options, int questions) {
+    if (options.draw > questions)
+        return "Вопросов в попытке (" + std::to_string(options.draw) +
+               ") больше, чем вопросов в файле теста (" + std::to_string(questions) + ")!";
+    return std::nullopt;
+}
+
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
-                          BuilderScratch& scratch) {
+                          BuilderScratch& scratch, const TestOptions& options) {
     const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
     const SourceFormat format = DetectSourceFormat(source);
     if (format != SourceFormat::Own)
         return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source) : ReadGift(source),
-                             platform::splitLines(source).size(), name, scratch);
+                             platform::splitLines(source).size(), name, scratch, options);
     std::vector<platform::StoredText> lines;
     for (auto& line : platform::splitLines(source))
         lines.push_back(platform::StoredText::fromBytes(std::move(line)));
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;
+    const int questions = static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [](const auto& l) { return isQuestion(l.bytes()); }));
+    if ((result.optionsFault = CheckOptions(options, questions)))
+        return result;
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
-    platform::ProfileBatch batch(fileOf(name));
+    const std::string path = fileOf(name);
+    platform::ProfileBatch batch(path);
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,
@@ -202,6 +231,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     if (counter > 0)
         writeQuestion(working);
     batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
+    writeOptions(batch, path, options);
     batch.save();
     v = working.values;
     result.questions = counter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/storedtext.h"
+#include "testing/options.h"
 
 #include <array>
 #include <functional>
@@ -60,11 +61,17 @@ struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault;     // set when nothing was written
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
+    // The options do not fit the source (nothing was written): why.
+    std::optional<std::string> optionsFault;
 };
 
 // The message of a finished build: kBuildDoneMessage, then each question
 // left out with its line and type.
 std::string BuildDoneMessage(const BuildResult& result);
+
+// Why the options cannot go with a source of that many questions, or nothing:
+// a draw of more questions than the source holds.
+std::optional<std::string> CheckOptions(const TestOptions& options, int questions);
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file, in one replacement of the file. The source is the builder's
@@ -72,7 +79,9 @@ std::string BuildDoneMessage(const BuildResult& result);
 // GIFT (UTF-8), told apart by their content.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
+// The options that are on go into "inf"; one that is off is written as 0
+// only where an earlier build left it on.
 BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
-                          BuilderScratch& scratch);
+                          BuilderScratch& scratch, const TestOptions& options = {});
 
 } // namespace quiz

@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
+#include "testing/attempt.h"
 
 namespace quiz {
 
@@ -49,32 +50,37 @@ int TestNumber(std::string_view testName) {
     return n;
 }
 
-Question StartTest(accounts::SessionState& state, TestRecord* record) {
+Question StartTest(accounts::SessionState& state, TestRecord* record, const Attempt* attempt) {
     state.QuestionNo = 1;
     state.CorrectCount = 0;
-    Question first = ReadQuestion(CurrentTestFile(state), 1);
+    if (attempt != nullptr)
+        state.QuestionTotal = attempt->total();
+    Question first = AskedQuestion(CurrentTestFile(state), 1, attempt);
     if (record != nullptr)
         *record = TestRecord{state.CurrentTest, {}, first.text};
     return first;
 }
 
-AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record) {
+AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record,
+                    const Attempt* attempt) {
     const std::string file = CurrentTestFile(state);
     // The digit after "RadioButton".
     const std::string chosen =
         state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    const bool right = platform::asciiStored(chosen) == ReadRightAnswer(file, state.QuestionNo);
+    const bool right =
+        platform::asciiStored(StoredAnswerDigit(chosen, state.QuestionNo, attempt)) ==
+        ReadRightAnswer(file, AskedSection(state.QuestionNo, attempt));
     if (right)
         ++state.CorrectCount;
     if (record != nullptr)
         record->answers.push_back({state.QuestionNo, record->onScreen, right});
     ++state.QuestionNo;
-    state.QuestionTotal = ReadQuestionTotal(file);
+    state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)
         throw platform::RtlError("Файл теста \"" + platform::profilePath(file) +
                                  "\": число вопросов меньше 1!");
     if (state.QuestionNo <= state.QuestionTotal) {
-        next = ReadQuestion(file, state.QuestionNo);
+        next = AskedQuestion(file, state.QuestionNo, attempt);
         if (record != nullptr)
             record->onScreen = next.text;
         return AnswerResult::NextQuestion;

@@ -37,17 +37,23 @@ struct TestRecord {
 // The number n of "testn", or 0 for any other name.
 int TestNumber(std::string_view testName);
 
+struct Attempt;
+
 // Start of a test (CurrentTest set): question 1, nothing counted yet. The
-// record, when given, starts afresh.
-Question StartTest(accounts::SessionState& state, TestRecord* record = nullptr);
+// record, when given, starts afresh. With an attempt, its questions are asked
+// in its order and QuestionTotal is its number of questions.
+Question StartTest(accounts::SessionState& state, TestRecord* record = nullptr,
+                   const Attempt* attempt = nullptr);
 
 enum class AnswerResult { NextQuestion, Finished };
 
 // A double-click on an answer button (ChosenAnswer set): counts it, moves to
 // the next question and reads "vsego" anew. Throws the conversion error when
 // "vsego" is no integer, after QuestionNo and CorrectCount have moved. The
-// record, when given, keeps whether the answer was right.
-AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record = nullptr);
+// record, when given, keeps whether the answer was right. With an attempt,
+// the chosen letter is matched through its order and "vsego" is not read.
+AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record = nullptr,
+                    const Attempt* attempt = nullptr);
 
 // End of a test: Percent and Mark, stored as the test's entry of UserMarks,
 // which is then a change of this run to save.

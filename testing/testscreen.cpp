@@ -101,6 +101,10 @@ TestScreen::TestScreen(QWidget* parent)
                                       "Enter — жауап беру / ответить"),
                        hint->x(), hint->geometry().bottom() + 1, fontOf(kTimes, 12));
     keys->raise();
+
+    // Below the answers, where a long answer never reaches.
+    TimeLabel = label(Panel5, "TimeLabel", QString(), QRect(32, 480, 600, 32), fontOf(kTimes, 22));
+    TimeLabel->hide();
 }
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
@@ -177,6 +181,16 @@ void TestScreen::colourMemoAsScreen() {
     QPalette p = Memo1->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(p);
+}
+
+void TestScreen::showTimeLeft(const QString& text, bool lastMinute) {
+    TimeLabel->setText(text);
+    setTextColour(TimeLabel, lastMinute ? kRed : kBlack);
+    TimeLabel->show();
+}
+
+void TestScreen::hideTimeLeft() {
+    TimeLabel->hide();
 }
 
 QString TestScreen::question() const {

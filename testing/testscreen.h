@@ -49,6 +49,11 @@ public:
     // The marked answer, 1 to 5, or 0 when none is.
     int markedAnswer() const;
 
+    // The countdown of a timed test, red within its last minute; hidden for
+    // a test without a time limit.
+    void showTimeLeft(const QString& text, bool lastMinute);
+    void hideTimeLeft();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -61,6 +66,7 @@ private:
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};
     std::array<QLabel*, 5> letters_{};
+    QLabel* TimeLabel;
 };
 
 } // namespace quiz

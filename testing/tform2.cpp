@@ -5,6 +5,7 @@
 #include "app/text.h"
 #include "app/ui.h"
 #include "platform/paths.h"
+#include "testing/optionspanel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,8 @@ void ClickableEdit::mousePressEvent(QMouseEvent* event) {
 TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), state_(state) {
     setObjectName(QStringLiteral("Form2"));
-    setFixedSize(611, 256);
+    // The test's options lie below the fields, in a taller window.
+    setFixedSize(611, 256 + OptionsPanel::kHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -37,7 +39,7 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     setBackground(Panel1, kTeal);
-    Panel1->setGeometry(0, 0, 611, 256);
+    Panel1->setGeometry(0, 0, 611, 256 + OptionsPanel::kHeight);
     Panel1->setFont(fontOf(kSansSerif, 13, false));
 
     const QFont text = fontOf(kSansSerif, 16, false);
@@ -78,6 +80,8 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
         scratchEdits_[i]->hide();
     }
     showScratch();
+    options_ = new OptionsPanel(Panel1);
+    options_->move(0, 256);
 
     app::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
     app::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -113,8 +117,12 @@ void TForm2::Button1Click() {
     }
     const BuildResult result =
         BuildTestFile(QDir::fromNativeSeparators(Edit10->text()).toStdString(),
-                      app::stored(Edit9->text()), scratch_);
+                      app::stored(Edit9->text()), scratch_, options_->options());
     showScratch();
+    if (result.optionsFault) {
+        app::Dialogs::error(this, app::fromUtf8(*result.optionsFault));
+        return;
+    }
     if (result.fault) {
         app::Dialogs::error(this, QStringLiteral("Строка %1: %2")
                                       .arg(result.fault->line)

@@ -13,6 +13,8 @@ class QLabel;
 
 namespace quiz {
 
+class OptionsPanel;
+
 // A one-line edit that reports a mouse click.
 class ClickableEdit : public QLineEdit {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
     QLineEdit* Edit9;
     ClickableEdit* Edit10;
     QLabel* Label1;
+    OptionsPanel* options_;
     std::array<QLineEdit*, 8> scratchEdits_{};
 };
 

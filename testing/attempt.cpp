@@ -1,0 +1,169 @@
+#include "testing/attempt.h"
+
+#include "testing/session.h"
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+
+namespace quiz {
+
+AttemptRandom::AttemptRandom() {
+    std::uint32_t words[4] = {};
+    try {
+        std::random_device device;
+        for (auto& w : words)
+            w = device();
+    } catch (const std::exception&) {
+        // No random device: the time still differs from one run to the next.
+        words[0] = static_cast<std::uint32_t>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    }
+    std::seed_seq seeds(std::begin(words), std::end(words));
+    engine_.seed(seeds);
+}
+
+AttemptRandom::AttemptRandom(std::uint32_t seed) : engine_(seed) {}
+
+int AttemptRandom::below(int n) {
+    // The engine's own numbers, cut to a whole multiple of n so that no
+    // remainder is favoured; the distributions of the library differ between
+    // run times, this does not.
+    const std::uint64_t range = std::uint64_t{std::mt19937::max()} - std::mt19937::min() + 1;
+    const std::uint64_t bound = static_cast<std::uint64_t>(n);
+    const std::uint64_t limit = range - range % bound;
+    std::uint64_t x = 0;
+    do
+        x = engine_() - std::mt19937::min();
+    while (x >= limit);
+    return static_cast<int>(x % bound);
+}
+
+std::chrono::milliseconds SteadyAttemptClock::now() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+Attempt PlanAttempt(const TestOptions& options, int total, AttemptRandom& random) {
+    Attempt a;
+    const int asked = options.draw > 0 && options.draw < total ? options.draw : total;
+    std::vector<int> numbers(static_cast<std::size_t>(std::max(total, 0)));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    if (asked < total || options.shuffleQuestions) {
+        // The first `asked` steps of a Fisher-Yates shuffle: a draw in random order.
+        for (int i = 0; i < asked; ++i)
+            std::swap(numbers[static_cast<std::size_t>(i)],
+                      numbers[static_cast<std::size_t>(i + random.below(total - i))]);
+    }
+    numbers.resize(static_cast<std::size_t>(std::max(asked, 0)));
+    if (!options.shuffleQuestions)
+        std::sort(numbers.begin(), numbers.end());
+    a.questions = std::move(numbers);
+    for (std::size_t q = 0; q < a.questions.size(); ++q) {
+        std::array<int, 5> order = {1, 2, 3, 4, 5};
+        if (options.shuffleAnswers) {
+            for (int i = 4; i > 0; --i)
+                std::swap(order[static_cast<std::size_t>(i)],
+                          order[static_cast<std::size_t>(random.below(i + 1))]);
+        }
+        a.letters.push_back(order);
+    }
+    a.stripQuestionPlaces = options.shuffleQuestions || asked < total;
+    a.stripAnswerPlaces = options.shuffleAnswers;
+    a.limit = std::chrono::minutes(std::max(options.minutes, 0));
+    return a;
+}
+
+std::optional<Attempt> PlanAttempt(std::string_view file, AttemptRandom& random) {
+    const TestOptions options = ReadTestOptions(file);
+    if (!options.any())
+        return std::nullopt;
+    return PlanAttempt(options, ReadQuestionTotal(file), random);
+}
+
+namespace {
+
+bool blank(std::string_view rest) {
+    return rest.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+} // namespace
+
+platform::StoredText WithoutAnswerPlace(platform::StoredView text) {
+    const std::string_view t = text.bytes();
+    if (t.size() >= 3 && t[0] >= 'A' && t[0] <= 'E' && t[1] == ')' && t[2] == ' ' &&
+        !blank(t.substr(3)))
+        return platform::StoredText::fromBytes(std::string(t.substr(3)));
+    return platform::StoredText(text);
+}
+
+platform::StoredText WithoutQuestionPlace(platform::StoredView text) {
+    const std::string_view t = text.bytes();
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9')
+        ++digits;
+    if (digits > 0 && t.size() >= digits + 2 && t[digits] == '.' && t[digits + 1] == ' ' &&
+        !blank(t.substr(digits + 2)))
+        return platform::StoredText::fromBytes(std::string(t.substr(digits + 2)));
+    return platform::StoredText(text);
+}
+
+int AskedSection(int position, const Attempt* attempt) {
+    if (attempt == nullptr || position < 1 || position > attempt->total())
+        return position;
+    return attempt->questions[static_cast<std::size_t>(position - 1)];
+}
+
+Question AskedQuestion(std::string_view file, int position, const Attempt* attempt) {
+    const Question stored = ReadQuestion(file, AskedSection(position, attempt));
+    if (attempt == nullptr || position < 1 || position > attempt->total())
+        return stored;
+    const auto& letters = attempt->letters[static_cast<std::size_t>(position - 1)];
+    Question shown;
+    shown.text = attempt->stripQuestionPlaces ? WithoutQuestionPlace(stored.text) : stored.text;
+    for (std::size_t k = 0; k < shown.answers.size(); ++k) {
+        const auto& a = stored.answers[static_cast<std::size_t>(letters[k] - 1)];
+        shown.answers[k] = attempt->stripAnswerPlaces ? WithoutAnswerPlace(a) : a;
+    }
+    return shown;
+}
+
+std::string StoredAnswerDigit(const std::string& buttonDigit, int position,
+                              const Attempt* attempt) {
+    if (attempt == nullptr || position < 1 || position > attempt->total() ||
+        buttonDigit.size() != 1 || buttonDigit[0] < '1' || buttonDigit[0] > '5')
+        return buttonDigit;
+    const auto& letters = attempt->letters[static_cast<std::size_t>(position - 1)];
+    return std::to_string(letters[static_cast<std::size_t>(buttonDigit[0] - '1')]);
+}
+
+void RunOut(accounts::SessionState& state, const Attempt& attempt, TestRecord* record) {
+    const std::string file = CurrentTestFile(state);
+    for (int position = std::max(state.QuestionNo, 1); position <= attempt.total(); ++position) {
+        if (record == nullptr)
+            break;
+        const platform::StoredText text = position == state.QuestionNo
+                                              ? record->onScreen
+                                              : AskedQuestion(file, position, &attempt).text;
+        record->answers.push_back({position, text, false});
+    }
+    state.QuestionTotal = attempt.total();
+    state.QuestionNo = attempt.total() + 1;
+}
+
+std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,
+                                   std::chrono::milliseconds now) {
+    return std::max(std::chrono::milliseconds(0), start + attempt.limit - now);
+}
+
+std::string TimeLeftText(std::chrono::milliseconds left) {
+    const long long seconds = (std::max(static_cast<long long>(left.count()), 0LL) + 999) / 1000;
+    const auto twoDigits = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return "Қалған уақыт / Осталось: " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
+
+bool InLastMinute(std::chrono::milliseconds left) {
+    return left <= std::chrono::minutes(1);
+}
+
+} // namespace quiz

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "accounts/sessionstate.h"
+#include "platform/storedtext.h"
+#include "testing/options.h"
+#include "testing/testfile.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quiz {
+
+struct TestRecord;
+
+// The random source of the attempts' draws and orders: seeded from the
+// system's random device, or from a fixed seed where a test needs to know.
+class AttemptRandom {
+public:
+    AttemptRandom();
+    explicit AttemptRandom(std::uint32_t seed);
+    // A whole number from 0 to n - 1, each equally likely (n at least 1).
+    int below(int n);
+
+private:
+    std::mt19937 engine_;
+};
+
+// The clock of the time limits: monotonic, so that a change of the system
+// time neither shortens nor extends an attempt. Tests put their own in place.
+class AttemptClock {
+public:
+    virtual ~AttemptClock() = default;
+    virtual std::chrono::milliseconds now() const = 0;
+};
+
+class SteadyAttemptClock : public AttemptClock {
+public:
+    std::chrono::milliseconds now() const override;
+};
+
+// One attempt at a test file with options: the questions it asks in the
+// order shown, and the stored answer under each letter of each of them.
+struct Attempt {
+    std::vector<int> questions;              // section numbers, in the order asked
+    std::vector<std::array<int, 5>> letters; // per question asked: stored answer (1 to 5) at A to E
+    // Places that the texts carry ("3. ", "A) ") are wrong once the order
+    // changes: they are then left out.
+    bool stripQuestionPlaces = false;
+    bool stripAnswerPlaces = false;
+    std::chrono::milliseconds limit{0}; // 0: no time limit
+
+    int total() const { return static_cast<int>(questions.size()); }
+};
+
+// Draws and orders an attempt over the questions 1 to total. A draw of 0 or
+// of total or more asks them all; drawn questions keep the file's order
+// unless the questions are shuffled.
+Attempt PlanAttempt(const TestOptions& options, int total, AttemptRandom& random);
+
+// The attempt at the file, or nothing when the file has no options: it is then
+// asked as stored, question by question. Throws the conversion error when
+// "vsego" is no integer.
+std::optional<Attempt> PlanAttempt(std::string_view file, AttemptRandom& random);
+
+// A text without the place it carries, or unchanged when it carries none or
+// nothing would remain: an answer's "A) " to "E) ", a question's "12. ".
+platform::StoredText WithoutAnswerPlace(platform::StoredView text);
+platform::StoredText WithoutQuestionPlace(platform::StoredView text);
+
+// The section asked at a 1-based position: the position itself without an
+// attempt.
+int AskedSection(int position, const Attempt* attempt);
+// The question at a position as shown: its answers in the attempt's order.
+Question AskedQuestion(std::string_view file, int position, const Attempt* attempt);
+// The digit of the stored answer under the chosen button's digit.
+std::string StoredAnswerDigit(const std::string& buttonDigit, int position, const Attempt* attempt);
+
+inline constexpr std::string_view kTimeUpMessage =
+    "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"
+    "Время истекло: вопросы без ответа засчитаны как неверные.";
+
+// The time is up: the questions not answered count as wrong (the record
+// keeps them as missed, in the order they would have come) and the test is
+// over, ready to be graded out of the attempt's total.
+void RunOut(accounts::SessionState& state, const Attempt& attempt, TestRecord* record = nullptr);
+
+// Time left of an attempt that started at `start`, never below zero.
+std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,
+                                   std::chrono::milliseconds now);
+// "Қалған уақыт / Осталось: 09:59": minutes and seconds left, rounded up, so
+// that 00:00 shows only when the time is up.
+std::string TimeLeftText(std::chrono::milliseconds left);
+// The countdown turns red within the last minute.
+bool InLastMinute(std::chrono::milliseconds left);
+
+} // namespace quiz

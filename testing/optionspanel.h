@@ -1,0 +1,31 @@
+#pragma once
+
+#include "testing/options.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QSpinBox;
+
+namespace quiz {
+
+// The options of the test being built, under the builder window's fields:
+// ShuffleQuestions, ShuffleAnswers, DrawCount (0 for all) and TimeLimit in
+// minutes (0 for none). Kept from one build to the next, as the fields are.
+class OptionsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 120;
+
+    explicit OptionsPanel(QWidget* parent);
+
+    TestOptions options() const;
+
+private:
+    QCheckBox* ShuffleQuestions;
+    QCheckBox* ShuffleAnswers;
+    QSpinBox* DrawCount;
+    QSpinBox* TimeLimit;
+};
+
+} // namespace quiz
