@@ -6,9 +6,12 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace quiz {
 
@@ -55,14 +58,54 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
     return std::nullopt;
 }
 
+// Windows opens the device of such a name, whatever follows its first dot.
+bool isDeviceName(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 } // namespace
 
-std::optional<std::string_view> CheckTestName(platform::StoredView name) {
-    if (accounts::FirstControlCharacter(name))
-        return kTestNameControlMessage;
+accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
+    using accounts::Refusal;
+    const std::string_view name = stored.bytes();
+    if (name.empty())
+        return Refusal{kTestNameEmptyMessage};
+    if (accounts::FirstControlCharacter(stored))
+        return Refusal{kTestNameControlMessage};
+    // A folder in the name would put the file elsewhere ("..\..\evil");
+    // Windows refuses the rest of these in any file name.
+    if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos)
+        return Refusal{kTestNameFolderMessage};
+    // Windows drops a final dot or blank, so "users." would be users.ini.
+    if (name.back() == '.' || name.back() == ' ')
+        return Refusal{kTestNameEndMessage};
+    if (isDeviceName(name))
+        return Refusal{kTestNameDeviceMessage};
     if (name.size() > accounts::kLongestText)
-        return kTestNameTooLongMessage;
-    return std::nullopt;
+        return Refusal{kTestNameTooLongMessage};
+    return NewTestName(stored);
+}
+
+bool IsTestFile(const std::string& path) {
+    const platform::ProfileSection inf("inf", path);
+    if (!inf.has("vsego"))
+        return false;
+    try {
+        platform::StrToInt(accounts::crypt(inf.get("vsego", ""), accounts::kScrambleKey));
+    } catch (const platform::RtlError&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number) {
@@ -101,7 +144,7 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
     return checkQuestion(*open);
 }
 
-BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
+BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch) {
     std::vector<platform::StoredText> lines;
     for (auto& line :
@@ -114,8 +157,18 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     auto& v = scratch.values;
     BuilderScratch working = scratch;
     // A path is the system's own text (UTF-8 here).
-    platform::ProfileBatch batch(
-        platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
+    const std::string fileName = platform::codec::decode(name) + ".ini";
+    const std::string path = platform::profilePath("\\" + fileName);
+    platform::ProfileBatch batch(path);
+    // Under the file's lock: what stands there now is what would be replaced.
+    std::error_code ec;
+    if (std::filesystem::exists(platform::resolveCase(platform::fsPath(path)), ec) &&
+        !IsTestFile(path)) {
+        std::string message(kNotATestFileMessage);
+        message.replace(message.find("%s"), 2, fileName);
+        result.refusal = std::move(message);
+        return result;
+    }
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,

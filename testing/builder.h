@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/inputcheck.h"
 #include "platform/storedtext.h"
 
 #include <array>
@@ -30,14 +31,36 @@ struct SourceFault {
     std::string message;
 };
 
+inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
     "Название теста содержит недопустимый символ!";
 inline constexpr std::string_view kTestNameTooLongMessage =
     "Название теста не должно быть длиннее 2047 символов!";
+inline constexpr std::string_view kTestNameFolderMessage =
+    "Название теста не должно содержать символы \\ / : * ? \" < > |!";
+inline constexpr std::string_view kTestNameEndMessage =
+    "Название теста не должно заканчиваться точкой или пробелом!";
+inline constexpr std::string_view kTestNameDeviceMessage =
+    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM1-COM9, "
+    "LPT1-LPT9)!";
+inline constexpr std::string_view kNotATestFileMessage =
+    "Файл \"%s\" уже существует и не является файлом теста. Он не будет заменён: выберите "
+    "другое название теста!";
 
-// Why the typed test name cannot name the output file, or nothing: a control
-// character, or more than 2047 bytes.
-std::optional<std::string_view> CheckTestName(platform::StoredView name);
+// The typed name of a test to build, which names the file name + ".ini" in
+// the current directory: so it is a plain file name on every system.
+// Refused: an empty name; a control character; a folder separator or another
+// character that Windows forbids in file names ("\", "/", ":", "*", "?", "\"",
+// "<", ">", "|"); a name ending in a dot or a blank ("." and ".." among them);
+// a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, letter case
+// ignored, with any extension); more than 2047 bytes.
+class NewTestName : public accounts::CheckedText {
+public:
+    static accounts::Checked<NewTestName> parse(platform::StoredView name);
+
+private:
+    using CheckedText::CheckedText;
+};
 
 // Why one source line cannot be stored as it stands, or nothing: a control
 // character other than a tab, or more text than a read gives back whole.
@@ -52,13 +75,20 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault; // set when nothing was written
+    // Set, with nothing written, when the file exists and is no test file.
+    std::optional<std::string> refusal;
 };
+
+// Whether the file at that path is a test file: its "inf" section holds a
+// "vsego" that unscrambles to an integer.
+bool IsTestFile(const std::string& path);
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file (stored text, one line a line), in one replacement of the file.
-// Throws the run time's error when the source cannot be read, and "Unable to
-// write to ..." when the file cannot be written (it then stays as it was).
-BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
+// An existing file is replaced only when it is a test file. Throws the run
+// time's error when the source cannot be read, and "Unable to write to ..."
+// when the file cannot be written (it then stays as it was).
+BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch);
 
 } // namespace quiz
