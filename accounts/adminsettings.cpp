@@ -64,6 +64,8 @@ Checked<NewAdminSettings> NewAdminSettings::parse(platform::StoredView login,
     // administrator at the next start.
     if (login.empty())
         return Refusal{kEmptyLoginMessage};
+    if (login.bytes().substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        return Refusal{kLoginMarkMessage};
     auto checkedLogin = SettingsField::parse(login);
     if (!checkedLogin)
         return Refusal{checkedLogin.refusal()};

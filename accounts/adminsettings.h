@@ -21,6 +21,8 @@ inline constexpr std::string_view kSettingsTooLongMessage =
     "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
 inline constexpr std::string_view kEmptyLoginMessage = "Введите логин администратора!";
 inline constexpr std::string_view kEmptyAdminPasswordMessage = "Введите пароль администратора!";
+inline constexpr std::string_view kLoginMarkMessage =
+    "Логин администратора не должен начинаться с символов \"п»ү\"!";
 
 struct AdminSettings {
     platform::StoredText login;
@@ -55,8 +57,9 @@ private:
 };
 
 // What the settings screen may save: the password typed twice alike
-// ("Проверьте пароль!"), a login and a password that are not empty, and three
-// fields that can stand in the line.
+// ("Проверьте пароль!"), a login and a password that are not empty, a login
+// that does not begin with the bytes of a UTF-8 byte-order mark (which the
+// reader skips), and three fields that can stand in the line.
 class NewAdminSettings {
 public:
     static Checked<NewAdminSettings> parse(platform::StoredView login,

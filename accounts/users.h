@@ -83,8 +83,8 @@ SignInResult SignIn(SessionState& state, platform::StoredView name, platform::St
 enum class RegisterResult { Registered, AlreadyRegistered };
 
 // The register button, with a name and a password that passed their checks:
-// all or nothing. On Registered the users file holds the
-// new section (password, "test1" 1, the others 0) and the name ends the list;
+// all or nothing. On Registered the users file holds the new section
+// (password, "test1" 1, the others 0) and the name ends the list;
 // a failure to write leaves both files as they were. Whatever the outcome,
 // list becomes the list as the file holds it (with the new name when
 // registered). A list file that exists but cannot be read refuses with its

@@ -113,6 +113,11 @@ TEST(InputCheck, NewAdminSettings) {
         {"empty login", "", "pw", "pw", "log.txt", kEmptyLoginMessage},
         {"empty password", "admin", "", "", "log.txt", kEmptyAdminPasswordMessage},
         {"all empty", "", "", "", "", kEmptyLoginMessage},
+        {"login beginning with the bytes of a byte-order mark",
+         "\xEF\xBB\xBF"
+         "admin",
+         "pw", "pw", "log.txt", kLoginMarkMessage},
+        {"those bytes later in the login", "a\xEF\xBB\xBF", "pw", "pw", "log.txt", ""},
         {"CR LF in the login", "admin\r\nx", "pw", "pw", "log.txt", kSettingsControlMessage},
         {"line feed in the password", "admin", "p\nw", "p\nw", "log.txt", kSettingsControlMessage},
         {"carriage return in the log name", "admin", "pw", "pw", "log\r.txt",

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!settings.refusal().empty());
         if (!differ)
             FUZZ_CHECK(fields[0].empty() || fields[1].empty() ||
+                       fields[0].rfind("\xEF\xBB\xBF", 0) == 0 ||
                        !accounts::SettingsField::parse(stored(fields[0])) ||
                        !accounts::SettingsField::parse(stored(fields[1])) ||
                        !accounts::SettingsField::parse(stored(fields[2])));
