@@ -6,6 +6,12 @@
 
 namespace accounts {
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
 AdminSettings parseSettingsLine(platform::StoredView line) {
     std::string fields[3];
     std::size_t field = 0;
@@ -21,8 +27,11 @@ AdminSettings parseSettingsLine(platform::StoredView line) {
 }
 
 void LoadAdminSettings(SessionState& state) {
-    const std::string text =
+    const std::string file =
         platform::readFile(platform::nativeName(kSettingsFile), platform::FileErrors::RunTime);
+    std::string_view text = file;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     const AdminSettings s =
         parseSettingsLine(platform::StoredView::fromBytes(platform::firstLine(text)));
     state.AdminLogin = s.login;
@@ -31,46 +40,53 @@ void LoadAdminSettings(SessionState& state) {
     state.AdminSettingsLoaded = true;
 }
 
-SaveSettingsResult CheckSettingsField(platform::StoredView field) {
+bool AdminSettingsUsable(const SessionState& state) {
+    return state.AdminSettingsLoaded && !state.AdminLogin.empty() && !state.AdminPassword.empty();
+}
+
+Checked<SettingsField> SettingsField::parse(platform::StoredView field) {
     if (field.bytes().find('|') != std::string_view::npos)
-        return SaveSettingsResult::FieldHasBar;
+        return Refusal{kSettingsBarMessage};
     if (FirstControlCharacter(field))
-        return SaveSettingsResult::FieldHasControlCharacter;
+        return Refusal{kSettingsControlMessage};
     if (field.size() > kLongestText)
-        return SaveSettingsResult::FieldTooLong;
-    return SaveSettingsResult::Saved;
+        return Refusal{kSettingsTooLongMessage};
+    return SettingsField(field);
 }
 
-std::string_view SaveSettingsMessage(SaveSettingsResult result) {
-    switch (result) {
-    case SaveSettingsResult::Saved:
-        break;
-    case SaveSettingsResult::PasswordsDiffer:
-        return kPasswordCheckMessage;
-    case SaveSettingsResult::FieldHasBar:
-        return kSettingsBarMessage;
-    case SaveSettingsResult::FieldHasControlCharacter:
-        return kSettingsControlMessage;
-    case SaveSettingsResult::FieldTooLong:
-        return kSettingsTooLongMessage;
-    }
-    return {};
-}
-
-SaveSettingsResult SaveAdminSettings(platform::StoredView login, platform::StoredView password,
-                                     platform::StoredView passwordAgain,
-                                     platform::StoredView reportFile) {
+Checked<NewAdminSettings> NewAdminSettings::parse(platform::StoredView login,
+                                                  platform::StoredView password,
+                                                  platform::StoredView passwordAgain,
+                                                  platform::StoredView reportFile) {
     if (password != passwordAgain)
-        return SaveSettingsResult::PasswordsDiffer;
-    for (const auto field : {login, passwordAgain, reportFile}) {
-        if (const auto refusal = CheckSettingsField(field); refusal != SaveSettingsResult::Saved)
-            return refusal;
-    }
-    std::string line(login.bytes());
-    line.append("|").append(passwordAgain.bytes()).append("|").append(reportFile.bytes());
+        return Refusal{kPasswordCheckMessage};
+    // An empty login or password would leave nobody able to sign in as the
+    // administrator at the next start.
+    if (login.empty())
+        return Refusal{kEmptyLoginMessage};
+    if (login.bytes().substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        return Refusal{kLoginMarkMessage};
+    auto checkedLogin = SettingsField::parse(login);
+    if (!checkedLogin)
+        return Refusal{checkedLogin.refusal()};
+    if (passwordAgain.empty())
+        return Refusal{kEmptyAdminPasswordMessage};
+    auto checkedPassword = SettingsField::parse(passwordAgain);
+    if (!checkedPassword)
+        return Refusal{checkedPassword.refusal()};
+    auto checkedReport = SettingsField::parse(reportFile);
+    if (!checkedReport)
+        return Refusal{checkedReport.refusal()};
+    return NewAdminSettings(*std::move(checkedLogin), *std::move(checkedPassword),
+                            *std::move(checkedReport));
+}
+
+void SaveAdminSettings(const NewAdminSettings& settings) {
+    std::string line(settings.login().view().bytes());
+    line.append("|").append(settings.password().view().bytes());
+    line.append("|").append(settings.reportFile().view().bytes());
     line.append("\r\n");
     platform::replaceFile(platform::nativeName(kSettingsFile), line, platform::FileErrors::RunTime);
-    return SaveSettingsResult::Saved;
 }
 
 } // namespace accounts

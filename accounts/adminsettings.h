@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/inputcheck.h"
 #include "accounts/sessionstate.h"
 #include "platform/storedtext.h"
 
@@ -18,6 +19,10 @@ inline constexpr std::string_view kSettingsControlMessage =
     "символов!";
 inline constexpr std::string_view kSettingsTooLongMessage =
     "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
+inline constexpr std::string_view kEmptyLoginMessage = "Введите логин администратора!";
+inline constexpr std::string_view kEmptyAdminPasswordMessage = "Введите пароль администратора!";
+inline constexpr std::string_view kLoginMarkMessage =
+    "Логин администратора не должен начинаться с символов \"п»ү\"!";
 
 struct AdminSettings {
     platform::StoredText login;
@@ -29,30 +34,54 @@ struct AdminSettings {
 // has room for three fields, so text after a third "|" is dropped.
 AdminSettings parseSettingsLine(platform::StoredView line);
 
-// Reads the first line of the settings file into the session. Throws the run
-// time's I/O error ("File not found") when the file cannot be read; the
-// session is then left as it was.
+// Reads the first line of the settings file into the session; a leading
+// UTF-8 byte-order mark (a file saved by a text editor) is skipped. Throws
+// the run time's I/O error ("File not found") when the file cannot be read;
+// the session is then left as it was.
 void LoadAdminSettings(SessionState& state);
 
-enum class SaveSettingsResult {
-    Saved,
-    PasswordsDiffer,
-    FieldHasBar,
-    FieldHasControlCharacter,
-    FieldTooLong
+// Whether the loaded settings name an administrator: the file was read and
+// gave a login and a password. Otherwise nobody signs in as the
+// administrator.
+bool AdminSettingsUsable(const SessionState& state);
+
+// One field of the settings line. Refused: a "|" or a control character (CR
+// and LF among them), which would break the line and so change who signs
+// in; a text longer than a read gives back whole.
+class SettingsField : public CheckedText {
+public:
+    static Checked<SettingsField> parse(platform::StoredView field);
+
+private:
+    using CheckedText::CheckedText;
 };
 
-// Whether a field can stand in the settings line (Saved) or why not: a "|"
-// or a control character (CR and LF among them) would break the line and
-// so change who signs in; a longer text would not read back whole.
-SaveSettingsResult CheckSettingsField(platform::StoredView field);
-// The message of a refusal; empty for Saved.
-std::string_view SaveSettingsMessage(SaveSettingsResult result);
+// What the settings screen may save: the password typed twice alike
+// ("Проверьте пароль!"), a login and a password that are not empty, a login
+// that does not begin with the bytes of a UTF-8 byte-order mark (which the
+// reader skips), and three fields that can stand in the line.
+class NewAdminSettings {
+public:
+    static Checked<NewAdminSettings> parse(platform::StoredView login,
+                                           platform::StoredView password,
+                                           platform::StoredView passwordAgain,
+                                           platform::StoredView reportFile);
+    const SettingsField& login() const { return login_; }
+    const SettingsField& password() const { return password_; }
+    const SettingsField& reportFile() const { return reportFile_; }
 
-// Replaces the settings file with one line from the four edits' texts; the
-// running session keeps the settings it loaded. Writes nothing unless Saved.
-SaveSettingsResult SaveAdminSettings(platform::StoredView login, platform::StoredView password,
-                                     platform::StoredView passwordAgain,
-                                     platform::StoredView reportFile);
+private:
+    NewAdminSettings(SettingsField login, SettingsField password, SettingsField reportFile)
+        : login_(std::move(login)), password_(std::move(password)),
+          reportFile_(std::move(reportFile)) {}
+    SettingsField login_;
+    SettingsField password_;
+    SettingsField reportFile_;
+};
+
+// Replaces the settings file with the one line; the running session keeps
+// the settings it loaded. Throws the run time's I/O error when the file
+// cannot be written, which leaves it as it was.
+void SaveAdminSettings(const NewAdminSettings& settings);
 
 } // namespace accounts

@@ -22,26 +22,34 @@ std::optional<unsigned char> FirstControlCharacter(platform::StoredView text,
     return std::nullopt;
 }
 
-std::optional<std::string_view> CheckNewUserName(platform::StoredView stored) {
+Checked<UserName> UserName::parse(platform::StoredView stored) {
     const std::string_view name = stored.bytes();
+    if (name.empty())
+        return Refusal{kEmptyNameMessage};
     if (FirstControlCharacter(stored))
-        return kBadNameMessage;
+        return Refusal{kBadNameMessage};
     // " anna" would look exactly like "anna" in every list.
-    if (!name.empty() && (isBlank(name.front()) || isBlank(name.back())))
-        return kBadNameMessage;
+    if (isBlank(name.front()) || isBlank(name.back()))
+        return Refusal{kBadNameMessage};
+    // A bracket would end the section's header in the users file.
+    if (name.find_first_of("[]") != std::string_view::npos)
+        return Refusal{kBadNameMessage};
+    // "|" separates the fields of a results log line.
+    if (name.find('|') != std::string_view::npos)
+        return Refusal{kNameBarMessage};
     if (name.size() > kLongestText)
-        return kNameTooLongMessage;
-    return std::nullopt;
+        return Refusal{kNameTooLongMessage};
+    return UserName(stored);
 }
 
-std::optional<std::string_view> CheckNewPassword(platform::StoredView password) {
+Checked<Password> Password::parse(platform::StoredView password) {
     // The scrambling turns some control characters into a zero byte or a
     // line end, which the users file cannot hold.
     if (FirstControlCharacter(password))
-        return kPasswordControlMessage;
+        return Refusal{kPasswordControlMessage};
     if (password.size() > kLongestText)
-        return kPasswordTooLongMessage;
-    return std::nullopt;
+        return Refusal{kPasswordTooLongMessage};
+    return Password(password);
 }
 
 } // namespace accounts

@@ -5,9 +5,13 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 // Checks of typed text before it becomes stored data: what passes reads back
 // exactly as it was typed and cannot break the line or the file it goes into.
+// Each check is the only way to make its type, and the operations that store
+// such text take only that type, so no caller can skip the check. Text read
+// back from the files stays plain stored text and is never checked again.
 // Messages are UTF-8.
 namespace accounts {
 
@@ -17,22 +21,75 @@ static_assert(kLongestText == 2047, "the messages below name the limit");
 
 inline constexpr std::string_view kNameTooLongMessage =
     "Имя пользователя не должно быть длиннее 2047 символов!";
+inline constexpr std::string_view kNameBarMessage =
+    "Имя пользователя не должно содержать символ \"|\"!";
 inline constexpr std::string_view kPasswordControlMessage = "Пароль содержит недопустимый символ!";
 inline constexpr std::string_view kPasswordTooLongMessage =
     "Пароль не должен быть длиннее 2047 символов!";
+
+// Why a check refused a text.
+struct Refusal {
+    std::string_view message;
+};
+
+// What a check gives: the checked value, or the message of its refusal.
+template <typename T> class Checked {
+public:
+    Checked(T value) : value_(std::move(value)) {}          // NOLINT: a passed check
+    Checked(Refusal refusal) : refusal_(refusal.message) {} // NOLINT: a refused one
+    explicit operator bool() const { return value_.has_value(); }
+    const T& operator*() const& { return *value_; }
+    T&& operator*() && { return std::move(*value_); }
+    const T* operator->() const { return &*value_; }
+    // Empty when the check passed.
+    std::string_view refusal() const { return refusal_; }
+
+private:
+    std::optional<T> value_;
+    std::string_view refusal_;
+};
+
+// Stored text that has passed the check of its type.
+class CheckedText {
+public:
+    platform::StoredView view() const { return text_; }
+    operator platform::StoredView() const { return text_; } // NOLINT: checked text is stored text
+    const platform::StoredText& text() const { return text_; }
+    std::size_t size() const { return text_.size(); }
+
+protected:
+    explicit CheckedText(platform::StoredView text) : text_(text) {}
+
+private:
+    platform::StoredText text_;
+};
 
 // The first control character (a byte below 0x20, or 0x7F) that is not one of
 // the allowed ones (ASCII).
 std::optional<unsigned char> FirstControlCharacter(platform::StoredView text,
                                                    std::string_view allowed = {});
 
-// Why a name cannot be registered, or nothing: a control character or a
-// blank at either end ("Недопустимое имя пользователя!"), or more than
-// kLongestText bytes. Names stored before keep working: only registration
-// asks.
-std::optional<std::string_view> CheckNewUserName(platform::StoredView name);
-// Why a password cannot be registered: a control character, or more than
-// kLongestText bytes.
-std::optional<std::string_view> CheckNewPassword(platform::StoredView password);
+// A name for a new registration. Refused: an empty name ("Введите имя
+// пользователя!"); a control character, a blank at either end, "[" or "]"
+// (the users file's section syntax) ("Недопустимое имя пользователя!"); "|"
+// (the results log's field separator); more than kLongestText bytes.
+class UserName : public CheckedText {
+public:
+    static Checked<UserName> parse(platform::StoredView name);
+
+private:
+    using CheckedText::CheckedText;
+};
+
+// A password for a registration or a reset. Refused: a control character,
+// which the scrambling can turn into a zero byte or a line end; more than
+// kLongestText bytes. An empty password is a password.
+class Password : public CheckedText {
+public:
+    static Checked<Password> parse(platform::StoredView password);
+
+private:
+    using CheckedText::CheckedText;
+};
 
 } // namespace accounts

@@ -16,13 +16,13 @@ SettingsScreen::SettingsScreen(QWidget* parent)
     const QFont button = fontOf(kSansSerif, 19);
 
     label(this, "Label30", QStringLiteral("Введите логин администратора:"), 18, 22, text);
-    Edit3 = edit(this, "Edit3", QRect(16, 50, 345, 28), text);
+    Edit3 = storedTextEdit(edit(this, "Edit3", QRect(16, 50, 345, 28), text));
     label(this, "Label31", QStringLiteral("Введите пароль администратора"), 18, 88, text);
-    Edit4 = edit(this, "Edit4", QRect(16, 116, 345, 28), text, true);
+    Edit4 = storedTextEdit(edit(this, "Edit4", QRect(16, 116, 345, 28), text, true));
     label(this, "Label32", QStringLiteral("Введите пароль еще раз:"), 14, 152, text);
-    Edit5 = edit(this, "Edit5", QRect(16, 180, 345, 28), text, true);
+    Edit5 = storedTextEdit(edit(this, "Edit5", QRect(16, 180, 345, 28), text, true));
     label(this, "Label33", QStringLiteral("Укажите имя файл отчета"), 22, 220, text);
-    Edit6 = edit(this, "Edit6", QRect(16, 246, 345, 28), text);
+    Edit6 = storedTextEdit(edit(this, "Edit6", QRect(16, 246, 345, 28), text));
     // Design texts, until the settings are loaded.
     fill(QStringLiteral("Edit3"), QStringLiteral("Edit4"), QStringLiteral("Edit6"));
     Edit5->setText(QStringLiteral("Edit5"));

@@ -17,9 +17,9 @@ SignInScreen::SignInScreen(QWidget* parent)
 
     label(this, "Label37", QStringLiteral("Авторизация:"), 200, 16, fontOf(kTimes, 32), kBlue);
     label(this, "Label1", QStringLiteral("Қолданушы"), 27, 63, caption);
-    Edit2 = edit(this, "Edit2", QRect(195, 59, 342, 28), typed);
+    Edit2 = storedTextEdit(edit(this, "Edit2", QRect(195, 59, 342, 28), typed));
     label(this, "Label2", QStringLiteral("Пароль:"), 27, 107, caption);
-    MaskEdit1 = edit(this, "MaskEdit1", QRect(195, 109, 342, 28), typed, true);
+    MaskEdit1 = storedTextEdit(edit(this, "MaskEdit1", QRect(195, 109, 342, 28), typed, true));
     label(this, "Label38", QStringLiteral("Егер сіз тіркелген болсаңыз, басыңыз:"), 24, 176,
           caption);
     auto* signIn = speedButton(this, "SpeedButton3", QStringLiteral("Әрі қарай>>"),

@@ -1,5 +1,6 @@
 #include "accounts/users.h"
 
+#include "accounts/adminsettings.h"
 #include "accounts/scrambled.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -97,13 +98,6 @@ bool passwordMatches(const ScrambledSection& user, platform::StoredView typed) {
 
 std::uint8_t lowEightBits(const platform::StoredText& text) {
     return static_cast<std::uint8_t>(static_cast<unsigned>(platform::StrToInt(text)) & 0xFFu);
-}
-
-bool storableAsSection(platform::StoredView stored) {
-    const std::string_view name = stored.bytes();
-    if (name.find_first_of(std::string_view("[]\r\n\0", 5)) != std::string_view::npos)
-        return false;
-    return name.find_first_not_of(" \t") != std::string_view::npos;
 }
 
 std::string hex(std::uint64_t value) {
@@ -205,7 +199,12 @@ bool WriteUserMarks(platform::StoredView name,
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu) {
     state.CurrentUser = platform::StoredText(name);
-    if (state.AdminSettingsLoaded && name == state.AdminLogin) {
+    if (!AdminSettingsUsable(state)) {
+        // Nobody may take the administrator's place, nor be told only that
+        // the name or the password is wrong.
+        if (name.empty() || name == state.AdminLogin)
+            return SignInResult::AdminSettingsBroken;
+    } else if (name == state.AdminLogin) {
         if (password != state.AdminPassword)
             return SignInResult::AdminWrongPassword;
         state.Registration.reset();
@@ -229,13 +228,9 @@ SignInResult SignIn(SessionState& state, platform::StoredView name, platform::St
 }
 
 RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredText>& list,
-                            platform::StoredView name, platform::StoredView password,
+                            const UserName& name, const Password& password,
                             const std::function<void(RegistryStep)>& onStep) {
-    state.CurrentUser = platform::StoredText(name);
-    if (name.empty())
-        return RegisterResult::EmptyName;
-    if (!storableAsSection(name))
-        return RegisterResult::BadName;
+    state.CurrentUser = name.text();
 
     const RegistryLock lock;
     reach(onStep, RegistryStep::Locked);
@@ -266,13 +261,13 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
     // registration is ever without it.
     const platform::StoredText stamp = NewRegistrationStamp();
     std::vector<std::pair<std::string, std::string>> values = {
-        {"password", crypt(password.bytes(), kScrambleKey)},
+        {"password", crypt(password.view().bytes(), kScrambleKey)},
         {std::string(kRegistrationKey), crypt(stamp.bytes(), kScrambleKey)},
         {"test1", crypt("1", kScrambleKey)}};
     for (int n = 2; n <= 12; ++n)
         values.emplace_back(quiz::TestName(n), crypt("0", kScrambleKey));
     try {
-        platform::WritePrivateProfileKeys(name.bytes(), values, lock.usersFile(),
+        platform::WritePrivateProfileKeys(name.view().bytes(), values, lock.usersFile(),
                                           &lock.usersLock());
     } catch (const platform::RtlError&) {
         list = merged;
@@ -337,11 +332,11 @@ void RemoveUser(std::vector<platform::StoredText>& list, platform::StoredView na
     RemoveUserLocked(list, name, std::nullopt);
 }
 
-bool ResetUserPassword(platform::StoredView name, platform::StoredView password) {
+bool ResetUserPassword(platform::StoredView name, const Password& password) {
     platform::ProfileBatch users(platform::profilePath(kUsersFile));
     if (!users.hasSection(name.bytes()))
         return false;
-    users.write(name.bytes(), "password", crypt(password.bytes(), kScrambleKey));
+    users.write(name.bytes(), "password", crypt(password.view().bytes(), kScrambleKey));
     users.save();
     return true;
 }

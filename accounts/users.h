@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/inputcheck.h"
 #include "accounts/scrambled.h"
 #include "accounts/sessionstate.h"
 #include "platform/storedtext.h"
@@ -44,6 +45,8 @@ platform::StoredText NewRegistrationStamp();
 // The stamp of a section read already; empty for a section from before
 // stamps (or none at all).
 platform::StoredText RegistrationStamp(const ScrambledSection& user);
+inline constexpr std::string_view kSettingsBrokenMessage =
+    "Файл настроек администратора повреждён или пуст. Восстановите файл data\\info\\tumb.db!";
 
 // The users list, one name a line. Throws "Cannot open file ..." with the
 // list's full path when the file cannot be read.
@@ -89,27 +92,37 @@ bool WriteUserMarks(platform::StoredView name,
                     const std::optional<platform::StoredText>& registration,
                     const std::vector<std::pair<int, std::uint8_t>>& marks);
 
-enum class SignInResult { Admin, AdminWrongPassword, Student, WrongNameOrPassword };
+enum class SignInResult {
+    Admin,
+    AdminWrongPassword,
+    // The settings file gave no login or no password: nobody is the
+    // administrator until it is restored.
+    AdminSettingsBroken,
+    Student,
+    WrongNameOrPassword
+};
 
 // The sign-in button: sets CurrentUser; the administrator path when the name
 // equals the loaded login exactly; else the student path, which loads marks
 // 1 to 10 and disables, through enable, what each mark below 3 has not
-// unlocked, and remembers the section's registration stamp. Menu modes and
-// SignedIn are the caller's.
+// unlocked, and remembers the section's registration stamp. While the
+// settings are unusable, an empty name or the name that was loaded as the
+// login is AdminSettingsBroken. Menu modes and SignedIn are the caller's.
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
                     quiz::MenuItems& menu);
 
-enum class RegisterResult { Registered, EmptyName, BadName, AlreadyRegistered };
+enum class RegisterResult { Registered, AlreadyRegistered };
 
-// The register button: all or nothing. On Registered the users file holds the
-// new section (password, a new registration stamp, "test1" 1, the others 0),
-// remembered in the state, and the name ends the list;
+// The register button, with a name and a password that passed their checks:
+// all or nothing. On Registered the users file holds the new section
+// (password, a new registration stamp, "test1" 1, the others 0), remembered
+// in the state, and the name ends the list;
 // a failure to write leaves both files as they were. Whatever the outcome,
 // list becomes the list as the file holds it (with the new name when
 // registered). A list file that exists but cannot be read refuses with its
 // read error.
 RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredText>& list,
-                            platform::StoredView name, platform::StoredView password,
+                            const UserName& name, const Password& password,
                             const std::function<void(RegistryStep)>& onStep = {});
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
@@ -132,6 +145,6 @@ void RemoveUser(std::vector<platform::StoredText>& list, platform::StoredView na
 // Writes the scrambled "password" of the user's section in one locked
 // replacement, nothing else. False, writing nothing, when the section has
 // gone meanwhile.
-bool ResetUserPassword(platform::StoredView name, platform::StoredView password);
+bool ResetUserPassword(platform::StoredView name, const Password& password);
 
 } // namespace accounts

@@ -103,10 +103,10 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("NewPasswordDialog"));
     dialog.setWindowTitle(caption);
-    auto* first =
-        ui::edit(&dialog, "NewPasswordEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true);
-    auto* second =
-        ui::edit(&dialog, "NewPasswordAgainEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true);
+    auto* first = ui::storedTextEdit(
+        ui::edit(&dialog, "NewPasswordEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true));
+    auto* second = ui::storedTextEdit(
+        ui::edit(&dialog, "NewPasswordAgainEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true));
     first->setMinimumWidth(300);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     auto* form = new QFormLayout(&dialog);

@@ -518,6 +518,9 @@ void TForm1::SpeedButton3Click() {
         break;
     case accounts::SignInResult::AdminWrongPassword:
         break;
+    case accounts::SignInResult::AdminSettingsBroken:
+        Dialogs::error(this, fromUtf8(accounts::kSettingsBrokenMessage));
+        break;
     case accounts::SignInResult::Student:
         EnterStudentMode();
         state_.SignedIn = true;
@@ -537,14 +540,13 @@ void TForm1::SpeedButton1Click() {
         return;
     }
     const platform::StoredText storedName = stored(name);
-    const platform::StoredText storedPassword = stored(password);
-    auto refusal = accounts::CheckNewUserName(storedName);
-    if (!refusal)
-        refusal = accounts::CheckNewPassword(storedPassword);
-    if (refusal) {
+    const auto checkedName = accounts::UserName::parse(storedName);
+    const auto checkedPassword = accounts::Password::parse(stored(password));
+    if (!checkedName || !checkedPassword) {
         // Every press of the button takes the name, as the registration does.
         state_.CurrentUser = storedName;
-        Dialogs::error(this, fromUtf8(*refusal));
+        Dialogs::error(this,
+                       fromUtf8(!checkedName ? checkedName.refusal() : checkedPassword.refusal()));
         return;
     }
     // The list comes back as the file holds it, whatever the outcome.
@@ -552,16 +554,10 @@ void TForm1::SpeedButton1Click() {
         TForm1* form;
         ~ShowListAfterwards() { form->showUsers(); }
     } showList{this};
-    switch (accounts::RegisterUser(state_, users_, storedName, storedPassword)) {
+    switch (accounts::RegisterUser(state_, users_, *checkedName, *checkedPassword)) {
     case accounts::RegisterResult::Registered:
         showUsers();
         Dialogs::information(this, fromUtf8(accounts::kRegisteredMessage));
-        break;
-    case accounts::RegisterResult::EmptyName:
-        Dialogs::error(this, fromUtf8(accounts::kEmptyNameMessage));
-        break;
-    case accounts::RegisterResult::BadName:
-        Dialogs::error(this, fromUtf8(accounts::kBadNameMessage));
         break;
     case accounts::RegisterResult::AlreadyRegistered:
         Dialogs::error(this, fromUtf8(accounts::kAlreadyRegisteredMessage));
@@ -593,11 +589,14 @@ void TForm1::SpeedButton6Click() {
 }
 
 void TForm1::SpeedButton7Click() {
-    const auto result =
-        accounts::SaveAdminSettings(stored(Panel7->login()), stored(Panel7->password()),
-                                    stored(Panel7->passwordAgain()), stored(Panel7->reportFile()));
-    if (result != accounts::SaveSettingsResult::Saved)
-        Dialogs::error(this, fromUtf8(accounts::SaveSettingsMessage(result)));
+    const auto settings = accounts::NewAdminSettings::parse(
+        stored(Panel7->login()), stored(Panel7->password()), stored(Panel7->passwordAgain()),
+        stored(Panel7->reportFile()));
+    if (!settings) {
+        Dialogs::error(this, fromUtf8(settings.refusal()));
+        return;
+    }
+    accounts::SaveAdminSettings(*settings);
 }
 
 void TForm1::nredClick() {

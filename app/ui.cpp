@@ -1,5 +1,6 @@
 #include "app/ui.h"
 
+#include "accounts/inputcheck.h"
 #include "app/fonts.h"
 #include "app/text.h"
 
@@ -91,6 +92,11 @@ QLineEdit* edit(QWidget* parent, const char* name, const QRect& box, const QFont
         e->setEchoMode(QLineEdit::Password);
         e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     }
+    return e;
+}
+
+QLineEdit* storedTextEdit(QLineEdit* e) {
+    e->setMaxLength(static_cast<int>(accounts::kLongestText));
     return e;
 }
 

@@ -48,6 +48,9 @@ QLabel* picture(QWidget* parent, const char* name, const QString& image, const Q
 // A one-line edit; a masked one shows "*" for every character.
 QLineEdit* edit(QWidget* parent, const char* name, const QRect& box, const QFont& font,
                 bool masked = false);
+// An edit whose text becomes stored data takes no more text than a read of
+// the data gives back whole (2,047 characters), typed or pasted.
+QLineEdit* storedTextEdit(QLineEdit* edit);
 // A button that takes no keyboard focus and is never a default button; a flat
 // one shows its raised edge only under the mouse.
 QToolButton* speedButton(QWidget* parent, const char* name, const QString& text, const QRect& box,

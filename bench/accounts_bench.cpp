@@ -32,11 +32,13 @@ static void RegisterNewStudent(benchmark::State& state) {
     const double base = secondsPerCall([&] { plainReadWrite(path); });
     std::vector<platform::StoredText> list = accounts::LoadUsersList();
     const std::size_t before = list.size();
+    const auto password = accounts::Password::parse(platform::asciiStored("pw"));
     int i = 0;
     runAgainst(state, base, "x_read_plus_write", [&] {
         accounts::SessionState s;
-        accounts::RegisterUser(s, list, platform::asciiStored("newcomer" + std::to_string(i++)),
-                               platform::asciiStored("pw"));
+        const auto name =
+            accounts::UserName::parse(platform::asciiStored("newcomer" + std::to_string(i++)));
+        accounts::RegisterUser(s, list, *name, *password);
     });
     // Leave the shared file as it was made.
     for (int k = 0; k < i; ++k)

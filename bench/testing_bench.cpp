@@ -36,13 +36,13 @@ static void BuildThousandQuestions(benchmark::State& state) {
     platform::replaceFile(platform::utf8Path(dir / "source.txt"), source(1000),
                           platform::FileErrors::RunTime);
     quiz::BuilderScratch scratch;
-    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("Test1"),
-                        scratch);
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"),
+                        *quiz::NewTestName::parse(platform::asciiStored("Test1")), scratch);
     const double base =
         secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
     runAgainst(state, base, "x_read_plus_write", [&] {
-        quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("Test1"),
-                            scratch);
+        quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"),
+                            *quiz::NewTestName::parse(platform::asciiStored("Test1")), scratch);
     });
 }
 BENCHMARK(BuildThousandQuestions)->Unit(benchmark::kMillisecond);
@@ -53,8 +53,8 @@ static void AnswerOnThousandQuestions(benchmark::State& state) {
                           platform::FileErrors::RunTime);
     std::filesystem::current_path(dir / "data" / "tests");
     quiz::BuilderScratch scratch;
-    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"), platform::asciiStored("test1"),
-                        scratch);
+    quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"),
+                        *quiz::NewTestName::parse(platform::asciiStored("test1")), scratch);
     std::filesystem::current_path(dir);
     const std::string path = platform::utf8Path(dir / "data" / "tests" / "test1.ini");
     const double base = secondsPerCall([&] { plainRead(path); });

@@ -13,10 +13,16 @@ constexpr std::string_view kLogSeparator = " | ";
 } // namespace
 
 std::string CsvField(std::string_view utf8) {
-    if (utf8.find_first_of(";\"\r\n") == std::string_view::npos)
-        return std::string(utf8);
+    // A spreadsheet takes a cell that begins so for a formula ("=1+2",
+    // "=HYPERLINK(...)"); the apostrophe makes it text.
+    std::string cell;
+    if (!utf8.empty() && std::string_view("=+-@\t\r").find(utf8.front()) != std::string_view::npos)
+        cell = "'";
+    cell.append(utf8);
+    if (cell.find_first_of(";\"\r\n") == std::string::npos)
+        return cell;
     std::string out = "\"";
-    for (const char c : utf8) {
+    for (const char c : cell) {
         if (c == '"')
             out += '"';
         out += c;

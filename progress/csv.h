@@ -13,6 +13,8 @@ namespace progress {
 using CsvRows = std::vector<std::vector<std::string>>;
 
 // A field quoted when it holds ";", a quote or a line break; quotes doubled.
+// One that begins with "=", "+", "-", "@", a tab or a carriage return gets a
+// leading apostrophe, so that no spreadsheet evaluates it.
 std::string CsvField(std::string_view utf8);
 std::string CsvText(const CsvRows& rows);
 // One atomic replacement of the file; throws "Cannot create file ..." and

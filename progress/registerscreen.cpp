@@ -301,7 +301,12 @@ void RegisterScreen::ResetPasswordButtonClick() {
         app::Dialogs::error(this, app::fromUtf8(accounts::kPasswordCheckMessage));
         return;
     }
-    if (!accounts::ResetUserPassword(*name, app::stored(password))) {
+    const auto checked = accounts::Password::parse(app::stored(password));
+    if (!checked) {
+        app::Dialogs::error(this, app::fromUtf8(checked.refusal()));
+        return;
+    }
+    if (!accounts::ResetUserPassword(*name, *checked)) {
         app::Dialogs::error(this, app::fromUtf8(accounts::kUserGoneMessage));
         reload();
     }

@@ -6,10 +6,13 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 #include "testing/exchange.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace quiz {
 
@@ -69,9 +72,26 @@ void writeOptions(platform::ProfileBatch& batch, const std::string& path,
     }
 }
 
-std::string fileOf(platform::StoredView name) {
+std::string fileNameOf(platform::StoredView name) {
     // A path is the system's own text (UTF-8 here).
-    return platform::profilePath("\\" + platform::codec::decode(name) + ".ini");
+    return platform::codec::decode(name) + ".ini";
+}
+
+std::string fileOf(platform::StoredView name) {
+    return platform::profilePath("\\" + fileNameOf(name));
+}
+
+// Called under the file's lock: what stands there now is what would be
+// replaced. True, with the refusal set, when that is no test file.
+bool refuseNonTestFile(platform::StoredView name, const std::string& path, BuildResult& result) {
+    std::error_code ec;
+    if (!std::filesystem::exists(platform::resolveCase(platform::fsPath(path)), ec) ||
+        IsTestFile(path))
+        return false;
+    std::string message(kNotATestFileMessage);
+    message.replace(message.find("%s"), 2, fileNameOf(name));
+    result.refusal = std::move(message);
+    return true;
 }
 
 // A test from a bank's multiple-choice questions, numbered from 1 in the
@@ -93,6 +113,8 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         return result;
     const std::string path = fileOf(name);
     platform::ProfileBatch batch(path);
+    if (refuseNonTestFile(name, path, result))
+        return result;
     BuilderScratch working = scratch;
     int counter = 0;
     for (const ImportedQuestion& imported : bank.questions) {
@@ -115,6 +137,21 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     return result;
 }
 
+// Windows opens the device of such a name, whatever follows its first dot.
+bool isDeviceName(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 } // namespace
 
 std::string BuildDoneMessage(const BuildResult& result) {
@@ -126,12 +163,37 @@ std::string BuildDoneMessage(const BuildResult& result) {
     return message;
 }
 
-std::optional<std::string_view> CheckTestName(platform::StoredView name) {
-    if (accounts::FirstControlCharacter(name))
-        return kTestNameControlMessage;
+accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
+    using accounts::Refusal;
+    const std::string_view name = stored.bytes();
+    if (name.empty())
+        return Refusal{kTestNameEmptyMessage};
+    if (accounts::FirstControlCharacter(stored))
+        return Refusal{kTestNameControlMessage};
+    // A folder in the name would put the file elsewhere ("..\..\evil");
+    // Windows refuses the rest of these in any file name.
+    if (name.find_first_of("\\/:*?\"<>|") != std::string_view::npos)
+        return Refusal{kTestNameFolderMessage};
+    // Windows drops a final dot or blank, so "users." would be users.ini.
+    if (name.back() == '.' || name.back() == ' ')
+        return Refusal{kTestNameEndMessage};
+    if (isDeviceName(name))
+        return Refusal{kTestNameDeviceMessage};
     if (name.size() > accounts::kLongestText)
-        return kTestNameTooLongMessage;
-    return std::nullopt;
+        return Refusal{kTestNameTooLongMessage};
+    return NewTestName(stored);
+}
+
+bool IsTestFile(const std::string& path) {
+    const platform::ProfileSection inf("inf", path);
+    if (!inf.has("vsego"))
+        return false;
+    try {
+        platform::StrToInt(accounts::crypt(inf.get("vsego", ""), accounts::kScrambleKey));
+    } catch (const platform::RtlError&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number) {
@@ -177,7 +239,7 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
     return std::nullopt;
 }
 
-BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
+BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options) {
     const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
     const SourceFormat format = DetectSourceFormat(source);
@@ -199,6 +261,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     BuilderScratch working = scratch;
     const std::string path = fileOf(name);
     platform::ProfileBatch batch(path);
+    if (refuseNonTestFile(name, path, result))
+        return result;
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/inputcheck.h"
 #include "platform/storedtext.h"
 #include "testing/options.h"
 
@@ -31,14 +32,36 @@ struct SourceFault {
     std::string message;
 };
 
+inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
     "Название теста содержит недопустимый символ!";
 inline constexpr std::string_view kTestNameTooLongMessage =
     "Название теста не должно быть длиннее 2047 символов!";
+inline constexpr std::string_view kTestNameFolderMessage =
+    "Название теста не должно содержать символы \\ / : * ? \" < > |!";
+inline constexpr std::string_view kTestNameEndMessage =
+    "Название теста не должно заканчиваться точкой или пробелом!";
+inline constexpr std::string_view kTestNameDeviceMessage =
+    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM1-COM9, "
+    "LPT1-LPT9)!";
+inline constexpr std::string_view kNotATestFileMessage =
+    "Файл \"%s\" уже существует и не является файлом теста. Он не будет заменён: выберите "
+    "другое название теста!";
 
-// Why the typed test name cannot name the output file, or nothing: a control
-// character, or more than 2047 bytes.
-std::optional<std::string_view> CheckTestName(platform::StoredView name);
+// The typed name of a test to build, which names the file name + ".ini" in
+// the current directory: so it is a plain file name on every system.
+// Refused: an empty name; a control character; a folder separator or another
+// character that Windows forbids in file names ("\", "/", ":", "*", "?", "\"",
+// "<", ">", "|"); a name ending in a dot or a blank ("." and ".." among them);
+// a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, letter case
+// ignored, with any extension); more than 2047 bytes.
+class NewTestName : public accounts::CheckedText {
+public:
+    static accounts::Checked<NewTestName> parse(platform::StoredView name);
+
+private:
+    using CheckedText::CheckedText;
+};
 
 // Why one source line cannot be stored as it stands, or nothing: a control
 // character other than a tab, or more text than a read gives back whole.
@@ -63,6 +86,8 @@ struct BuildResult {
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
     // The options do not fit the source (nothing was written): why.
     std::optional<std::string> optionsFault;
+    // Set, with nothing written, when the file exists and is no test file.
+    std::optional<std::string> refusal;
 };
 
 // The message of a finished build: kBuildDoneMessage, then each question
@@ -73,15 +98,20 @@ std::string BuildDoneMessage(const BuildResult& result);
 // a draw of more questions than the source holds.
 std::optional<std::string> CheckOptions(const TestOptions& options, int questions);
 
+// Whether the file at that path is a test file: its "inf" section holds a
+// "vsego" that unscrambles to an integer.
+bool IsTestFile(const std::string& path);
+
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file, in one replacement of the file. The source is the builder's
 // own format (stored text, one line a line), or a question bank in Aiken or
-// GIFT (UTF-8), told apart by their content.
+// GIFT (UTF-8), told apart by their content. An existing file is replaced
+// only when it is a test file.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 // The options that are on go into "inf"; one that is off is written as 0
 // only where an earlier build left it on.
-BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView name,
+BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options = {});
 
 } // namespace quiz

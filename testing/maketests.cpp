@@ -21,10 +21,18 @@ int main(int argc, char** argv) {
             const std::string name = platform::utf8Path(source.stem());
             std::filesystem::remove(out / (name + ".ini"));
             std::filesystem::current_path(out);
+            const auto checked = quiz::NewTestName::parse(platform::codec::encode(name));
+            if (!checked) {
+                std::fprintf(stderr, "%s: %s\n", argv[i], std::string(checked.refusal()).c_str());
+                return 1;
+            }
             quiz::BuilderScratch scratch;
-            const auto result = quiz::BuildTestFile(platform::utf8Path(source),
-                                                    platform::codec::encode(name), scratch);
+            const auto result = quiz::BuildTestFile(platform::utf8Path(source), *checked, scratch);
             std::filesystem::remove(out / ("." + name + ".ini.lock"));
+            if (result.refusal) {
+                std::fprintf(stderr, "%s: %s\n", argv[i], result.refusal->c_str());
+                return 1;
+            }
             if (result.fault) {
                 std::fprintf(stderr, "%s:%d: %s\n", argv[i], result.fault->line,
                              result.fault->message.c_str());

@@ -43,7 +43,7 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     Panel1->setFont(fontOf(kSansSerif, 13, false));
 
     const QFont text = fontOf(kSansSerif, 16, false);
-    Edit9 = edit(Panel1, "Edit9", QRect(24, 24, 561, 28), text);
+    Edit9 = storedTextEdit(edit(Panel1, "Edit9", QRect(24, 24, 561, 28), text));
     Edit9->setText(QStringLiteral("Введите название теста (Test1-Test10)"));
     Edit10 = new ClickableEdit(Panel1);
     Edit10->setObjectName(QStringLiteral("Edit10"));
@@ -111,16 +111,17 @@ void TForm2::Edit10Click() {
 }
 
 void TForm2::Button1Click() {
-    if (const auto refusal = CheckTestName(app::stored(Edit9->text()))) {
-        app::Dialogs::error(this, app::fromUtf8(*refusal));
+    const auto name = NewTestName::parse(app::stored(Edit9->text()));
+    if (!name) {
+        app::Dialogs::error(this, app::fromUtf8(name.refusal()));
         return;
     }
     const BuildResult result =
-        BuildTestFile(QDir::fromNativeSeparators(Edit10->text()).toStdString(),
-                      app::stored(Edit9->text()), scratch_, options_->options());
+        BuildTestFile(QDir::fromNativeSeparators(Edit10->text()).toStdString(), *name, scratch_,
+                      options_->options());
     showScratch();
-    if (result.optionsFault) {
-        app::Dialogs::error(this, app::fromUtf8(*result.optionsFault));
+    if (const auto& refusal = result.optionsFault ? result.optionsFault : result.refusal) {
+        app::Dialogs::error(this, app::fromUtf8(*refusal));
         return;
     }
     if (result.fault) {

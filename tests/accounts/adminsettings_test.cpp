@@ -66,25 +66,58 @@ TEST_F(SettingsFile, MissingFileIsTheRunTimeErrorAndChangesNothing) {
     EXPECT_EQ(state.AdminLogin, ""_st);
 }
 
-TEST_F(SettingsFile, SavingWritesOneLineOrNothing) {
+// The settings as a text editor or a damaged disk leaves them: only a file
+// with a login and a password names an administrator.
+TEST_F(SettingsFile, WhatAFileGives) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        AdminSettings expected;
+        bool usable;
+    } cases[] = {
+        {"plain", "root|pw|report.txt\r\n", {"root"_st, "pw"_st, "report.txt"_st}, true},
+        {"byte-order mark of a text editor",
+         "\xEF\xBB\xBFroot|pw|report.txt\r\n",
+         {"root"_st, "pw"_st, "report.txt"_st},
+         true},
+        {"byte-order mark only", "\xEF\xBB\xBF", {""_st, ""_st, ""_st}, false},
+        {"a mark's bytes elsewhere stay",
+         "r\xEF\xBB\xBFoot|pw|x",
+         {"r\xEF\xBB\xBFoot"_st, "pw"_st, "x"_st},
+         true},
+        {"empty", "", {""_st, ""_st, ""_st}, false},
+        {"an empty line", "\r\n", {""_st, ""_st, ""_st}, false},
+        {"a bar only", "|", {""_st, ""_st, ""_st}, false},
+        {"two bars", "||report.txt\r\n", {""_st, ""_st, "report.txt"_st}, false},
+        {"no password", "root||report.txt\r\n", {"root"_st, ""_st, "report.txt"_st}, false},
+        {"no login", "|pw|report.txt\r\n", {""_st, "pw"_st, "report.txt"_st}, false},
+    };
+    for (const auto& c : cases) {
+        testsupport::spit(file, c.bytes);
+        SessionState state;
+        LoadAdminSettings(state);
+        EXPECT_EQ(state.AdminLogin, c.expected.login) << c.name;
+        EXPECT_EQ(state.AdminPassword, c.expected.password) << c.name;
+        EXPECT_EQ(state.ReportFile, c.expected.reportFile) << c.name;
+        EXPECT_EQ(AdminSettingsUsable(state), c.usable) << c.name;
+    }
+    EXPECT_FALSE(AdminSettingsUsable(SessionState{})) << "a file that was not read";
+}
+
+TEST_F(SettingsFile, SavingWritesOneLine) {
     testsupport::spit(file, "old|old|old.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings("a"_st, "p1"_st, "p2"_st, "r"_st),
-              SaveSettingsResult::PasswordsDiffer);
-    EXPECT_EQ(SaveAdminSettings("a|b"_st, "p"_st, "p"_st, "r"_st), SaveSettingsResult::FieldHasBar);
-    EXPECT_EQ(SaveAdminSettings("a"_st, "p|"_st, "p|"_st, "r"_st), SaveSettingsResult::FieldHasBar);
-    EXPECT_EQ(SaveAdminSettings("a"_st, "p"_st, "p"_st, "r|"_st), SaveSettingsResult::FieldHasBar);
-    EXPECT_EQ(testsupport::slurp(file), "old|old|old.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings(" boss "_st, "Pw"_st, "Pw"_st, "log.txt"_st),
-              SaveSettingsResult::Saved);
+    const auto settings = NewAdminSettings::parse(" boss "_st, "Pw"_st, "Pw"_st, "log.txt"_st);
+    ASSERT_TRUE(settings) << settings.refusal();
+    SaveAdminSettings(*settings);
     EXPECT_EQ(testsupport::slurp(file), " boss |Pw|log.txt\r\n");
-    EXPECT_EQ(SaveAdminSettings(""_st, ""_st, ""_st, ""_st), SaveSettingsResult::Saved);
-    EXPECT_EQ(testsupport::slurp(file), "||\r\n");
 }
 
 TEST_F(SettingsFile, RefusedSaveKeepsTheOldFile) {
     testsupport::spit(file, "old|old|old.txt\r\n");
     testsupport::makeReadOnly(file);
-    EXPECT_THROW(SaveAdminSettings("a"_st, "p"_st, "p"_st, "r"_st), platform::RtlError);
+    const auto settings = NewAdminSettings::parse("a"_st, "p"_st, "p"_st, "r"_st);
+    ASSERT_TRUE(settings);
+    EXPECT_THROW(SaveAdminSettings(*settings), platform::RtlError);
     EXPECT_EQ(testsupport::slurp(file), "old|old|old.txt\r\n");
 }
 

@@ -16,35 +16,52 @@ const std::string kTooLong(kLongestText + 1, 'x');
 struct TextCase {
     const char* name;
     std::string text;
-    std::optional<std::string_view> refusal;
+    std::string_view refusal; // empty: accepted
 };
+
+// What a check gives back: the text as typed, or nothing but the refusal.
+template <typename T> void expectChecked(const TextCase& c) {
+    const auto checked = T::parse(testsupport::stored(c.text));
+    EXPECT_EQ(checked.refusal(), c.refusal) << c.name;
+    EXPECT_EQ(bool(checked), c.refusal.empty()) << c.name;
+    if (checked) {
+        EXPECT_EQ(checked->text(), testsupport::stored(c.text)) << c.name;
+    }
+}
 
 TEST(InputCheck, NewUserNames) {
     const TextCase cases[] = {
-        {"plain", "anna", std::nullopt},
-        {"Kazakh letters (stored bytes)", "\x8d\xe0\xe7\xe0\xf0", std::nullopt},
-        {"blank inside", "anna maria", std::nullopt},
-        {"empty is left to the registration", "", std::nullopt},
+        {"plain", "anna", ""},
+        {"Kazakh letters (stored bytes)", "\x8d\xe0\xe7\xe0\xf0", ""},
+        {"blank inside", "anna maria", ""},
+        {"empty", "", kEmptyNameMessage},
+        {"blanks only", "   ", kBadNameMessage},
         {"leading blank", " anna", kBadNameMessage},
         {"trailing blank", "anna ", kBadNameMessage},
         {"leading tab", "\tanna", kBadNameMessage},
+        {"tab inside", "an\tna", kBadNameMessage},
         {"line feed", "an\nna", kBadNameMessage},
         {"carriage return", "anna\r", kBadNameMessage},
         {"escape", "an\x1bna", kBadNameMessage},
         {"zero byte", std::string("an\0na", 5), kBadNameMessage},
         {"delete", "anna\x7f", kBadNameMessage},
-        {"2047 bytes", kLongest, std::nullopt},
+        {"opening bracket", "a[b", kBadNameMessage},
+        {"closing bracket", "a]", kBadNameMessage},
+        {"bar would split a results log line", "ann | 12:00:00", kNameBarMessage},
+        {"bar alone", "|", kNameBarMessage},
+        {"formula-looking names are names", "=1+2", ""},
+        {"2047 bytes", kLongest, ""},
         {"2048 bytes", kTooLong, kNameTooLongMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckNewUserName(testsupport::stored(c.text)), c.refusal) << c.name;
+        expectChecked<UserName>(c);
 }
 
 TEST(InputCheck, NewPasswords) {
     const TextCase cases[] = {
-        {"plain", "secret", std::nullopt},
-        {"empty", "", std::nullopt},
-        {"blanks at both ends are kept", " se cret ", std::nullopt},
+        {"plain", "secret", ""},
+        {"empty", "", ""},
+        {"blanks at both ends are kept", " se cret ", ""},
         {"escape scrambles to a zero byte",
          "ab\x1b"
          "cd",
@@ -53,34 +70,74 @@ TEST(InputCheck, NewPasswords) {
         {"0x16 scrambles to a carriage return", "\x16", kPasswordControlMessage},
         {"tab", "a\tb", kPasswordControlMessage},
         {"delete", "\x7f", kPasswordControlMessage},
-        {"high bytes", "\xff\x80\x98\xa0", std::nullopt},
-        {"2047 bytes", kLongest, std::nullopt},
+        {"high bytes", "\xff\x80\x98\xa0", ""},
+        {"2047 bytes", kLongest, ""},
         {"3000 bytes", std::string(3000, 'p'), kPasswordTooLongMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckNewPassword(testsupport::stored(c.text)), c.refusal) << c.name;
+        expectChecked<Password>(c);
 }
 
 TEST(InputCheck, SettingsFields) {
-    const struct {
-        const char* name;
-        std::string text;
-        SaveSettingsResult result;
-    } cases[] = {
-        {"plain", "admin", SaveSettingsResult::Saved},
-        {"empty", "", SaveSettingsResult::Saved},
-        {"blanks", " a b ", SaveSettingsResult::Saved},
-        {"bar", "a|b", SaveSettingsResult::FieldHasBar},
-        {"CR LF", "admin\r\nx", SaveSettingsResult::FieldHasControlCharacter},
-        {"line feed only", "admin\n", SaveSettingsResult::FieldHasControlCharacter},
-        {"carriage return only", "\radmin", SaveSettingsResult::FieldHasControlCharacter},
-        {"tab", "a\tb", SaveSettingsResult::FieldHasControlCharacter},
-        {"zero byte", std::string("a\0", 2), SaveSettingsResult::FieldHasControlCharacter},
-        {"2047 bytes", kLongest, SaveSettingsResult::Saved},
-        {"2048 bytes", kTooLong, SaveSettingsResult::FieldTooLong},
+    const TextCase cases[] = {
+        {"plain", "admin", ""},
+        {"empty", "", ""},
+        {"blanks", " a b ", ""},
+        {"bar", "a|b", kSettingsBarMessage},
+        {"CR LF", "admin\r\nx", kSettingsControlMessage},
+        {"line feed only", "admin\n", kSettingsControlMessage},
+        {"carriage return only", "\radmin", kSettingsControlMessage},
+        {"tab", "a\tb", kSettingsControlMessage},
+        {"zero byte", std::string("a\0", 2), kSettingsControlMessage},
+        {"2047 bytes", kLongest, ""},
+        {"2048 bytes", kTooLong, kSettingsTooLongMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckSettingsField(testsupport::stored(c.text)), c.result) << c.name;
+        expectChecked<SettingsField>(c);
+}
+
+// The screen's four texts: a line break pasted into any field would end the
+// settings line there and leave the password empty at the next start; an
+// empty login or password would leave nobody able to sign in as the
+// administrator.
+TEST(InputCheck, NewAdminSettings) {
+    const struct {
+        const char* name;
+        std::string login, password, again, log;
+        std::string_view refusal;
+    } cases[] = {
+        {"plain", "admin", "pw", "pw", "log.txt", ""},
+        {"empty log name", "admin", "pw", "pw", "", ""},
+        {"passwords differ", "admin", "p1", "p2", "log.txt", kPasswordCheckMessage},
+        {"passwords differ in letter case", "admin", "pw", "PW", "log.txt", kPasswordCheckMessage},
+        {"empty login", "", "pw", "pw", "log.txt", kEmptyLoginMessage},
+        {"empty password", "admin", "", "", "log.txt", kEmptyAdminPasswordMessage},
+        {"all empty", "", "", "", "", kEmptyLoginMessage},
+        {"login beginning with the bytes of a byte-order mark",
+         "\xEF\xBB\xBF"
+         "admin",
+         "pw", "pw", "log.txt", kLoginMarkMessage},
+        {"those bytes later in the login", "a\xEF\xBB\xBF", "pw", "pw", "log.txt", ""},
+        {"CR LF in the login", "admin\r\nx", "pw", "pw", "log.txt", kSettingsControlMessage},
+        {"line feed in the password", "admin", "p\nw", "p\nw", "log.txt", kSettingsControlMessage},
+        {"carriage return in the log name", "admin", "pw", "pw", "log\r.txt",
+         kSettingsControlMessage},
+        {"bar in the login", "a|b", "pw", "pw", "log.txt", kSettingsBarMessage},
+        {"bar in the password", "admin", "p|", "p|", "log.txt", kSettingsBarMessage},
+        {"bar in the log name", "admin", "pw", "pw", "a|b", kSettingsBarMessage},
+        {"long password", "admin", kTooLong, kTooLong, "log.txt", kSettingsTooLongMessage},
+    };
+    for (const auto& c : cases) {
+        const auto checked =
+            NewAdminSettings::parse(testsupport::stored(c.login), testsupport::stored(c.password),
+                                    testsupport::stored(c.again), testsupport::stored(c.log));
+        EXPECT_EQ(checked.refusal(), c.refusal) << c.name;
+        if (!checked)
+            continue;
+        EXPECT_EQ(checked->login().text(), testsupport::stored(c.login)) << c.name;
+        EXPECT_EQ(checked->password().text(), testsupport::stored(c.again)) << c.name;
+        EXPECT_EQ(checked->reportFile().text(), testsupport::stored(c.log)) << c.name;
+    }
 }
 
 class SettingsSave : public ::testing::Test {
@@ -93,51 +150,25 @@ protected:
     }
 };
 
-// A line break pasted into any field would end the settings line there and
-// leave the password empty at the next start.
-TEST_F(SettingsSave, FieldsThatWouldBreakTheLineWriteNothing) {
-    const struct {
-        const char* name;
-        std::string login, password, log;
-        SaveSettingsResult result;
-    } cases[] = {
-        {"CR LF in the login", "admin\r\nx", "pw", "log.txt",
-         SaveSettingsResult::FieldHasControlCharacter},
-        {"line feed in the password", "admin", "p\nw", "log.txt",
-         SaveSettingsResult::FieldHasControlCharacter},
-        {"carriage return in the log name", "admin", "pw", "log\r.txt",
-         SaveSettingsResult::FieldHasControlCharacter},
-        {"bar in the log name", "admin", "pw", "a|b", SaveSettingsResult::FieldHasBar},
-        {"long password", "admin", kTooLong, "log.txt", SaveSettingsResult::FieldTooLong},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SaveAdminSettings(testsupport::stored(c.login), testsupport::stored(c.password),
-                                    testsupport::stored(c.password), testsupport::stored(c.log)),
-                  c.result)
-            << c.name;
-        EXPECT_EQ(testsupport::slurp(file), "admin|secret|log.txt\r\n") << c.name;
-        EXPECT_FALSE(SaveSettingsMessage(c.result).empty()) << c.name;
-    }
-}
-
 TEST_F(SettingsSave, SavedFieldsLoadBackUnchanged) {
-    ASSERT_EQ(SaveAdminSettings(" boss "_st, testsupport::stored(kLongest),
-                                testsupport::stored(kLongest), "\xc0\x8d.txt"_st),
-              SaveSettingsResult::Saved);
+    const auto settings = NewAdminSettings::parse(" boss "_st, testsupport::stored(kLongest),
+                                                  testsupport::stored(kLongest), "\xc0\x8d.txt"_st);
+    ASSERT_TRUE(settings) << settings.refusal();
+    SaveAdminSettings(*settings);
     SessionState state;
     LoadAdminSettings(state);
     EXPECT_EQ(state.AdminLogin, " boss "_st);
     EXPECT_EQ(state.AdminPassword, testsupport::stored(kLongest));
     EXPECT_EQ(state.ReportFile, "\xc0\x8d.txt"_st);
+    EXPECT_TRUE(AdminSettingsUsable(state));
 }
 
 TEST(InputCheck, RefusalMessages) {
-    EXPECT_EQ(SaveSettingsMessage(SaveSettingsResult::Saved), "");
-    EXPECT_EQ(SaveSettingsMessage(SaveSettingsResult::PasswordsDiffer), "Проверьте пароль!");
-    EXPECT_EQ(SaveSettingsMessage(SaveSettingsResult::FieldHasControlCharacter),
+    EXPECT_EQ(kPasswordCheckMessage, "Проверьте пароль!");
+    EXPECT_EQ(kSettingsControlMessage,
               "Логин, пароль и имя файла отчета не должны содержать переводов строки и других "
               "управляющих символов!");
-    EXPECT_EQ(SaveSettingsMessage(SaveSettingsResult::FieldTooLong),
+    EXPECT_EQ(kSettingsTooLongMessage,
               "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!");
 }
 

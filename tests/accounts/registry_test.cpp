@@ -4,6 +4,7 @@
 #include "accounts/users.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "support/checked.h"
 #include "support/failure.h"
 #include "support/processes.h"
 #include "support/stored.h"
@@ -44,15 +45,21 @@ protected:
 TEST_F(Registry, CopiesMergeTheirChangesIntoTheListFile) {
     std::vector<platform::StoredText> first = listAtStart(), second = listAtStart();
     SessionState firstState, secondState;
-    ASSERT_EQ(RegisterUser(firstState, first, "anna"_st, "a"_st), RegisterResult::Registered);
-    ASSERT_EQ(RegisterUser(secondState, second, "boris"_st, "b"_st), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(firstState, first, testsupport::userName("anna"_st),
+                           testsupport::password("a"_st)),
+              RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(secondState, second, testsupport::userName("boris"_st),
+                           testsupport::password("b"_st)),
+              RegisterResult::Registered);
     EXPECT_EQ(usersList(), "anna\r\nboris\r\n");
     EXPECT_EQ(second, testsupport::storedList({"anna", "boris"}));
 
     ASSERT_EQ(DeleteUser(first, "anna"_st, "a"_st), DeleteResult::Deleted);
     EXPECT_EQ(usersList(), "boris\r\n");
     EXPECT_EQ(first, testsupport::storedList({"boris"}));
-    EXPECT_EQ(RegisterUser(secondState, second, "ANNA"_st, "c"_st), RegisterResult::Registered);
+    EXPECT_EQ(RegisterUser(secondState, second, testsupport::userName("ANNA"_st),
+                           testsupport::password("c"_st)),
+              RegisterResult::Registered);
     EXPECT_EQ(usersList(), "boris\r\nANNA\r\n");
 }
 
@@ -64,8 +71,8 @@ int registerAll(int copy, const std::vector<std::string>& names) {
     SessionState own;
     std::ofstream won("won-" + std::to_string(copy), std::ios::binary);
     for (const auto& name : names) {
-        if (RegisterUser(own, mine, testsupport::stored(name),
-                         testsupport::stored("pw" + std::to_string(copy))) ==
+        if (RegisterUser(own, mine, testsupport::userName(testsupport::stored(name)),
+                         testsupport::password(testsupport::stored("pw" + std::to_string(copy)))) ==
             RegisterResult::Registered)
             won << name << '\n';
     }
@@ -131,12 +138,17 @@ TEST_F(Registry, RollBackLeavesAnotherCopysWrites) {
     {
         SessionState other;
         std::vector<platform::StoredText> otherList;
-        ASSERT_EQ(RegisterUser(other, otherList, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+        ASSERT_EQ(RegisterUser(other, otherList, testsupport::userName("Aigul"_st),
+                               testsupport::password("pw"_st)),
+                  RegisterResult::Registered);
         WriteScrambledKeys("Aigul"_st, {{"test1", "5"_st}, {"test2", "4"_st}}, kUsersFile);
     }
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users.ini"); // the section's write will fail
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }),
+    EXPECT_EQ(failure([&] {
+                  RegisterUser(state, list, testsupport::userName("Bolat"_st),
+                               testsupport::password("x"_st));
+              }),
               "Unable to write to " + platform::profilePath(kUsersFile));
     EXPECT_EQ(usersFile(), before);
     EXPECT_EQ(usersList(), "Aigul\r\n");
@@ -161,16 +173,20 @@ TEST_F(Registry, KilledRegistrationIsCompletedOrRefusedNextTime) {
         const int ended = testsupport::runCopy([&] {
             std::vector<platform::StoredText> mine = listAtStart();
             SessionState own;
-            RegisterUser(own, mine, "Aigul"_st, "first"_st, [&](RegistryStep step) {
-                if (step == c.step)
-                    testsupport::killSelf();
-            });
+            RegisterUser(own, mine, testsupport::userName("Aigul"_st),
+                         testsupport::password("first"_st), [&](RegistryStep step) {
+                             if (step == c.step)
+                                 testsupport::killSelf();
+                         });
             return 0;
         });
         ASSERT_EQ(ended, -SIGKILL) << c.name;
 
         list = listAtStart();
-        EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "second"_st), c.next) << c.name;
+        EXPECT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                               testsupport::password("second"_st)),
+                  c.next)
+            << c.name;
         EXPECT_EQ(usersList(), "Aigul\r\n") << c.name;
         EXPECT_EQ(list, testsupport::storedList({"Aigul"})) << c.name;
         EXPECT_EQ(ReadScrambled("Aigul"_st, "password", kUsersFile),
@@ -195,7 +211,9 @@ TEST_F(Registry, KilledDeletionLeavesTheNameRegistrable) {
         fs::remove(dir.path() / "users");
         fs::remove(dir.path() / "users.ini");
         list.clear();
-        ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+        ASSERT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                               testsupport::password("pw"_st)),
+                  RegisterResult::Registered);
         const int ended = testsupport::runCopy([&] {
             std::vector<platform::StoredText> mine = listAtStart();
             RemoveUserLocked(mine, "Aigul"_st, platform::StoredView::fromBytes("pw"),
@@ -208,7 +226,10 @@ TEST_F(Registry, KilledDeletionLeavesTheNameRegistrable) {
         ASSERT_EQ(ended, -SIGKILL) << c.name;
 
         list = listAtStart();
-        EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "new"_st), c.next) << c.name;
+        EXPECT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                               testsupport::password("new"_st)),
+                  c.next)
+            << c.name;
         EXPECT_EQ(usersList(), "Aigul\r\n") << c.name;
         EXPECT_TRUE(IsRegistered("Aigul"_st)) << c.name;
     }
@@ -217,17 +238,24 @@ TEST_F(Registry, KilledDeletionLeavesTheNameRegistrable) {
 #endif
 
 TEST_F(Registry, RefusedListWriteNamesTheFullPathAndWritesNoSection) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                           testsupport::password("pw"_st)),
+              RegisterResult::Registered);
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users");
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }),
+    EXPECT_EQ(failure([&] {
+                  RegisterUser(state, list, testsupport::userName("Bolat"_st),
+                               testsupport::password("x"_st));
+              }),
               "Cannot create file \"" + dir.file("users") + "\". Access is denied");
     EXPECT_EQ(usersFile(), before);
     EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
 }
 
 TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                           testsupport::password("pw"_st)),
+              RegisterResult::Registered);
     const std::string before = usersFile();
     // A list that exists but cannot be read.
     fs::remove(dir.path() / "users");
@@ -235,7 +263,10 @@ TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
     const std::string refusal = "Cannot open file \"" + dir.file("users") + "\". ";
 
     EXPECT_EQ(failure([&] { LoadUsersList(); }).rfind(refusal, 0), 0u);
-    EXPECT_EQ(failure([&] { RegisterUser(state, list, "Bolat"_st, "x"_st); }).rfind(refusal, 0),
+    EXPECT_EQ(failure([&] {
+                  RegisterUser(state, list, testsupport::userName("Bolat"_st),
+                               testsupport::password("x"_st));
+              }).rfind(refusal, 0),
               0u);
     EXPECT_EQ(failure([&] { DeleteUser(list, "Aigul"_st, "pw"_st); }).rfind(refusal, 0), 0u);
     EXPECT_EQ(failure([&] { RemoveUserLocked(list, "Aigul"_st, std::nullopt); }).rfind(refusal, 0),

@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 
@@ -79,14 +80,42 @@ TEST_F(Users, SignInOutcomes) {
     }
 }
 
-TEST_F(Users, EmptyAdministratorLogin) {
-    state.AdminLogin = ""_st;
-    state.AdminPassword = ""_st;
-    EXPECT_EQ(SignIn(state, ""_st, ""_st, menu), SignInResult::Admin)
-        << "the file's first field is empty";
-    state.AdminSettingsLoaded = false;
-    EXPECT_EQ(SignIn(state, ""_st, ""_st, menu), SignInResult::WrongNameOrPassword)
-        << "an unread settings file opens no administrator path";
+// A settings file that was empty, "\r\n", "|" or unreadable, or that lacks a
+// login or a password, names no administrator: the administrator's sign-in
+// is refused with its own answer, students still sign in.
+TEST_F(Users, UnusableSettingsLetNobodyInAsTheAdministrator) {
+    storeMarks("Aigul", {"5", "5", "5", "5", "5", "5", "5", "5", "5", "5"});
+    const struct {
+        const char* name;
+        bool loaded;
+        const char* login;
+        const char* adminPassword;
+        const char* user;
+        const char* password;
+        SignInResult expected;
+    } cases[] = {
+        {"empty settings, empty name and password", true, "", "", "", "",
+         SignInResult::AdminSettingsBroken},
+        {"empty settings, a student", true, "", "", "Aigul", "pw", SignInResult::Student},
+        {"no password: the login", true, "admin", "", "admin", "",
+         SignInResult::AdminSettingsBroken},
+        {"no password: an empty name", true, "admin", "", "", "",
+         SignInResult::AdminSettingsBroken},
+        {"no login: the password", true, "", "root", "", "root", SignInResult::AdminSettingsBroken},
+        {"unread file, empty name", false, "", "", "", "", SignInResult::AdminSettingsBroken},
+        {"unread file, a student", false, "", "", "Aigul", "pw", SignInResult::Student},
+        {"usable settings: an empty name is nobody", true, "admin", "root", "", "",
+         SignInResult::WrongNameOrPassword},
+    };
+    for (const auto& c : cases) {
+        SessionState s;
+        s.AdminSettingsLoaded = c.loaded;
+        s.AdminLogin = testsupport::stored(c.login);
+        s.AdminPassword = testsupport::stored(c.adminPassword);
+        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password), menu),
+                  c.expected)
+            << c.name;
+    }
 }
 
 TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
@@ -135,7 +164,9 @@ TEST_F(Users, MarkThatIsNotAnIntegerStopsTheSignInThere) {
 }
 
 TEST_F(Users, NewUserIsRegisteredAndSignsIn) {
-    EXPECT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+    EXPECT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                           testsupport::password("pw"_st)),
+              RegisterResult::Registered);
     EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
     EXPECT_EQ(usersList(), "Aigul\r\n");
     EXPECT_EQ(ReadScrambled("Aigul"_st, "password", kUsersFile), "pw"_st);
@@ -151,48 +182,45 @@ TEST_F(Users, NewUserIsRegisteredAndSignsIn) {
     EXPECT_EQ(state.UserMarks[2], 0);
 }
 
-TEST_F(Users, RegistrationRefusalsWriteNothing) {
-    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+TEST_F(Users, RegisteringATakenNameWritesNothing) {
+    ASSERT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                           testsupport::password("pw"_st)),
+              RegisterResult::Registered);
     const std::string before = usersFile();
-    const struct {
-        const char* name;
-        std::string user;
-        RegisterResult expected;
-    } cases[] = {
-        {"empty name", "", RegisterResult::EmptyName},
-        {"blanks only", "   ", RegisterResult::BadName},
-        {"bracket", "a[b", RegisterResult::BadName},
-        {"closing bracket", "a]", RegisterResult::BadName},
-        {"zero byte", std::string("a\0b", 3), RegisterResult::BadName},
-        {"registered already", "Aigul", RegisterResult::AlreadyRegistered},
-        {"registered already, other case", "AIGUL", RegisterResult::AlreadyRegistered},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RegisterUser(state, list, testsupport::stored(c.user), "x"_st), c.expected)
-            << c.name;
-        EXPECT_EQ(usersFile(), before) << c.name;
-        EXPECT_EQ(list, testsupport::storedList({"Aigul"})) << c.name;
+    for (const char* name : {"Aigul", "AIGUL"}) {
+        EXPECT_EQ(RegisterUser(state, list, testsupport::userName(testsupport::stored(name)),
+                               testsupport::password("x"_st)),
+                  RegisterResult::AlreadyRegistered)
+            << name;
+        EXPECT_EQ(usersFile(), before) << name;
+        EXPECT_EQ(list, testsupport::storedList({"Aigul"})) << name;
     }
 }
 
 TEST_F(Users, RegistrationIsAllOrNothing) {
     std::filesystem::create_directory(dir.path() / "users"); // the list cannot be written
-    EXPECT_THROW(RegisterUser(state, list, "Aigul"_st, "pw"_st), platform::RtlError);
+    EXPECT_THROW(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                              testsupport::password("pw"_st)),
+                 platform::RtlError);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "users.ini"));
 
     std::filesystem::remove(dir.path() / "users");
-    ASSERT_EQ(RegisterUser(state, list, "Aigul"_st, "pw"_st), RegisterResult::Registered);
+    ASSERT_EQ(RegisterUser(state, list, testsupport::userName("Aigul"_st),
+                           testsupport::password("pw"_st)),
+              RegisterResult::Registered);
     const std::string before = usersFile();
     testsupport::makeReadOnly(dir.path() / "users");
-    EXPECT_THROW(RegisterUser(state, list, "Bolat"_st, "pw"_st), platform::RtlError);
+    EXPECT_THROW(RegisterUser(state, list, testsupport::userName("Bolat"_st),
+                              testsupport::password("pw"_st)),
+                 platform::RtlError);
     EXPECT_EQ(usersFile(), before);
     EXPECT_EQ(list, testsupport::storedList({"Aigul"}));
 }
 
 TEST_F(Users, DeletionRemovesTheSectionAndTheFirstEqualName) {
-    RegisterUser(state, list, "Aigul"_st, "pw"_st);
-    RegisterUser(state, list, "Bolat"_st, "x"_st);
+    RegisterUser(state, list, testsupport::userName("Aigul"_st), testsupport::password("pw"_st));
+    RegisterUser(state, list, testsupport::userName("Bolat"_st), testsupport::password("x"_st));
     list = testsupport::storedList({"aigul", "Bolat", "Aigul"});
     SaveUsersList(list);
     const std::string fileBefore = usersFile();
@@ -217,13 +245,13 @@ TEST_F(Users, ListKeepsEmptyLinesAndDuplicates) {
 }
 
 TEST_F(Users, RemovalReadsBothFilesAfresh) {
-    RegisterUser(state, list, "Aigul"_st, "pw"_st);
-    RegisterUser(state, list, "Bolat"_st, "x"_st);
+    RegisterUser(state, list, testsupport::userName("Aigul"_st), testsupport::password("pw"_st));
+    RegisterUser(state, list, testsupport::userName("Bolat"_st), testsupport::password("x"_st));
     // Another copy of the program registers a name meanwhile; this copy's
     // list still lacks it.
     std::vector<platform::StoredText> otherCopy = LoadUsersList();
     SessionState other;
-    RegisterUser(other, otherCopy, "Dana"_st, "d"_st);
+    RegisterUser(other, otherCopy, testsupport::userName("Dana"_st), testsupport::password("d"_st));
     ASSERT_EQ(list, testsupport::storedList({"Aigul", "Bolat"}));
 
     RemoveUser(list, "aigul"_st);
@@ -243,13 +271,13 @@ TEST_F(Users, RemovalReadsBothFilesAfresh) {
 }
 
 TEST_F(Users, PasswordResetWritesOnlyThePassword) {
-    RegisterUser(state, list, "Aigul"_st, "old"_st);
+    RegisterUser(state, list, testsupport::userName("Aigul"_st), testsupport::password("old"_st));
     storeMarks("Aigul", {"5", "4"});
     WriteScrambled("Aigul"_st, "password", "old"_st, kUsersFile);
     const std::string before = usersFile();
 
     const platform::StoredText fresh = platform::codec::encode("жаңа");
-    EXPECT_TRUE(ResetUserPassword("AIGUL"_st, fresh));
+    EXPECT_TRUE(ResetUserPassword("AIGUL"_st, testsupport::password(fresh)));
     std::string expected = before;
     const std::string oldValue = crypt("old", kScrambleKey);
     expected.replace(expected.find("password=" + oldValue) + 9, oldValue.size(),
@@ -259,7 +287,7 @@ TEST_F(Users, PasswordResetWritesOnlyThePassword) {
     EXPECT_EQ(SignIn(state, "Aigul"_st, "old"_st, menu), SignInResult::WrongNameOrPassword);
 
     // A user removed meanwhile gets no section back.
-    EXPECT_FALSE(ResetUserPassword("Nobody"_st, "x"_st));
+    EXPECT_FALSE(ResetUserPassword("Nobody"_st, testsupport::password("x"_st)));
     EXPECT_EQ(usersFile(), expected);
 }
 

@@ -23,6 +23,8 @@ using app::Dialogs;
 namespace {
 
 const QString kWrongNameOrPassword = "Проверьте правильность имени и пароля!";
+const QString kSettingsBroken =
+    "Файл настроек администратора повреждён или пуст. Восстановите файл data\\info\\tumb.db!";
 
 // The mode that the menus show.
 QString modeOf(const app::TForm1& form) {
@@ -54,6 +56,9 @@ private slots:
     void settingsThatWouldBreakTheLine_data();
     void settingsThatWouldBreakTheLine();
     void missingSettingsFile();
+    void unusableSettingsFile_data();
+    void unusableSettingsFile();
+    void editsTakeAtMost2047Characters();
     void missingUsersList();
     void listShowsWhatOtherCopiesRegistered();
     void enterDoesNotSignIn();
@@ -217,8 +222,16 @@ void AccountsWindowTest::registration_data() {
     QTest::newRow("0x11 in the password") << "anna"
                                           << "ab\x11"
                                           << "Пароль содержит недопустимый символ!" << false;
-    QTest::newRow("a password of 3000 characters")
-        << "anna" << QString(3000, 'p') << "Пароль не должен быть длиннее 2047 символов!" << false;
+    QTest::newRow("a bar in the name")
+        << "ann | 12:00:00"
+        << "x"
+        << "Имя пользователя не должно содержать символ \"|\"!" << false;
+    QTest::newRow("a tab in the name") << "an\tna"
+                                       << "x"
+                                       << "Недопустимое имя пользователя!" << false;
+    QTest::newRow("delete in the name") << "anna\x7f"
+                                        << "x"
+                                        << "Недопустимое имя пользователя!" << false;
     QTest::newRow("a password of 2047 characters")
         << "anna" << QString(2047, 'p') << "Пользователь зарегистрирован.Нажмите \"Далее>>\""
         << true;
@@ -338,11 +351,16 @@ void AccountsWindowTest::settingsScreen_data() {
         << "a"
         << "r.txt"
         << "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!" << before;
-    QTest::newRow("empty login and passwords accepted") << ""
-                                                        << ""
-                                                        << ""
-                                                        << "r.txt"
-                                                        << "" << QByteArray("||r.txt\r\n");
+    QTest::newRow("an empty login") << ""
+                                    << "a"
+                                    << "a"
+                                    << "r.txt"
+                                    << "Введите логин администратора!" << before;
+    QTest::newRow("empty passwords") << "admin"
+                                     << ""
+                                     << ""
+                                     << "r.txt"
+                                     << "Введите пароль администратора!" << before;
 }
 
 void AccountsWindowTest::settingsScreen() {
@@ -395,9 +413,12 @@ void AccountsWindowTest::settingsThatWouldBreakTheLine_data() {
         << "Edit6"
         << "report.txt|x"
         << "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!";
-    QTest::newRow("a login of 2048 characters")
-        << "Edit3" << QString(2048, 'a')
-        << "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
+    QTest::newRow("an empty login") << "Edit3"
+                                    << ""
+                                    << "Введите логин администратора!";
+    QTest::newRow("empty passwords") << "Edit4"
+                                     << ""
+                                     << "Введите пароль администратора!";
 }
 
 // A field that broke the settings line would leave the password empty at the
@@ -444,7 +465,79 @@ void AccountsWindowTest::missingSettingsFile() {
     Dialogs::setNextAnswer(QMessageBox::Ok);
     signIn(*form, "", "");
     QCOMPARE(modeOf(*form), QString("guest"));
-    QCOMPARE(Dialogs::last().text, kWrongNameOrPassword);
+    QCOMPARE(Dialogs::last().text, kSettingsBroken);
+}
+
+void AccountsWindowTest::unusableSettingsFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("loadedLogin");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("empty") << QByteArray() << "" << false;
+    QTest::newRow("an empty line") << QByteArray("\r\n") << "" << false;
+    QTest::newRow("a bar") << QByteArray("|") << "" << false;
+    QTest::newRow("no password") << QByteArray("admin||report.txt\r\n") << "admin" << false;
+    QTest::newRow("no login") << QByteArray("|secret|report.txt\r\n") << "" << false;
+    QTest::newRow("saved by a text editor with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      "admin|secret|report.txt\r\n")
+        << "admin" << true;
+}
+
+// A damaged settings file opens no administrator's door: the administrator's
+// sign-in says what to do, and students still sign in.
+void AccountsWindowTest::unusableSettingsFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, loadedLogin);
+    QFETCH(bool, usable);
+    addUser("Айгүл", "құпия", {4, 3});
+    course_->write("data/info/tumb.db", file);
+    auto form = shownMainWindow();
+    QVERIFY(Dialogs::shown().isEmpty());
+    if (usable) {
+        signIn(*form, "admin", "secret");
+        QCOMPARE(modeOf(*form), QString("admin"));
+        return;
+    }
+    QStringList names{""};
+    if (!loadedLogin.isEmpty())
+        names << loadedLogin;
+    for (const QString& name : names) {
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        signIn(*form, name, "");
+        QCOMPARE(Dialogs::last().text, kSettingsBroken);
+        QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+        QCOMPARE(modeOf(*form), QString("guest"));
+        QVERIFY(!form->session().SignedIn);
+        QCOMPARE(frontPanel(*form), QString("Panel4"));
+    }
+    signIn(*form, "Айгүл", "құпия");
+    QCOMPARE(modeOf(*form), QString("student"));
+}
+
+// Typed or pasted, no edit whose text is stored takes more than a read of
+// the data gives back whole.
+void AccountsWindowTest::editsTakeAtMost2047Characters() {
+    auto form = shownMainWindow();
+    for (const char* name : {"Edit2", "MaskEdit1", "Edit3", "Edit4", "Edit5", "Edit6"}) {
+        auto* edit = component<QLineEdit>(*form, name);
+        QCOMPARE(edit->maxLength(), 2047);
+        edit->setText(QString(3000, 'p'));
+        QCOMPARE(edit->text().size(), 2047);
+        edit->clear();
+        QTest::keyClicks(edit, QString(2047, 'q'));
+        QTest::keyClicks(edit, "rr");
+        QCOMPARE(edit->text(), QString(2047, 'q'));
+    }
+    // A 3000-character password typed at registration is the 2047 that the
+    // edit kept, and signs in as such.
+    type(*form, "Edit2", "anna");
+    component<QLineEdit>(*form, "MaskEdit1")->setText(QString(3000, 'p'));
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton1");
+    QCOMPARE(Dialogs::last().icon, QMessageBox::Information);
+    QCOMPARE(storedValue("anna", "password"), QString(2047, 'p'));
+    signIn(*form, "anna", QString(2047, 'p'));
+    QCOMPARE(modeOf(*form), QString("student"));
 }
 
 void AccountsWindowTest::missingUsersList() {

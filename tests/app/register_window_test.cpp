@@ -8,15 +8,19 @@
 #include "app/tform1.h"
 #include "windowtest.h"
 
+#include <QApplication>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -126,9 +130,12 @@ private slots:
     void exportsTheTableAsShown();
     void failedExportKeepsTheFile();
     void exportsTheLog();
+    void formulaNamesExportAsText();
     void logExportWithoutLog();
     void passwordReset_data();
     void passwordReset();
+    void resetThroughTheDialog_data();
+    void resetThroughTheDialog();
     void removal();
     void removalKeepsANameRegisteredMeanwhile();
 
@@ -316,6 +323,25 @@ void RegisterWindowTest::exportsTheLog() {
                                                       .toUtf8());
 }
 
+// A name that a spreadsheet would take for a formula is exported as text in
+// both files.
+void RegisterWindowTest::formulaNamesExportAsText() {
+    addUserWithMarks("=1+2", {"5"});
+    addUserWithMarks("@x", {"4"});
+    course_->write("report.txt", "=1+2 | 9:05:30 | 17.05.2019 | test1 | 5\r\n");
+    auto form = registerOpen();
+    Dialogs::setNextFileName(course_->path() + "/vedomost.csv");
+    click(*form, "ExportButton");
+    Dialogs::setNextFileName(course_->path() + "/zhurnal.csv");
+    click(*form, "ExportLogButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    const QString table = QString::fromUtf8(course_->read("vedomost.csv"));
+    QVERIFY2(table.contains("\r\n'=1+2;5;") && table.contains("\r\n'@x;4;"), qPrintable(table));
+    QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
+                                                          "'=1+2;9:05:30;17.05.2019;test1;5\r\n")
+                                                      .toUtf8());
+}
+
 void RegisterWindowTest::logExportWithoutLog() {
     auto form = registerOpen();
     Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -342,6 +368,15 @@ void RegisterWindowTest::passwordReset_data() {
         << false << "新"
         << "新"
         << "Имя и пароль содержат недопустимый символ!";
+    // The checks of a registration hold for the reset too.
+    QTest::newRow("3000 characters") << false << QString(3000, 'p') << QString(3000, 'p')
+                                     << "Пароль не должен быть длиннее 2047 символов!";
+    QTest::newRow("escape") << false
+                            << "ab\x1b"
+                               "cd"
+                            << "ab\x1b"
+                               "cd"
+                            << "Пароль содержит недопустимый символ!";
 }
 
 void RegisterWindowTest::passwordReset() {
@@ -389,6 +424,58 @@ void RegisterWindowTest::passwordReset() {
     QCOMPARE(int(next->session().UserMarks[2]), 4);
 }
 
+void RegisterWindowTest::resetThroughTheDialog_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("3000 characters: the edits keep 2047")
+        << QString(3000, 'p') << QString(2047, 'p') << "";
+    QTest::newRow("escape") << "ab\x1b"
+                               "cd"
+                            << "ескі"
+                            << "Пароль содержит недопустимый символ!";
+}
+
+// The dialog's own edits, typed into as the administrator would.
+void RegisterWindowTest::resetThroughTheDialog() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    addUserWithMarks("Айгүл", {"5", "4"});
+    accounts::WriteScrambled(app::stored("Айгүл"), "password", app::stored("ескі"), "\\users.ini");
+    auto form = registerOpen();
+    chooseRow(*form, "Айгүл");
+    QList<int> limits;
+    bool found = false;
+    Dialogs::setFailWhenUnanswered(false);
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        found = dialog != nullptr && dialog->objectName() == "NewPasswordDialog";
+        if (!found) {
+            if (dialog != nullptr)
+                dialog->reject();
+            return;
+        }
+        for (const char* name : {"NewPasswordEdit", "NewPasswordAgainEdit"}) {
+            auto* edit = dialog->findChild<QLineEdit*>(name);
+            limits << edit->maxLength();
+            edit->setText(typed);
+        }
+        if (!message.isEmpty())
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+        dialog->accept();
+    });
+    click(*form, "ResetPasswordButton");
+    Dialogs::setFailWhenUnanswered(true);
+    QVERIFY(found);
+    QCOMPARE(limits, (QList<int>{2047, 2047}));
+    if (message.isEmpty())
+        QVERIFY(Dialogs::shown().isEmpty());
+    else
+        QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(storedValue("Айгүл", "password"), stored);
+}
+
 void RegisterWindowTest::removal() {
     smallGroup(*course_);
     auto form = registerOpen();
@@ -425,7 +512,9 @@ void RegisterWindowTest::removalKeepsANameRegisteredMeanwhile() {
     // or after it, registers a name.
     std::vector<platform::StoredText> otherList = accounts::LoadUsersList();
     accounts::SessionState other;
-    QCOMPARE(accounts::RegisterUser(other, otherList, app::stored("Дана"), app::stored("d")),
+    QCOMPARE(accounts::RegisterUser(other, otherList,
+                                    *accounts::UserName::parse(app::stored("Дана")),
+                                    *accounts::Password::parse(app::stored("d"))),
              accounts::RegisterResult::Registered);
     chooseRow(*form, "Айгүл");
     Dialogs::setNextAnswer(QMessageBox::Ok);

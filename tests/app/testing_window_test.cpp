@@ -431,7 +431,8 @@ void TestingWindowTest::builderWindow() {
     {
         quiz::BuilderScratch fresh;
         QDir::setCurrent(start + "/sources");
-        quiz::BuildTestFile((start + "/sources/t.txt").toStdString(), app::stored("Same"), fresh);
+        quiz::BuildTestFile((start + "/sources/t.txt").toStdString(),
+                            *quiz::NewTestName::parse(app::stored("Same")), fresh);
         QDir::setCurrent(start);
         QCOMPARE(course_->read("sources/Test1.ini"), course_->read("sources/Same.ini"));
     }
@@ -584,6 +585,23 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {
     QTest::newRow("a line break in the test name")
         << good << "bad\nname"
         << "Название теста содержит недопустимый символ!";
+    QTest::newRow("two folders up")
+        << good << "..\\..\\evil"
+        << "Название теста не должно содержать символы \\ / : * ? \" < > |!";
+    QTest::newRow("a slash") << good << "../evil"
+                             << "Название теста не должно содержать символы \\ / : * ? \" < > |!";
+    QTest::newRow("two dots") << good << ".."
+                              << "Название теста не должно заканчиваться точкой или пробелом!";
+    QTest::newRow("a final blank") << good << "Test1 "
+                                   << "Название теста не должно заканчиваться точкой или пробелом!";
+    QTest::newRow("a device name")
+        << good << "con.txt"
+        << "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, "
+           "COM1-COM9, LPT1-LPT9)!";
+    QTest::newRow("the users file beside the source")
+        << good << "users"
+        << "Файл \"users.ini\" уже существует и не является файлом теста. Он не будет заменён: "
+           "выберите другое название теста!";
 }
 
 void TestingWindowTest::builderRefusesWhatCannotBeStored() {
@@ -593,6 +611,9 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored() {
     app::Coursebook windows;
     auto* builder = windows.builderWindow();
     course_->write("source.txt", source);
+    // The program's own users file, which no test name may replace.
+    course_->write("users.ini", "[Айгүл]\r\npassword=x\r\n");
+    const QByteArray usersFile = course_->read("users.ini");
     QTimer::singleShot(0, builder, [&] {
         Dialogs::setNextFileName(QDir::currentPath() + "/source.txt");
         QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
@@ -601,11 +622,18 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored() {
         builder->findChild<QPushButton*>("Button1")->click();
         builder->close();
     });
-    const QStringList before = QDir().entryList(QDir::Files | QDir::Hidden);
+    // Lock files are no data.
+    const auto dataFiles = [](const QString& folder) {
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.removeIf([](const QString& f) { return f.endsWith(".lock"); });
+        return files;
+    };
+    const QStringList before = dataFiles(".");
     builder->exec();
     QCOMPARE(Dialogs::last().caption, QString("Error"));
     QCOMPARE(Dialogs::last().text, message);
-    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(dataFiles("."), before);
+    QCOMPARE(course_->read("users.ini"), usersFile);
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {

@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::remove(built);
 
     quiz::BuilderScratch scratch;
-    const quiz::BuildResult result =
-        quiz::BuildTestFile(sourcePath, platform::StoredView::fromBytes("Test1"), scratch);
+    const auto name = quiz::NewTestName::parse(platform::StoredView::fromBytes("Test1"));
+    FUZZ_CHECK(bool(name));
+    const quiz::BuildResult result = quiz::BuildTestFile(sourcePath, *name, scratch);
+    FUZZ_CHECK(!result.refusal);
     const std::vector<std::string> lines = platform::splitLines(source);
     if (result.fault) {
         FUZZ_CHECK(!fuzzsupport::exists(built));

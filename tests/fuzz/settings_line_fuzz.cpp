@@ -1,6 +1,6 @@
 // The settings line: the reader against a plain split at "|", and saving then
-// loading: three fields are refused with nothing written, or load back
-// exactly as typed, so no field can change who signs in at the next start.
+// loading: three fields are refused, or load back exactly as typed and name
+// an administrator, so no field can change who signs in at the next start.
 #include "accounts/adminsettings.h"
 #include "fuzzsupport.h"
 
@@ -36,27 +36,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string before = "admin|secret|report.txt\r\n";
     fuzzsupport::spit(file, before);
     const std::string again = differ ? fields[1] + "x" : fields[1];
-    const auto result = accounts::SaveAdminSettings(
-        platform::StoredView::fromBytes(fields[0]), platform::StoredView::fromBytes(fields[1]),
-        platform::StoredView::fromBytes(again), platform::StoredView::fromBytes(fields[2]));
-    if (result != accounts::SaveSettingsResult::Saved) {
-        FUZZ_CHECK(fuzzsupport::slurp(file) == before);
-        FUZZ_CHECK(!accounts::SaveSettingsMessage(result).empty());
+    const auto stored = [](const std::string& bytes) {
+        return platform::StoredView::fromBytes(bytes);
+    };
+    const auto settings = accounts::NewAdminSettings::parse(stored(fields[0]), stored(fields[1]),
+                                                            stored(again), stored(fields[2]));
+    if (!settings) {
+        FUZZ_CHECK(!settings.refusal().empty());
         if (!differ)
-            FUZZ_CHECK(accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[0])) ==
-                           result ||
-                       accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[1])) ==
-                           result ||
-                       accounts::CheckSettingsField(platform::StoredView::fromBytes(fields[2])) ==
-                           result);
+            FUZZ_CHECK(fields[0].empty() || fields[1].empty() ||
+                       fields[0].rfind("\xEF\xBB\xBF", 0) == 0 ||
+                       !accounts::SettingsField::parse(stored(fields[0])) ||
+                       !accounts::SettingsField::parse(stored(fields[1])) ||
+                       !accounts::SettingsField::parse(stored(fields[2])));
         return 0;
     }
     FUZZ_CHECK(!differ);
+    accounts::SaveAdminSettings(*settings);
     accounts::SessionState state;
     accounts::LoadAdminSettings(state);
     FUZZ_CHECK(state.AdminSettingsLoaded);
     FUZZ_CHECK(state.AdminLogin.bytes() == fields[0]);
     FUZZ_CHECK(state.AdminPassword.bytes() == fields[1]);
     FUZZ_CHECK(state.ReportFile.bytes() == fields[2]);
+    FUZZ_CHECK(accounts::AdminSettingsUsable(state));
     return 0;
 }

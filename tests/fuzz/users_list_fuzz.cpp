@@ -77,13 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::remove(list);
     accounts::SessionState state;
     std::vector<platform::StoredText> one;
-    FUZZ_CHECK(accounts::RegisterUser(state, one, stored("anna"), stored("pw")) ==
+    FUZZ_CHECK(accounts::RegisterUser(state, one, *accounts::UserName::parse(stored("anna")),
+                                      *accounts::Password::parse(stored("pw"))) ==
                accounts::RegisterResult::Registered);
     const std::string listBefore = fuzzsupport::slurp(list);
     const std::string iniBefore = fuzzsupport::slurp(ini);
-    if (accounts::CheckNewUserName(stored(name)) || accounts::CheckNewPassword(stored(password)))
+    const auto checkedName = accounts::UserName::parse(stored(name));
+    const auto checkedPassword = accounts::Password::parse(stored(password));
+    if (!checkedName || !checkedPassword) {
+        FUZZ_CHECK(!checkedName.refusal().empty() || !checkedPassword.refusal().empty());
         return 0;
-    const auto result = accounts::RegisterUser(state, one, stored(name), stored(password));
+    }
+    // What passes the checks can stand in both files and in a results log line.
+    FUZZ_CHECK(name.find_first_of(std::string_view("[]|\r\n\0", 6)) == std::string::npos);
+    const auto result = accounts::RegisterUser(state, one, *checkedName, *checkedPassword);
     NoMenu menu;
     if (result != accounts::RegisterResult::Registered) {
         FUZZ_CHECK(fuzzsupport::slurp(list) == listBefore);

@@ -23,6 +23,17 @@ TEST(Csv, FieldsQuotedOnlyWhenTheyMustBe) {
         {"line break", "a\r\nb", "\"a\r\nb\""},
         {"lone CR", "a\rb", "\"a\rb\""},
         {"comma stays bare", "4,5", "4,5"},
+        // A spreadsheet would evaluate these as formulas.
+        {"equals sign", "=1+2", "'=1+2"},
+        {"hyperlink", "=HYPERLINK(\"http://x\";\"y\")",
+         "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"plus", "+7 701", "'+7 701"},
+        {"minus", "-2+3", "'-2+3"},
+        {"at sign", "@SUM(A1)", "'@SUM(A1)"},
+        {"tab first", "\t=1", "'\t=1"},
+        {"carriage return first", "\r=1", "\"'\r=1\""},
+        {"such signs later stay bare", "a=1+2-3@", "a=1+2-3@"},
+        {"apostrophe first stays as it is", "'a", "'a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CsvField(c.field), c.written) << c.name;
@@ -73,6 +84,18 @@ TEST(Csv, LogRows) {
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(CsvText(LogCsvRows(""_st)), "\xEF\xBB\xBF"
                                           "Пользователь;Время;Дата;Тест;Оценка\r\n");
+}
+
+// A registered name "=1+2" reaches both files as text: the register's rows
+// and the results log's.
+TEST(Csv, FormulaCellsOfTheLogAreText) {
+    const platform::StoredText log =
+        platform::codec::encode("=1+2 | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
+                                "@x | 1 | 2 | test1 | 5\r\n");
+    EXPECT_EQ(CsvText(LogCsvRows(log)), "\xEF\xBB\xBF"
+                                        "Пользователь;Время;Дата;Тест;Оценка\r\n"
+                                        "'=1+2;9:05:30;17.05.2019;test3;4\r\n"
+                                        "'@x;1;2;test1;5\r\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "accounts/scrambled.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 #include "testing/builder.h"
@@ -16,6 +17,10 @@ using accounts::ReadScrambled;
 
 namespace {
 
+NewTestName testName(platform::StoredView name) {
+    return testsupport::accepted<NewTestName>(name);
+}
+
 class Builder : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -23,7 +28,7 @@ protected:
 
     BuildResult build(const std::string& source, const std::string& name = "Test1") {
         testsupport::spit(dir.path() / "source.txt", source);
-        return BuildTestFile(dir.file("source.txt"), testsupport::stored(name), scratch);
+        return BuildTestFile(dir.file("source.txt"), testName(testsupport::stored(name)), scratch);
     }
     std::string value(const std::string& section, const std::string& key) {
         return ReadScrambled(testsupport::stored(section), key, "\\Test1.ini").bytes();
@@ -56,7 +61,8 @@ TEST_F(Builder, NamesInCyrillicAndKazakhNameTheFileAsTyped) {
         SCOPED_TRACE(name);
         testsupport::spit(dir.path() / "source.txt", "Q1\nA) a*\nB) b\nC) c\nD) d\nE) e\n");
         ASSERT_FALSE(
-            BuildTestFile(dir.file("source.txt"), platform::codec::encode(name), scratch).fault);
+            BuildTestFile(dir.file("source.txt"), testName(platform::codec::encode(name)), scratch)
+                .fault);
         const auto file = dir.path() / platform::fsPath(name + ".ini");
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -156,16 +162,97 @@ TEST_F(Builder, TabsAndTheLongestLinesAreStoredAsTheyStand) {
     EXPECT_EQ(value("1", "a2"), "B) b\tb ");
 }
 
+// The name names a file beside the source: it must be a plain file name on
+// every system, never a way into another folder nor a device.
 TEST(BuilderInput, TestNames) {
-    EXPECT_EQ(CheckTestName("Test1"_st), std::nullopt);
-    EXPECT_EQ(CheckTestName("\xd2\xe5\xf1\xf2 3"_st), std::nullopt);
-    EXPECT_EQ(CheckTestName("Test\r\n1"_st), kTestNameControlMessage);
-    EXPECT_EQ(CheckTestName("Test\t1"_st), kTestNameControlMessage);
-    EXPECT_EQ(CheckTestName(testsupport::stored(std::string(2048, 't'))), kTestNameTooLongMessage);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string_view refusal; // empty: accepted
+    } cases[] = {
+        {"plain", "Test1", ""},
+        {"Cyrillic with a blank", "\xd2\xe5\xf1\xf2 3", ""},
+        {"the prompt text", "\xc2\xe2\xe5\xe4\xe8\xf2\xe5 (Test1-Test10)", ""},
+        {"a dot inside", "test.1", ""},
+        {"device-like but longer", "CONSOLE", ""},
+        {"COM0 is no device", "COM0", ""},
+        {"LPT10 is no device", "LPT10", ""},
+        {"empty", "", kTestNameEmptyMessage},
+        {"CR LF", "Test\r\n1", kTestNameControlMessage},
+        {"tab", "Test\t1", kTestNameControlMessage},
+        {"backslashes up two folders", "..\\..\\evil", kTestNameFolderMessage},
+        {"slash", "tests/evil", kTestNameFolderMessage},
+        {"drive colon", "C:evil", kTestNameFolderMessage},
+        {"asterisk", "Test*", kTestNameFolderMessage},
+        {"question mark", "Test?", kTestNameFolderMessage},
+        {"quote", "\"Test\"", kTestNameFolderMessage},
+        {"angle brackets", "<Test>", kTestNameFolderMessage},
+        {"bar", "Test|1", kTestNameFolderMessage},
+        {"dot", ".", kTestNameEndMessage},
+        {"two dots", "..", kTestNameEndMessage},
+        {"final dot", "Test1.", kTestNameEndMessage},
+        {"final blank", "Test1 ", kTestNameEndMessage},
+        {"CON", "CON", kTestNameDeviceMessage},
+        {"prn in small letters", "prn", kTestNameDeviceMessage},
+        {"Aux", "Aux", kTestNameDeviceMessage},
+        {"NUL", "NUL", kTestNameDeviceMessage},
+        {"COM1", "COM1", kTestNameDeviceMessage},
+        {"com9", "com9", kTestNameDeviceMessage},
+        {"LPT1", "LPT1", kTestNameDeviceMessage},
+        {"lPt9", "lPt9", kTestNameDeviceMessage},
+        {"with an extension", "con.txt", kTestNameDeviceMessage},
+        {"with two extensions", "NUL.tar.gz", kTestNameDeviceMessage},
+        {"blank before the extension", "aux .x", kTestNameDeviceMessage},
+        {"2047 bytes", std::string(2047, 't'), ""},
+        {"2048 bytes", std::string(2048, 't'), kTestNameTooLongMessage},
+    };
+    for (const auto& c : cases) {
+        const auto checked = NewTestName::parse(testsupport::stored(c.text));
+        EXPECT_EQ(checked.refusal(), c.refusal) << c.name;
+        if (checked) {
+            EXPECT_EQ(checked->text(), testsupport::stored(c.text)) << c.name;
+        }
+    }
+}
+
+// "users" beside the source would be the program's own users file.
+TEST_F(Builder, NeverReplacesAFileThatIsNoTestFile) {
+    const std::string source = "Q\nA) a\nB) b\nC) c\nD) d\nE) e*\n";
+    accounts::WriteScrambled("Aigul"_st, "password", "pw"_st, "\\users.ini");
+    accounts::WriteScrambled("inf"_st, "password", "pw"_st, "\\users.ini");
+    const struct {
+        const char* name;
+        const char* file;
+        const char* bytes; // none: as written above
+    } cases[] = {
+        {"the users file", "users", nullptr},
+        {"a text file", "notes", "hello\r\n"},
+        {"an empty file", "empty", ""},
+        {"an inf section without vsego", "noCount", "[inf]\r\nother=1\r\n"},
+        {"vsego that is not scrambled", "plain", "[inf]\r\nvsego=5\r\n"},
+    };
+    for (const auto& c : cases) {
+        const auto file = dir.path() / (std::string(c.file) + ".ini");
+        if (c.bytes != nullptr)
+            testsupport::spit(file, c.bytes);
+        const std::string before = testsupport::slurp(file);
+        const auto r = build(source, c.file);
+        ASSERT_TRUE(r.refusal) << c.name;
+        EXPECT_NE(r.refusal->find(std::string(c.file) + ".ini"), std::string::npos)
+            << c.name << ": " << *r.refusal;
+        EXPECT_EQ(testsupport::slurp(file), before) << c.name;
+        EXPECT_EQ(scratch.values[0], "Edit1"_st) << c.name;
+    }
+    // A test file is rebuilt, whatever letter case its name is typed in.
+    ASSERT_FALSE(build(source, "Test1").refusal);
+    const auto r = build("R\nA) a\nB) b\nC) c\nD) d\nE) e*\n", "TEST1");
+    EXPECT_FALSE(r.refusal);
+    EXPECT_EQ(value("1", "q"), "R");
 }
 
 TEST_F(Builder, MissingSourceAndRefusedWriteLeaveTheFileAsItWas) {
-    EXPECT_THROW(BuildTestFile(dir.file("nothing.txt"), "Test1"_st, scratch), platform::RtlError);
+    EXPECT_THROW(BuildTestFile(dir.file("nothing.txt"), testName("Test1"_st), scratch),
+                 platform::RtlError);
     build("Q\nA) a\nB) b\nC) c\nD) d\nE) e*\n");
     const std::string before = testsupport::slurp(dir.path() / "Test1.ini");
     testsupport::makeReadOnly(dir.path() / "Test1.ini");
@@ -221,7 +308,7 @@ TEST_F(Builder, BuiltFileServesATest) {
     std::filesystem::current_path(dir.path() / "data" / "tests");
     testsupport::spit(dir.path() / "source.txt",
                       "Q1\nA) a\nB) b*\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b\nC) c\nD) d*\nE) e\n");
-    ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), "Test4"_st, scratch).fault);
+    ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), testName("Test4"_st), scratch).fault);
     std::filesystem::current_path(dir.path());
     accounts::SessionState state;
     state.CurrentTest = "test4"; // the builder's capital letter is found too

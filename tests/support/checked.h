@@ -1,0 +1,27 @@
+#pragma once
+
+#include "accounts/inputcheck.h"
+#include "platform/storedtext.h"
+
+#include <stdexcept>
+#include <string>
+
+// Checked values for tests that are about what happens after the check: a
+// text that the check refuses is a fault of the test itself.
+namespace testsupport {
+
+template <typename T> T accepted(platform::StoredView text) {
+    auto checked = T::parse(text);
+    if (!checked)
+        throw std::logic_error("refused by its check: " + std::string(checked.refusal()));
+    return *std::move(checked);
+}
+
+inline accounts::UserName userName(platform::StoredView text) {
+    return accepted<accounts::UserName>(text);
+}
+inline accounts::Password password(platform::StoredView text) {
+    return accepted<accounts::Password>(text);
+}
+
+} // namespace testsupport
