@@ -687,7 +687,9 @@ void AccountsWindowTest::removedStudentsExit() {
     accounts::RemoveUser(list, app::stored("Анна"));
     if (registeredAnew) {
         accounts::SessionState newcomer;
-        QCOMPARE(accounts::RegisterUser(newcomer, list, app::stored("Анна"), app::stored("жаңа")),
+        QCOMPARE(accounts::RegisterUser(newcomer, list,
+                                        *accounts::UserName::parse(app::stored("Анна")),
+                                        *accounts::Password::parse(app::stored("жаңа"))),
                  accounts::RegisterResult::Registered);
     }
     const QByteArray usersBefore = course_->read("users");

@@ -2,6 +2,7 @@
 
 #include "accounts/inputcheck.h"
 #include "platform/storedtext.h"
+#include "testing/builder.h"
 
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,9 @@ inline accounts::UserName userName(platform::StoredView text) {
 }
 inline accounts::Password password(platform::StoredView text) {
     return accepted<accounts::Password>(text);
+}
+inline quiz::NewTestName testName(platform::StoredView text) {
+    return accepted<quiz::NewTestName>(text);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // Attempts with options: draws and orders from a seeded generator, the
 // session through them, the time limit, and the options in the built file.
 #include "accounts/scrambled.h"
+#include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 #include "testfiles.h"
@@ -319,7 +320,8 @@ protected:
         for (int n = 1; n <= questions; ++n)
             source += std::to_string(n) + ". Q\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n";
         testsupport::spit(dir.path() / "source.txt", source);
-        return BuildTestFile(dir.file("source.txt"), "Test1"_st, scratch, options);
+        return BuildTestFile(dir.file("source.txt"), testsupport::testName("Test1"_st), scratch,
+                             options);
     }
 };
 

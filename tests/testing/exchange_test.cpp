@@ -1,5 +1,6 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 #include "testing/exchange.h"
@@ -43,7 +44,8 @@ protected:
 
     BuildResult build(const std::string& source, const std::string& name = "Test1") {
         testsupport::spit(dir.path() / "bank.txt", source);
-        return BuildTestFile(dir.file("bank.txt"), platform::codec::encode(name), scratch);
+        return BuildTestFile(dir.file("bank.txt"),
+                             testsupport::testName(platform::codec::encode(name)), scratch);
     }
     std::string built(const std::string& name = "Test1") { return dump(dir.file(name + ".ini")); }
 };
@@ -326,9 +328,9 @@ TEST_P(SampleRoundTrip, BuildsTheSameFile) {
     std::filesystem::create_directories(dir.path() / "again");
     std::filesystem::current_path(dir.path() / "original");
     BuilderScratch fresh;
-    ASSERT_FALSE(
-        BuildTestFile(COURSE_SOURCES_DIR "/" + name + ".txt", platform::asciiStored(name), fresh)
-            .fault);
+    ASSERT_FALSE(BuildTestFile(COURSE_SOURCES_DIR "/" + name + ".txt",
+                               testsupport::testName(platform::asciiStored(name)), fresh)
+                     .fault);
     const std::string original = dir.file("original/" + name + ".ini");
     const auto exported = ExportTestFile(original, dir.file("bank.txt"), format);
     ASSERT_FALSE(exported.refusal) << *exported.refusal;
@@ -336,7 +338,8 @@ TEST_P(SampleRoundTrip, BuildsTheSameFile) {
 
     std::filesystem::current_path(dir.path() / "again");
     BuilderScratch again;
-    const auto r = BuildTestFile(dir.file("bank.txt"), platform::asciiStored(name), again);
+    const auto r = BuildTestFile(dir.file("bank.txt"),
+                                 testsupport::testName(platform::asciiStored(name)), again);
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_TRUE(r.skipped.empty());
     EXPECT_EQ(testsupport::slurp(dir.path() / "again" / (name + ".ini")),

@@ -2,6 +2,7 @@
 // section of the registration that signed in.
 #include "accounts/scrambled.h"
 #include "accounts/users.h"
+#include "support/checked.h"
 #include "support/failure.h"
 #include "support/processes.h"
 #include "support/stored.h"
@@ -33,7 +34,8 @@ protected:
                                 const platform::StoredText& password) {
         SessionState state;
         std::vector<platform::StoredText> list;
-        ASSERT_EQ(accounts::RegisterUser(state, list, name, password),
+        ASSERT_EQ(accounts::RegisterUser(state, list, testsupport::userName(name),
+                                         testsupport::password(password)),
                   accounts::RegisterResult::Registered);
     }
 
