@@ -114,8 +114,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     auto& v = scratch.values;
     BuilderScratch working = scratch;
     // A path is the system's own text (UTF-8 here).
-    platform::ProfileBatch batch(
-        platform::profilePath("\\" + platform::codec::decode(name) + ".ini"));
+    const std::string file = platform::profilePath("\\" + platform::codec::decode(name) + ".ini");
+    platform::ProfileBatch batch(file);
     int counter = 0;
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,
@@ -151,6 +151,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, platform::StoredView na
     batch.save();
     v = working.values;
     result.questions = counter;
+    result.file = file;
     return result;
 }
 

@@ -52,6 +52,7 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault; // set when nothing was written
+    std::string file;                 // the path written, as the system names it
 };
 
 // Builds the test file current directory + "\" + name + ".ini" from the

@@ -107,7 +107,11 @@ void TForm2::Button1Click() {
         return;
     }
     Label1->setText(QStringLiteral("Вопрос №%1").arg(result.questions));
-    app::Dialogs::information(this, app::fromUtf8(kBuildDoneMessage));
+    // The file lands beside its source, so where it went is said.
+    app::Dialogs::information(
+        this, app::fromUtf8(kBuildDoneMessage) + QStringLiteral("\n") +
+                  QDir::toNativeSeparators(
+                      QFileInfo(QString::fromStdString(result.file)).absoluteFilePath()));
 }
 
 void TForm2::Button2Click() {
