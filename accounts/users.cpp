@@ -323,6 +323,10 @@ DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform:
     return DeleteResult::Deleted;
 }
 
+bool PasswordMatches(platform::StoredView name, platform::StoredView password) {
+    return passwordMatches(ScrambledSection(name, kUsersFile), password);
+}
+
 DeleteResult DeleteUser(std::vector<platform::StoredText>& list, platform::StoredView name,
                         platform::StoredView password) {
     return RemoveUserLocked(list, name, password);

@@ -127,6 +127,10 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
 
+// Whether the user's section holds this password (a section without one
+// never matches): the check before the delete button asks its question.
+bool PasswordMatches(platform::StoredView name, platform::StoredView password);
+
 // The delete button: the password check, then RemoveUser.
 DeleteResult DeleteUser(std::vector<platform::StoredText>& list, platform::StoredView name,
                         platform::StoredView password);

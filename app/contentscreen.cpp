@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -61,7 +62,15 @@ ContentScreen::ContentScreen(QWidget* parent)
     ui::setTextColour(LockNotice, ui::kBlack);
     LockNotice->setContentsMargins(8, 0, 8, 0);
     LockNotice->setFrameStyle(QFrame::Box | QFrame::Plain);
+    LockNotice->setMinimumHeight(LockNotice->sizeHint().height() + 6);
     LockNotice->hide();
+    // The notice takes its own room under the page, which gives it up: the
+    // page's last line and its scroll bar stay in view.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(WebBrowser1, 1);
+    layout->addWidget(LockNotice);
 }
 
 QString ContentScreen::pageAddress(const QString& currentDirectory, const QString& path) {
@@ -76,9 +85,7 @@ bool ContentScreen::admits(const QUrl& address, bool replacesPage) {
         return true;
     }
     LockNotice->setText(refusal);
-    placeNotice();
     LockNotice->show();
-    LockNotice->raise();
     return false;
 }
 
@@ -97,18 +104,6 @@ void ContentScreen::Navigate(const QString& address) {
     // settled as soon as the menu is chosen and not some time later.
     if (admits(url, true))
         WebBrowser1->load(url);
-}
-
-void ContentScreen::placeNotice() {
-    const QRect area = contentsRect();
-    const int height = LockNotice->sizeHint().height() + 6;
-    LockNotice->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
-}
-
-void ContentScreen::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    WebBrowser1->setGeometry(contentsRect());
-    placeNotice();
 }
 
 } // namespace app

@@ -39,12 +39,7 @@ public:
     // path, unchanged.
     static QString pageAddress(const QString& currentDirectory, const QString& path);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void placeNotice();
-
     QWebEngineView* WebBrowser1;
     // The line under the page that says why a page stayed closed.
     QLabel* LockNotice;

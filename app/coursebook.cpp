@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -82,12 +84,23 @@ void prepareEnvironment() {
     fonts::preferKazakhFaces();
 }
 
+bool installQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 int runCoursebook(int argc, char** argv) {
     prepareEnvironment();
     if (!debugOutputWanted())
         qInstallMessageHandler(consoleMessage);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("coursebook"));
+    installQtTranslations();
     // Only the main window's close ends the run, not the title page's or
     // the author window's.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -43,6 +43,10 @@ private:
 // from the font configuration, and the browser engine's own log stays off
 // the console unless COURSEBOOK_DEBUG is set.
 void prepareEnvironment();
+// Qt's own texts (file dialogs, edit menus) in Russian, from Qt's
+// translations beside the Qt libraries; false, changing nothing, where they
+// are missing. Call once the application object exists.
+bool installQtTranslations();
 // COURSEBOOK_DEBUG=1 asks for Qt's and the browser engine's diagnostics.
 bool debugOutputWanted();
 

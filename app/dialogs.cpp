@@ -2,11 +2,13 @@
 
 #include "app/ui.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <deque>
@@ -26,6 +28,7 @@ struct Hooks {
     std::deque<std::optional<std::pair<QString, QString>>> passwords;
     QString proposedFile;
     QList<Dialogs::Shown> shown;
+    QStringList passwordRefusals;
     bool failWhenUnanswered = false;
     bool recording = false;
 };
@@ -46,8 +49,24 @@ QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon
                                          const QString& caption, const QString& text,
                                          QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, parent);
-    if (hooks().recording)
-        hooks().shown.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons()});
+    // The platform's own button texts, not those of Qt's translations.
+    static const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Cancel"},
+        {QMessageBox::Yes, "&Yes"},
+        {QMessageBox::No, "&No"},
+        {QMessageBox::Close, "&Close"}};
+    for (const auto& [button, buttonText] : kButtonTexts) {
+        if (QAbstractButton* b = box.button(button))
+            b->setText(QString::fromLatin1(buttonText));
+    }
+    if (hooks().recording) {
+        QStringList texts;
+        for (const QAbstractButton* b : box.buttons())
+            texts << b->text();
+        hooks().shown.append(
+            {box.windowTitle(), box.text(), box.icon(), box.standardButtons(), texts});
+    }
     if (!hooks().answers.empty()) {
         const auto answer = hooks().answers.front();
         hooks().answers.pop_front();
@@ -99,7 +118,7 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& proposed, const QS
 }
 
 bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& password,
-                          QString& again) {
+                          QString& again, const QString& text, const PasswordCheck& check) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("NewPasswordDialog"));
     dialog.setWindowTitle(caption);
@@ -108,29 +127,56 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
     auto* second = ui::storedTextEdit(
         ui::edit(&dialog, "NewPasswordAgainEdit", QRect(), ui::fontOf(ui::kSansSerif, 16), true));
     first->setMinimumWidth(300);
+    auto* refusal = new QLabel(&dialog);
+    refusal->setObjectName(QStringLiteral("NewPasswordRefusal"));
+    ui::setTextColour(refusal, ui::kRed);
+    refusal->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     auto* form = new QFormLayout(&dialog);
+    if (!text.isEmpty()) {
+        auto* intro = new QLabel(text, &dialog);
+        intro->setObjectName(QStringLiteral("NewPasswordText"));
+        intro->setWordWrap(true);
+        form->addRow(intro);
+    }
     form->addRow(QStringLiteral("Введите новый пароль:"), first);
     form->addRow(QStringLiteral("Введите пароль еще раз:"), second);
+    form->addRow(refusal);
     form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // A refused pair leaves the dialog open, the reason under the fields and
+    // the fields cleared for the next try.
+    const auto taken = [&](const QString& p, const QString& a) {
+        const QString reason = check ? check(p, a) : QString();
+        if (reason.isEmpty()) {
+            password = p;
+            again = a;
+            return true;
+        }
+        if (hooks().recording)
+            hooks().passwordRefusals.append(reason);
+        refusal->setText(reason);
+        refusal->show();
+        first->clear();
+        second->clear();
+        first->setFocus();
+        return false;
+    };
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (taken(first->text(), second->text()))
+            dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    if (!hooks().passwords.empty()) {
+    while (!hooks().passwords.empty()) {
         const auto answer = hooks().passwords.front();
         hooks().passwords.pop_front();
         if (!answer)
             return false;
-        password = answer->first;
-        again = answer->second;
-        return true;
+        if (taken(answer->first, answer->second))
+            return true;
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered password dialog \"%s\"", qPrintable(caption));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    password = first->text();
-    again = second->text();
-    return true;
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void Dialogs::setNextPasswords(const QString& password, const QString& again) {
@@ -139,6 +185,10 @@ void Dialogs::setNextPasswords(const QString& password, const QString& again) {
 
 void Dialogs::setNextPasswordsCancelled() {
     testHooks().passwords.push_back(std::nullopt);
+}
+
+QStringList Dialogs::passwordRefusals() {
+    return hooks().passwordRefusals;
 }
 
 QString Dialogs::lastProposedFileName() {
@@ -176,6 +226,7 @@ void Dialogs::clearShown() {
     h.answers.clear();
     h.fileNames.clear();
     h.passwords.clear();
+    h.passwordRefusals.clear();
     h.proposedFile.clear();
 }
 

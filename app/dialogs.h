@@ -3,6 +3,9 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -18,6 +21,7 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QStringList buttonTexts; // in the box's order of buttons
     };
 
     // Wrong input of the user: caption "Error", the single button OK.
@@ -36,9 +40,14 @@ public:
     // The save-file dialog proposing a file; empty when cancelled.
     static QString saveFileName(QWidget* parent, const QString& proposed,
                                 const QString& filter = QString());
-    // A new password typed twice in masked edits; false when cancelled.
+    // Why a typed pair is refused, or empty when it is taken.
+    using PasswordCheck = std::function<QString(const QString& password, const QString& again)>;
+    // A new password typed twice in masked edits under a line of text; false
+    // when cancelled. A pair that the check refuses keeps the dialog open with
+    // the reason under the fields.
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
-                            QString& again);
+                            QString& again, const QString& text = QString(),
+                            const PasswordCheck& check = PasswordCheck());
 
     static void setNextAnswer(QMessageBox::StandardButton answer);
     // A test that has not queued the answer of a box fails at once instead
@@ -47,6 +56,8 @@ public:
     static void setNextFileName(const QString& fileName);
     static void setNextPasswords(const QString& password, const QString& again);
     static void setNextPasswordsCancelled();
+    // The reasons shown under the password fields since clearShown().
+    static QStringList passwordRefusals();
     // The file that the last save-file dialog proposed.
     static QString lastProposedFileName();
     static int queuedAnswers();

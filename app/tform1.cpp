@@ -573,8 +573,23 @@ void TForm1::SpeedButton2Click() {
         TForm1* form;
         ~ShowListAfterwards() { form->showUsers(); }
     } showList{this};
-    if (accounts::DeleteUser(users_, name, password) == accounts::DeleteResult::WrongNameOrPassword)
+    // The password first, so that only its owner is asked; asked outside the
+    // registry's lock, and checked again under it.
+    if (!accounts::PasswordMatches(name, password)) {
         Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        return;
+    }
+    const QString shownName = Panel4->userName();
+    if (Dialogs::warning(
+            this, QStringLiteral("Удалить пользователя \"%1\" и все его оценки?").arg(shownName),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    if (accounts::DeleteUser(users_, name, password) ==
+        accounts::DeleteResult::WrongNameOrPassword) {
+        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        return;
+    }
+    Dialogs::information(this, QStringLiteral("Пользователь \"%1\" удалён.").arg(shownName));
 }
 
 // --- Administrator settings ---

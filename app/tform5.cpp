@@ -2,7 +2,9 @@
 
 #include "app/ui.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace app {
 
@@ -27,6 +29,23 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
           QRect(48, 312, 290, 76), fontOf(kArial, 16));
     label(this, "Label3", QStringLiteral("Қала 2019"), QRect(104, 392, 111, 16),
           fontOf(kSansSerif, 13));
+    setToolTip(QStringLiteral("Жабу үшін басыңыз / Щелкните, чтобы закрыть"));
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm5::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        close();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace app

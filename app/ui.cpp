@@ -40,9 +40,12 @@ void setBackground(QWidget* widget, QRgb colour) {
 
 void setTextColour(QWidget* widget, QRgb colour) {
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgb(colour));
-    p.setColor(QPalette::ButtonText, QColor::fromRgb(colour));
-    p.setColor(QPalette::Text, QColor::fromRgb(colour));
+    // The disabled look stays the style's own, so a disabled control shows it.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, QColor::fromRgb(colour));
+        p.setColor(group, QPalette::ButtonText, QColor::fromRgb(colour));
+        p.setColor(group, QPalette::Text, QColor::fromRgb(colour));
+    }
     widget->setPalette(p);
 }
 

@@ -16,7 +16,7 @@ static void OpenRegister(benchmark::State& state) {
         plainRead(list);
     });
     runAgainst(state, base, "x_plain_reads", [&] {
-        const auto rows = progress::LoadRegister();
+        const auto rows = progress::LoadRegister(platform::StoredView());
         if (rows.size() != static_cast<std::size_t>(state.range(0)))
             state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(progress::CountMarks(rows));

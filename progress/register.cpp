@@ -54,6 +54,16 @@ RegisterMark readMark(std::optional<std::string_view> value) {
     return mark;
 }
 
+constexpr std::string_view kLogSeparator = " | ";
+
+std::string folded(std::string_view name) {
+    const auto& table = platform::codec::foldTable();
+    std::string out(name.size(), '\0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(table[static_cast<unsigned char>(name[i])]);
+    return out;
+}
+
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
@@ -91,9 +101,70 @@ std::optional<double> RegisterRow::mean() const {
     return static_cast<double>(sum) / count;
 }
 
-std::vector<RegisterRow> LoadRegister() {
+int RegisterRow::testsTaken() const {
+    int count = 0;
+    for (const auto& m : marks)
+        count += m.counted() ? 1 : 0;
+    return count;
+}
+
+GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows) {
+    GroupSummary summary;
+    std::array<int, kRegisterTests> sums{};
+    std::array<int, kRegisterTests> counts{};
+    for (const auto& row : rows) {
+        for (std::size_t t = 0; t < row.marks.size(); ++t) {
+            if (row.marks[t].counted()) {
+                sums[t] += row.marks[t].value;
+                ++counts[t];
+            }
+        }
+    }
+    int sum = 0;
+    int count = 0;
+    for (std::size_t t = 0; t < sums.size(); ++t) {
+        if (counts[t] > 0)
+            summary.testMeans[t] = static_cast<double>(sums[t]) / counts[t];
+        sum += sums[t];
+        count += counts[t];
+    }
+    if (count > 0)
+        summary.mean = static_cast<double>(sum) / count;
+    if (!rows.empty())
+        summary.testsTaken = static_cast<double>(count) / static_cast<double>(rows.size());
+    return summary;
+}
+
+std::unordered_set<std::string> UsersWithTest1(std::string_view logText) {
+    std::unordered_set<std::string> users;
+    forEachListLine(logText, [&](std::string_view line) {
+        // From the right: a name may hold the separator itself.
+        std::size_t end = line.size();
+        std::size_t at[4];
+        for (std::size_t& a : at) {
+            if (end < kLogSeparator.size() ||
+                (a = line.rfind(kLogSeparator, end - kLogSeparator.size())) ==
+                    std::string_view::npos)
+                return;
+            end = a;
+        }
+        // at[0] ends the test's field, at[1] starts it.
+        const std::size_t from = at[1] + kLogSeparator.size();
+        if (line.substr(from, at[0] - from) == "test1")
+            users.insert(folded(line.substr(0, at[3])));
+    });
+    return users;
+}
+
+std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile) {
     const platform::WholeFile usersFile(platform::profilePath(accounts::kUsersFile));
     const platform::WholeFile usersList(platform::nativeName(accounts::kUsersList));
+    // An empty name is no log at all: every "1" of test 1 is registration's.
+    std::unordered_set<std::string> tookTest1;
+    if (!reportFile.empty()) {
+        const platform::WholeFile log(platform::nativeName(platform::codec::decode(reportFile)));
+        tookTest1 = UsersWithTest1(log.text());
+    }
 
     // Sections in file order; a section with no password is no account.
     struct Section {
@@ -123,6 +194,9 @@ std::vector<RegisterRow> LoadRegister() {
         RegisterRow& row = rows.emplace_back();
         row.name = platform::StoredText::fromBytes(std::string(scan.name(i)));
         row.marks = s.marks;
+        RegisterMark& first = row.marks[0];
+        if (first.integer && first.value == 1 && tookTest1.count(folded(scan.name(i))) == 0)
+            first.registration = true;
     };
     // The list and the file are mostly in the same order: the section after
     // the last one found is tried before the lookup.

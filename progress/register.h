@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The teacher's class register: every user's marks of the seven tests.
@@ -19,9 +20,12 @@ inline constexpr int kRegisterTests = 7;
 struct RegisterMark {
     bool integer = false;
     std::uint8_t value = 0;
+    // The "1" that registration writes for test 1, which no finished test
+    // stands behind: no mark, shown empty like a test not taken.
+    bool registration = false;
     // Only the marks a test gives (1 to 5) count in the mean and the chart;
     // 0 is a test not taken.
-    bool counted() const { return integer && value >= 1 && value <= 5; }
+    bool counted() const { return integer && !registration && value >= 1 && value <= 5; }
 };
 
 struct RegisterRow {
@@ -29,14 +33,33 @@ struct RegisterRow {
     std::array<RegisterMark, kRegisterTests> marks{};
     // Mean of the counted marks; none when no test counts.
     std::optional<double> mean() const;
+    // How many tests have a counted mark.
+    int testsTaken() const;
 };
+
+// The group's row under the register: per test the mean of its counted
+// marks, the mean number of tests taken per user, and the mean of every
+// counted mark of the group; none where nothing counts.
+struct GroupSummary {
+    std::array<std::optional<double>, kRegisterTests> testMeans{};
+    std::optional<double> testsTaken;
+    std::optional<double> mean;
+};
+GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows);
 
 // One row per user section of the users file (a section with a password:
 // the administrator's marks are no account), in the order of the users list,
-// then the sections that the list lacks in file order. One read of each file;
-// a missing file reads as empty. Throws the run time's I/O error when a file
-// that exists cannot be read.
-std::vector<RegisterRow> LoadRegister();
+// then the sections that the list lacks in file order. A "test1" of 1 is
+// registration's value unless the results log (named as the settings hold
+// it; none when empty) has a line of that user (letter case ignored) for
+// "test1". One read of each file; a missing file reads as empty. Throws the
+// run time's I/O error when a file that exists cannot be read.
+std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile);
+
+// The users (folded to lower case) that have a line for "test1" in the log's
+// text: "user | time | date | test | mark", the user being all before the
+// last four separators.
+std::unordered_set<std::string> UsersWithTest1(std::string_view logText);
 
 // counts[t][m]: how many rows have mark m (1 to 5) in test t + 1.
 using MarkCounts = std::array<std::array<int, 6>, kRegisterTests>;

@@ -16,6 +16,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -33,7 +34,11 @@ using namespace app::ui;
 
 namespace {
 
-constexpr int kMeanColumn = kRegisterTests + 1;
+constexpr int kTakenColumn = RegisterModel::kTakenColumn;
+constexpr int kMeanColumn = RegisterModel::kMeanColumn;
+// At most this many steps on the count axis: their labels stay apart in the
+// chart's height.
+constexpr int kMostCountSteps = 6;
 
 // Marks 5 down to 1, each in a colour of its own that reads on the screen's
 // light background and on paper: green, blue, amber, orange, red.
@@ -42,7 +47,11 @@ constexpr QRgb kMarkColours[] = {0xFF2E7D32, 0xFF1565C0, 0xFFF9A825, 0xFFEF6C00,
 QString markText(const RegisterMark& mark) {
     if (!mark.integer)
         return QStringLiteral("?");
-    return mark.value == 0 ? QString() : QString::number(mark.value);
+    return mark.value == 0 || mark.registration ? QString() : QString::number(mark.value);
+}
+
+QString meanText(const std::optional<double>& mean) {
+    return mean ? app::fromUtf8(FormatMean(*mean)) : QString();
 }
 
 } // namespace
@@ -52,6 +61,7 @@ QString markText(const RegisterMark& mark) {
 void RegisterModel::setRows(std::vector<RegisterRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    group_ = SummarizeGroup(rows_);
     shownNames_.assign(rows_.size(), QString());
     sortNames_.assign(rows_.size(), QString());
     endResetModel();
@@ -72,32 +82,57 @@ const QString& RegisterModel::sortName(int row) const {
 }
 
 int RegisterModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size()) + 1;
 }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kRegisterTests + 2;
+    return parent.isValid() ? 0 : kMeanColumn + 1;
+}
+
+QVariant RegisterModel::groupData(int column, int role) const {
+    if (role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (column == 0)
+        return QStringLiteral("Среднее по группе");
+    const std::optional<double> mean = column == kMeanColumn ? group_.mean
+                                       : column == kTakenColumn
+                                           ? group_.testsTaken
+                                           : group_.testMeans[static_cast<std::size_t>(column - 1)];
+    if (role == kSortRole)
+        return mean ? *mean : -1.0;
+    return meanText(mean);
 }
 
 QVariant RegisterModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() ||
-        (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole &&
+         role != Qt::FontRole))
         return {};
-    const RegisterRow& row = rows_[static_cast<std::size_t>(index.row())];
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
         return column == 0 ? QVariant() : QVariant(Qt::AlignCenter);
+    if (isGroupRow(index.row()))
+        return groupData(column, role);
+    if (role == Qt::FontRole)
+        return {};
+    const RegisterRow& row = rows_[static_cast<std::size_t>(index.row())];
     if (column == 0)
         return role == kSortRole ? sortName(index.row()) : shownName(index.row());
     if (column == kMeanColumn) {
         const auto mean = row.mean();
         if (role == kSortRole)
             return mean ? *mean : -1.0;
-        return mean ? app::fromUtf8(FormatMean(*mean)) : QString();
+        return meanText(mean);
     }
+    if (column == kTakenColumn)
+        return role == kSortRole ? QVariant(row.testsTaken())
+                                 : QVariant(QString::number(row.testsTaken()));
     const RegisterMark& mark = row.marks[static_cast<std::size_t>(column - 1)];
     if (role == kSortRole)
-        return mark.integer ? int(mark.value) : -1;
+        return !mark.integer ? -1 : mark.registration ? 0 : int(mark.value);
     return markText(mark);
 }
 
@@ -108,7 +143,40 @@ QVariant RegisterModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("Пользователь");
     if (section == kMeanColumn)
         return QStringLiteral("Средний балл");
+    if (section == kTakenColumn)
+        return QStringLiteral("Тестов сдано");
     return QStringLiteral("Тест %1").arg(section);
+}
+
+// --- The order and the filter ---
+
+bool RegisterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const auto* model = static_cast<const RegisterModel*>(sourceModel());
+    // A descending sort asks the other way round: the group's row is then
+    // the least to come last.
+    if (model->isGroupRow(left.row()))
+        return sortOrder() == Qt::DescendingOrder;
+    if (model->isGroupRow(right.row()))
+        return sortOrder() == Qt::AscendingOrder;
+    return QSortFilterProxyModel::lessThan(left, right);
+}
+
+bool RegisterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const auto* model = static_cast<const RegisterModel*>(sourceModel());
+    return model->isGroupRow(sourceRow) ||
+           QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+}
+
+CountAxis ChooseCountAxis(int highest) {
+    highest = std::max(highest, 1);
+    for (int power = 1;; power *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            const int step = factor * power;
+            const int steps = (highest + step - 1) / step;
+            if (steps <= kMostCountSteps)
+                return {steps * step, steps + 1};
+        }
+    }
 }
 
 // --- The screen ---
@@ -124,7 +192,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     RegisterFilter = app::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
 
     model_ = new RegisterModel(this);
-    proxy_ = new QSortFilterProxyModel(this);
+    proxy_ = new RegisterProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(RegisterModel::kSortRole);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -148,6 +216,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     RegisterGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c <= kRegisterTests; ++c)
         RegisterGrid->setColumnWidth(c, 72);
+    RegisterGrid->setColumnWidth(kTakenColumn, 110);
     RegisterGrid->setColumnWidth(kMeanColumn, 110);
 
     auto* chart = new QChart;
@@ -218,7 +287,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
 }
 
 void RegisterScreen::reload() {
-    model_->setRows(LoadRegister());
+    model_->setRows(LoadRegister(state_.ReportFile));
     updateChart();
 }
 
@@ -234,8 +303,9 @@ void RegisterScreen::updateChart() {
         }
         highest = std::max(highest, total);
     }
-    countAxis_->setRange(0, highest);
-    countAxis_->setTickCount(std::min(highest, 10) + 1);
+    const CountAxis axis = ChooseCountAxis(highest);
+    countAxis_->setRange(0, axis.max);
+    countAxis_->setTickCount(axis.tickCount);
 }
 
 void RegisterScreen::updateButtons() {
@@ -249,7 +319,7 @@ std::optional<platform::StoredText> RegisterScreen::chosenUser() const {
     if (chosen.isEmpty())
         return std::nullopt;
     const QModelIndex source = proxy_->mapToSource(chosen.first());
-    if (!source.isValid())
+    if (!source.isValid() || model_->isGroupRow(source.row()))
         return std::nullopt;
     return model_->rows()[static_cast<std::size_t>(source.row())].name;
 }
@@ -273,6 +343,7 @@ void RegisterScreen::ExportButtonClick() {
         rows.push_back(std::move(row));
     }
     WriteCsvFile(file.toStdString(), rows);
+    confirmSaved(file);
 }
 
 void RegisterScreen::ExportLogButtonClick() {
@@ -282,6 +353,13 @@ void RegisterScreen::ExportLogButtonClick() {
     if (file.isEmpty())
         return;
     WriteCsvFile(file.toStdString(), rows);
+    confirmSaved(file);
+}
+
+void RegisterScreen::confirmSaved(const QString& file) {
+    app::Dialogs::information(
+        this, QStringLiteral("Файл сохранён:\n%1")
+                  .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
 }
 
 void RegisterScreen::ResetPasswordButtonClick() {
@@ -290,17 +368,21 @@ void RegisterScreen::ResetPasswordButtonClick() {
         return;
     QString password;
     QString again;
-    if (!app::Dialogs::newPassword(this, app::shown(*name), password, again))
+    const auto check = [](const QString& typed, const QString& typedAgain) {
+        if (platform::codec::firstUnencodable(typed.toStdString()) ||
+            platform::codec::firstUnencodable(typedAgain.toStdString()))
+            return app::fromUtf8(accounts::kUnstorableCharacterMessage);
+        if (typed != typedAgain)
+            return app::fromUtf8(accounts::kPasswordCheckMessage);
+        if (const auto checked = accounts::Password::parse(app::stored(typed)); !checked)
+            return app::fromUtf8(checked.refusal());
+        return QString();
+    };
+    const QString shownName = app::shown(*name);
+    if (!app::Dialogs::newPassword(
+            this, QStringLiteral("Сбросить пароль"), password, again,
+            QStringLiteral("Новый пароль пользователя \"%1\":").arg(shownName), check))
         return;
-    if (platform::codec::firstUnencodable(password.toStdString()) ||
-        platform::codec::firstUnencodable(again.toStdString())) {
-        app::Dialogs::error(this, app::fromUtf8(accounts::kUnstorableCharacterMessage));
-        return;
-    }
-    if (password != again) {
-        app::Dialogs::error(this, app::fromUtf8(accounts::kPasswordCheckMessage));
-        return;
-    }
     const auto checked = accounts::Password::parse(app::stored(password));
     if (!checked) {
         app::Dialogs::error(this, app::fromUtf8(checked.refusal()));
@@ -309,7 +391,10 @@ void RegisterScreen::ResetPasswordButtonClick() {
     if (!accounts::ResetUserPassword(*name, *checked)) {
         app::Dialogs::error(this, app::fromUtf8(accounts::kUserGoneMessage));
         reload();
+        return;
     }
+    app::Dialogs::information(this,
+                              QStringLiteral("Пароль пользователя \"%1\" изменён.").arg(shownName));
 }
 
 void RegisterScreen::DeleteUserButtonClick() {

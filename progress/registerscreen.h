@@ -5,6 +5,7 @@
 #include "progress/register.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 class QBarSet;
 class QChartView;
 class QLineEdit;
-class QSortFilterProxyModel;
 class QTableView;
 class QToolButton;
 class QValueAxis;
@@ -21,16 +21,21 @@ class QValueAxis;
 namespace progress {
 
 // The register's rows as a table: "Пользователь", "Тест 1" ... "Тест 7",
-// "Средний балл". The sort role gives numbers for the marks and the mean.
+// "Тестов сдано", "Средний балл", and last the group's row "Среднее по
+// группе". The sort role gives numbers for the marks and the means.
 class RegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kSortRole = Qt::UserRole;
+    static constexpr int kTakenColumn = kRegisterTests + 1;
+    static constexpr int kMeanColumn = kRegisterTests + 2;
 
     using QAbstractTableModel::QAbstractTableModel;
 
     void setRows(std::vector<RegisterRow> rows);
     const std::vector<RegisterRow>& rows() const { return rows_; }
+    // The group's row follows the users' rows.
+    bool isGroupRow(int row) const { return row == static_cast<int>(rows_.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,10 +49,34 @@ private:
     const QString& shownName(int row) const;
     const QString& sortName(int row) const;
 
+    QVariant groupData(int column, int role) const;
+
     std::vector<RegisterRow> rows_;
+    GroupSummary group_;
     mutable std::vector<QString> shownNames_;
     mutable std::vector<QString> sortNames_;
 };
+
+// The register's order and filter; the group's row stays last in either
+// order and passes every filter.
+class RegisterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+};
+
+// The count axis of the marks chart: 0 to max in tickCount - 1 steps of a
+// whole 1, 2 or 5 times a power of ten, so that every label is an integer
+// and a few of them fit the chart's height.
+struct CountAxis {
+    int max = 1;
+    int tickCount = 2;
+};
+CountAxis ChooseCountAxis(int highest);
 
 // The administrator's register screen Panel8: every user's marks, their
 // distribution, the export of the register and of the results log, and the
@@ -77,11 +106,13 @@ private:
     void updateButtons();
     void updateChart();
     QString proposedFile(const char* name) const;
+    // Tells where an export went.
+    void confirmSaved(const QString& file);
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;
     RegisterModel* model_;
-    QSortFilterProxyModel* proxy_;
+    RegisterProxy* proxy_;
     QLineEdit* RegisterFilter;
     QTableView* RegisterGrid;
     QChartView* MarksChart;

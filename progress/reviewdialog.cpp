@@ -5,11 +5,20 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace progress {
 
 using namespace app::ui;
+
+QString ReviewLine(const MissedQuestion& question) {
+    // Digits, then "." or ")", then a blank: "2.5 см" keeps its number.
+    static const QRegularExpression ownNumber(QStringLiteral("^\\s*\\d+[.)]\\s+"));
+    QString text = question.text;
+    text.remove(ownNumber);
+    return QStringLiteral("%1. %2").arg(question.number).arg(text);
+}
 
 ReviewDialog::ReviewDialog(int testNumber, const QList<MissedQuestion>& missed,
                            const QString& lecture, bool lectureOpen, QWidget* parent)
@@ -35,7 +44,7 @@ ReviewDialog::ReviewDialog(int testNumber, const QList<MissedQuestion>& missed,
     list_->setTextElideMode(Qt::ElideNone);
     list_->setResizeMode(QListView::Adjust);
     for (const auto& q : missed) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(q.number).arg(q.text), list_);
+        auto* item = new QListWidgetItem(ReviewLine(q), list_);
         item->setData(Qt::UserRole, q.number);
     }
     list_->setCurrentRow(0);

@@ -15,6 +15,10 @@ struct MissedQuestion {
     QString text;
 };
 
+// A missed question's line: its number, then its text without the number
+// that a source may have put before it ("2. ", "2) ").
+QString ReviewLine(const MissedQuestion& question);
+
 // ReviewDialog: the missed questions of the test just finished, by number
 // and text, and the lecture to read again. The right answers are not shown:
 // the same tests are taken again by others. Escape closes it.

@@ -132,6 +132,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
     writeOptions(batch, path, options);
     batch.save();
+    result.file = path;
     scratch = working;
     result.questions = counter;
     return result;
@@ -155,7 +156,10 @@ bool isDeviceName(std::string_view name) {
 } // namespace
 
 std::string BuildDoneMessage(const BuildResult& result) {
+    // The file lands beside its source, so where it went is said.
     std::string message(kBuildDoneMessage);
+    if (!result.file.empty())
+        message += "\n" + result.file;
     if (!result.skipped.empty())
         message += "\nВопросы других типов не вошли в тест:";
     for (const SkippedQuestion& s : result.skipped)
@@ -299,6 +303,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     batch.save();
     v = working.values;
     result.questions = counter;
+    result.file = path;
     return result;
 }
 

@@ -88,10 +88,11 @@ struct BuildResult {
     std::optional<std::string> optionsFault;
     // Set, with nothing written, when the file exists and is no test file.
     std::optional<std::string> refusal;
+    std::string file; // the path written, as the system names it
 };
 
-// The message of a finished build: kBuildDoneMessage, then each question
-// left out with its line and type.
+// The message of a finished build: kBuildDoneMessage, the file written, then
+// each question left out with its line and type.
 std::string BuildDoneMessage(const BuildResult& result);
 
 // Why the options cannot go with a source of that many questions, or nothing:

@@ -308,16 +308,36 @@ void AccountsWindowTest::deletion() {
     auto form = shownMainWindow();
     type(*form, "Edit2", "Айгүл");
     type(*form, "MaskEdit1", password);
-    if (!erased)
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-    click(*form, "SpeedButton2");
     if (!erased) {
+        // A wrong password is told at once: nobody is asked to confirm.
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        click(*form, "SpeedButton2");
+        QCOMPARE(Dialogs::shown().size(), 1);
         QCOMPARE(Dialogs::last().text, kWrongNameOrPassword);
         QCOMPARE(course_->read("users"), usersBefore);
         QCOMPARE(course_->read("users.ini"), iniBefore);
         return;
     }
-    QVERIFY(Dialogs::shown().isEmpty());
+    // Asked first: Cancel deletes nothing.
+    Dialogs::setNextAnswer(QMessageBox::Cancel);
+    click(*form, "SpeedButton2");
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().caption, QString("Warning"));
+    QCOMPARE(Dialogs::last().text, QString("Удалить пользователя \"Айгүл\" и все его оценки?"));
+    QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(Dialogs::last().buttonTexts, (QStringList{"OK", "Cancel"}));
+    QCOMPARE(course_->read("users"), usersBefore);
+    QCOMPARE(course_->read("users.ini"), iniBefore);
+    QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 3);
+    // OK deletes, and it is said.
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "SpeedButton2");
+    QCOMPARE(Dialogs::shown().size(), 2);
+    QCOMPARE(Dialogs::shown()[0].text, QString("Удалить пользователя \"Айгүл\" и все его оценки?"));
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QCOMPARE(Dialogs::last().text, QString("Пользователь \"Айгүл\" удалён."));
     QCOMPARE(course_->read("users"), listAfter);
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
     QCOMPARE(storedValue("Bob", "password"), QString("b"));

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QWebEngineView>
 
 using namespace windowtest;
@@ -83,6 +84,10 @@ private slots:
     void layout();
     void onlyContentPanelFollowsTheWindow();
     void authorWindowStaysSingle();
+    void authorWindowClosesByEscapeAndClick_data();
+    void authorWindowClosesByEscapeAndClick();
+    void disabledButtonsLookDisabled();
+    void qtTextsInRussianBoxesAsGiven();
     void titlePageCloseBoxBringsUpMainWindow();
     void titlePageTimer();
     void wholeRunAsGuest();
@@ -657,6 +662,93 @@ void AppTest::authorWindowStaysSingle() {
     choose(form, "Ne");
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(!form.isVisible());
+}
+
+void AppTest::authorWindowClosesByEscapeAndClick_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("a click on the photograph") << "Image2";
+    QTest::newRow("a click on the text") << "Label2";
+    QTest::newRow("a click on the window") << "Form5";
+}
+
+void AppTest::authorWindowClosesByEscapeAndClick() {
+    QFETCH(QString, how);
+    app::Coursebook windows;
+    auto& form = *windows.mainWindow();
+    form.show();
+    choose(form, "N15");
+    auto* author = windows.authorWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(author));
+    // Another key leaves it open.
+    QTest::keyClick(author, Qt::Key_A);
+    QVERIFY(author->isVisible());
+    if (how == "Escape") {
+        QTest::keyClick(author, Qt::Key_Escape);
+    } else {
+        QWidget* target = how == "Form5" ? author : author->findChild<QWidget*>(how);
+        QVERIFY(target != nullptr);
+        // The right button does nothing; the left one closes it.
+        QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+        QVERIFY(author->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+    QTRY_VERIFY(!author->isVisible());
+    // Only hidden: it comes back, and the main window stays as it was.
+    QVERIFY(form.isVisible());
+    choose(form, "N15");
+    QVERIFY(author->isVisible());
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form.close();
+}
+
+void AppTest::disabledButtonsLookDisabled() {
+    // A button of each screen and colour: black, red, the register's.
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "N32");
+    for (const char* name : {"SpeedButton3", "SpeedButton1", "DeleteUserButton",
+                             "ResetPasswordButton", "SpeedButton7"}) {
+        auto* button = component<QToolButton>(*form, name);
+        const bool was = button->isEnabled();
+        button->setEnabled(true);
+        const QImage enabledLook = button->grab().toImage();
+        const QColor enabledText = button->palette().color(QPalette::Active, QPalette::ButtonText);
+        button->setEnabled(false);
+        const QImage disabledLook = button->grab().toImage();
+        const QColor disabledText =
+            button->palette().color(QPalette::Disabled, QPalette::ButtonText);
+        QVERIFY2(enabledLook != disabledLook, name);
+        QVERIFY2(enabledText != disabledText, name);
+        button->setEnabled(was);
+    }
+    // The register's buttons with no row chosen.
+    QVERIFY(!widget(*form, "DeleteUserButton")->isEnabled());
+}
+
+void AppTest::qtTextsInRussianBoxesAsGiven() {
+    QVERIFY2(app::installQtTranslations(), "qtbase_ru.qm not found");
+    struct Untranslate {
+        ~Untranslate() {
+            for (auto* t : QCoreApplication::instance()->findChildren<QTranslator*>())
+                QCoreApplication::removeTranslator(t);
+        }
+    } untranslate;
+    // Qt's own texts: the edits' menus, the file dialogs.
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QString("&Отменить действие"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("&Имя файла:"));
+    // The message boxes keep the captions and the buttons the program gives.
+    auto form = shownMainWindow();
+    Dialogs::setNextAnswer(QMessageBox::Cancel);
+    form->close();
+    QCOMPARE(Dialogs::last().caption, QString("Warning"));
+    QCOMPARE(Dialogs::last().buttonTexts, (QStringList{"OK", "Cancel"}));
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    signIn(*form, "nobody", "x");
+    QCOMPARE(Dialogs::last().caption, QString("Error"));
+    QCOMPARE(Dialogs::last().buttonTexts, QStringList{"OK"});
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form->close();
 }
 
 void AppTest::titlePageCloseBoxBringsUpMainWindow() {

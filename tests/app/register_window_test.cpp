@@ -8,6 +8,7 @@
 #include "app/tform1.h"
 #include "windowtest.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBarSet>
 #include <QChart>
@@ -15,13 +16,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSortFilterProxyModel>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
+#include <cmath>
 #include <map>
 
 using namespace windowtest;
@@ -109,8 +114,36 @@ void smallGroup(const CourseDir& course) {
     course.write("users", list);
 }
 
-const QString kHeader =
-    "Пользователь|Тест 1|Тест 2|Тест 3|Тест 4|Тест 5|Тест 6|Тест 7|Средний балл";
+const QString kHeader = "Пользователь|Тест 1|Тест 2|Тест 3|Тест 4|Тест 5|Тест 6|Тест 7|"
+                        "Тестов сдано|Средний балл";
+const QString kGroup = "Среднее по группе";
+
+// The log lines of finished tests, as the end of a test writes them.
+void writeLog(const CourseDir& course, const QString& lines) {
+    course.write("report.txt", QByteArray(app::stored(lines).bytes().c_str()));
+}
+
+// A users file and list of n users, each with one mark of test 1 (1 to 5 in
+// turn) and one of test 2 for every other user, written in one go.
+void classOf(const CourseDir& course, int n) {
+    std::string ini;
+    std::string list;
+    QString log;
+    const auto scrambled = [](const std::string& plain) {
+        return accounts::crypt(plain, accounts::kScrambleKey);
+    };
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "student" + std::to_string(i);
+        ini += "[" + name + "]\r\npassword=" + scrambled("pw") +
+               "\r\ntest1=" + scrambled(std::to_string(i % 5 + 1)) +
+               "\r\ntest2=" + scrambled(i % 2 == 0 ? "4" : "0") + "\r\n";
+        list += name + "\r\n";
+        log += QString::fromStdString(name) + " | 9:00:00 | 01.09.2019 | test1 | 1\r\n";
+    }
+    course.write("users.ini", QByteArray::fromStdString(ini));
+    course.write("users", QByteArray::fromStdString(list));
+    writeLog(course, log);
+}
 
 } // namespace
 
@@ -126,6 +159,11 @@ private slots:
     void screenOfTheStack();
     void leavesARunningTest();
     void tableOfTheUsersFile();
+    void registrationOneAndRealOne_data();
+    void registrationOneAndRealOne();
+    void modelIsSound();
+    void chartAxisForTheClass_data();
+    void chartAxisForTheClass();
     void filterAndSort();
     void exportsTheTableAsShown();
     void failedExportKeepsTheFile();
@@ -221,46 +259,148 @@ void RegisterWindowTest::tableOfTheUsersFile() {
     for (int c = 0; c < grid(*form)->model()->columnCount(); ++c)
         header << grid(*form)->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(header.join('|'), kHeader);
+    // Айгүл's "1" of test 1 is registration's: no log line stands behind it.
     QCOMPARE(tableRows(*form),
-             (QStringList{"Бекзат|5|4|2||2|?|3|3,2", "Айгүл|1|||||||1,0", "ұлан|4|5||||||4,5"}));
+             (QStringList{"Бекзат|5|4|2||2|?|3|5|3,2", "Айгүл||||||||0|", "ұлан|4|5||||||2|4,5",
+                          kGroup + "|4,5|4,5|2,0||2,0||3,0|2,3|3,6"}));
     QVERIFY(Dialogs::shown().isEmpty());
     // Marks 1 to 5 only, per test.
-    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}));
+    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}));
     QCOMPARE(chartCounts(*form, 5), (std::map<int, int>{{1, 0}, {2, 1}, {3, 0}, {4, 0}, {5, 0}}));
     QCOMPARE(chartCounts(*form, 6), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
     // Opening it again reads the files again.
     addUserWithMarks("Дана", {"3"});
     choose(*form, "N32");
     // Listed now, so before the section that the list lacks.
-    QCOMPARE(tableRows(*form)[2], QString("Дана|3|||||||3,0"));
+    QCOMPARE(tableRows(*form)[2], QString("Дана|3|||||||1|3,0"));
     QCOMPARE(chartCounts(*form, 1)[3], 1);
+}
+
+void RegisterWindowTest::registrationOneAndRealOne_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("ones");
+    QTest::newRow("registration only") << ""
+                                       << "Айгүл||||||||0|" << 0;
+    QTest::newRow("a real 1 with its log line") << "Айгүл | 10:15:00 | 02.09.2019 | test1 | 1\r\n"
+                                                << "Айгүл|1|||||||1|1,0" << 1;
+    QTest::newRow("a log line of test 2 only") << "Айгүл | 10:15:00 | 02.09.2019 | test2 | 1\r\n"
+                                               << "Айгүл||||||||0|" << 0;
+}
+
+void RegisterWindowTest::registrationOneAndRealOne() {
+    QFETCH(QString, log);
+    QFETCH(QString, row);
+    QFETCH(int, ones);
+    addUserWithMarks("Айгүл", {"1", "0"});
+    if (!log.isEmpty())
+        writeLog(*course_, log);
+    auto form = registerOpen();
+    QCOMPARE(tableRows(*form).first(), row);
+    QCOMPARE(chartCounts(*form, 1)[1], ones);
+    // The group row counts the 1 only when it is a mark.
+    QCOMPARE(tableRows(*form).last(),
+             ones == 1 ? kGroup + "|1,0|||||||1,0|1,0" : kGroup + "||||||||0,0|");
+}
+
+void RegisterWindowTest::modelIsSound() {
+    smallGroup(*course_);
+    auto form = registerOpen();
+    QAbstractItemModelTester tester(grid(*form)->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto* source = qobject_cast<QSortFilterProxyModel*>(grid(*form)->model())->sourceModel();
+    QAbstractItemModelTester sourceTester(source,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Reloads, sorts, filters and a removal all keep both models sound.
+    choose(*form, "N32");
+    clickHeader(*form, 9);
+    type(*form, "RegisterFilter", "а");
+    type(*form, "RegisterFilter", "");
+    chooseRow(*form, "ұлан");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "DeleteUserButton");
+    QCOMPARE(namesShown(*form).size(), 3);
+}
+
+void RegisterWindowTest::chartAxisForTheClass_data() {
+    QTest::addColumn<int>("students");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("ticks");
+    // The most marks of one test are all of test 1's: 0 to n in whole steps.
+    QTest::newRow("5 students, steps of 1") << 5 << 5 << 6;
+    QTest::newRow("30 students, steps of 5") << 30 << 30 << 7;
+    QTest::newRow("300 students, steps of 50") << 300 << 300 << 7;
+    QTest::newRow("1 student") << 1 << 1 << 2;
+    QTest::newRow("9 students, steps of 2") << 9 << 10 << 6;
+    QTest::newRow("31 students, steps of 10") << 31 << 40 << 5;
+}
+
+void RegisterWindowTest::chartAxisForTheClass() {
+    QFETCH(int, students);
+    QFETCH(int, max);
+    QFETCH(int, ticks);
+    classOf(*course_, students);
+    auto form = registerOpen();
+    QCOMPARE(namesShown(*form).size(), students + 1);
+    auto* view = component<QChartView>(*form, "MarksChart");
+    const auto axes = view->chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    auto* axis = qobject_cast<QValueAxis*>(axes.first());
+    QVERIFY(axis != nullptr);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), double(max));
+    QCOMPARE(axis->tickCount(), ticks);
+    QCOMPARE(axis->labelFormat(), QString("%d"));
+    // Every tick falls on a whole number.
+    const double step = axis->max() / (axis->tickCount() - 1);
+    QCOMPARE(step, std::floor(step));
+    int total = 0;
+    for (const auto& [mark, count] : chartCounts(*form, 1))
+        total += count;
+    QCOMPARE(total, students);
 }
 
 void RegisterWindowTest::filterAndSort() {
     smallGroup(*course_);
     auto form = registerOpen();
+    // The group's row stays under whatever the filter and the order leave.
     type(*form, "RegisterFilter", "АЙ");
-    QCOMPARE(namesShown(*form), QStringList{"Айгүл"});
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", kGroup}));
     type(*form, "RegisterFilter", "Ұ");
-    QCOMPARE(namesShown(*form), QStringList{"ұлан"});
+    QCOMPARE(namesShown(*form), (QStringList{"ұлан", kGroup}));
+    type(*form, "RegisterFilter", "группе");
+    QCOMPARE(namesShown(*form), QStringList{kGroup});
     type(*form, "RegisterFilter", "");
-    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Айгүл", "ұлан"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Айгүл", "ұлан", kGroup}));
 
-    clickHeader(*form, 8); // the mean
-    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    clickHeader(*form, 9); // the mean
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан", kGroup}));
+    clickHeader(*form, 9);
+    QCOMPARE(namesShown(*form), (QStringList{"ұлан", "Бекзат", "Айгүл", kGroup}));
+    clickHeader(*form, 8); // tests taken
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан", "Бекзат", kGroup}));
     clickHeader(*form, 8);
-    QCOMPARE(namesShown(*form), (QStringList{"ұлан", "Бекзат", "Айгүл"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "ұлан", "Айгүл", kGroup}));
     clickHeader(*form, 2); // test 2: empty (0) below 4 below 5
-    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан", kGroup}));
     clickHeader(*form, 6); // "?" sorts below every mark
     QCOMPARE(namesShown(*form).first(), QString("Бекзат"));
     clickHeader(*form, 0);
-    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан", kGroup}));
+    clickHeader(*form, 0);
+    QCOMPARE(namesShown(*form), (QStringList{"ұлан", "Бекзат", "Айгүл", kGroup}));
+    clickHeader(*form, 0);
     // The filter keeps the order.
     type(*form, "RegisterFilter", "а");
-    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "Бекзат", "ұлан", kGroup}));
     type(*form, "RegisterFilter", "ат");
-    QCOMPARE(namesShown(*form), (QStringList{"Бекзат"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", kGroup}));
+    // The group's row is no user: nothing to reset or remove.
+    chooseRow(*form, kGroup);
+    QVERIFY(!widget(*form, "ResetPasswordButton")->isEnabled());
+    QVERIFY(!widget(*form, "DeleteUserButton")->isEnabled());
+    chooseRow(*form, "Бекзат");
+    QVERIFY(widget(*form, "DeleteUserButton")->isEnabled());
 }
 
 void RegisterWindowTest::exportsTheTableAsShown() {
@@ -274,20 +414,28 @@ void RegisterWindowTest::exportsTheTableAsShown() {
     const QString file = course_->path() + "/out/ведомость.csv";
     QDir().mkpath(course_->path() + "/out");
     Dialogs::setNextFileName(file);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "ExportButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    // It says where the file went, in full.
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QCOMPARE(Dialogs::last().text,
+             "Файл сохранён:\n" + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("vedomost.csv"));
     QCOMPARE(course_->read("out/ведомость.csv"),
              kBom + QString("Пользователь;Тест 1;Тест 2;Тест 3;Тест 4;Тест 5;Тест 6;Тест 7;"
-                            "Средний балл\r\n"
-                            "\"Ай;\"\"гүл\"\"\";5;4;;;;;;4,5\r\n"
-                            "Бекзат;3;;2;;;;;2,5\r\n"
-                            "Дана;?;;;;;;;\r\n")
+                            "Тестов сдано;Средний балл\r\n"
+                            "\"Ай;\"\"гүл\"\"\";5;4;;;;;;2;4,5\r\n"
+                            "Бекзат;3;;2;;;;;2;2,5\r\n"
+                            "Дана;?;;;;;;;0;\r\n"
+                            "Среднее по группе;4,0;4,0;2,0;;;;;1,3;3,5\r\n")
                         .toUtf8());
-    // A cancelled dialog writes nothing.
+    // A cancelled dialog writes nothing and says nothing.
+    Dialogs::clearShown();
     Dialogs::setNextFileName(QString());
     click(*form, "ExportButton");
     QCOMPARE(QDir(course_->path() + "/out").entryList(QDir::Files).size(), 1);
+    QVERIFY(Dialogs::shown().isEmpty());
 }
 
 void RegisterWindowTest::failedExportKeepsTheFile() {
@@ -313,8 +461,13 @@ void RegisterWindowTest::exportsTheLog() {
                                   .c_str()));
     auto form = registerOpen();
     Dialogs::setNextFileName(course_->path() + "/zhurnal.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "ExportLogButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().text,
+             "Файл сохранён:\n" +
+                 QDir::toNativeSeparators(
+                     QFileInfo(course_->path() + "/zhurnal.csv").absoluteFilePath()));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("zhurnal.csv"));
     QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
                                                           "Айгүл;9:05:30;17.05.2019;test3;4\r\n"
@@ -351,39 +504,27 @@ void RegisterWindowTest::logExportWithoutLog() {
 }
 
 void RegisterWindowTest::passwordReset_data() {
-    QTest::addColumn<bool>("cancelled");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("again");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("reset") << false << "жаңа"
-                           << "жаңа"
-                           << "";
-    QTest::newRow("cancelled") << true << ""
-                               << ""
-                               << "";
-    QTest::newRow("the two differ") << false << "жаңа"
-                                    << "жана"
-                                    << "Проверьте пароль!";
+    QTest::addColumn<QStringList>("typed"); // pairs, a missing last one: cancelled
+    QTest::addColumn<QStringList>("refusals");
+    QTest::newRow("reset") << QStringList{"жаңа", "жаңа"} << QStringList{};
+    QTest::newRow("cancelled") << QStringList{} << QStringList{};
+    QTest::newRow("the two differ, then cancelled")
+        << QStringList{"жаңа", "жана"} << QStringList{"Проверьте пароль!"};
+    QTest::newRow("the two differ, then typed again alike")
+        << QStringList{"жаңа", "жана", "жаңа", "жаңа"} << QStringList{"Проверьте пароль!"};
     QTest::newRow("a character the code page lacks")
-        << false << "新"
-        << "新"
-        << "Имя и пароль содержат недопустимый символ!";
+        << QStringList{"新", "新"} << QStringList{"Имя и пароль содержат недопустимый символ!"};
     // The checks of a registration hold for the reset too.
-    QTest::newRow("3000 characters") << false << QString(3000, 'p') << QString(3000, 'p')
-                                     << "Пароль не должен быть длиннее 2047 символов!";
-    QTest::newRow("escape") << false
-                            << "ab\x1b"
-                               "cd"
-                            << "ab\x1b"
-                               "cd"
-                            << "Пароль содержит недопустимый символ!";
+    QTest::newRow("3000 characters")
+        << QStringList{QString(3000, 'p'), QString(3000, 'p')}
+        << QStringList{"Пароль не должен быть длиннее 2047 символов!"};
+    QTest::newRow("escape") << QStringList{"ab\x1b" "cd", "ab\x1b" "cd"}
+                            << QStringList{"Пароль содержит недопустимый символ!"};
 }
 
 void RegisterWindowTest::passwordReset() {
-    QFETCH(bool, cancelled);
-    QFETCH(QString, password);
-    QFETCH(QString, again);
-    QFETCH(QString, message);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, refusals);
     addUserWithMarks("Бекзат", {"3"});
     addUserWithMarks("Айгүл", {"5", "4"});
     accounts::WriteScrambled(app::stored("Айгүл"), "password", app::stored("ескі"), "\\users.ini");
@@ -392,24 +533,26 @@ void RegisterWindowTest::passwordReset() {
     QVERIFY(!widget(*form, "ResetPasswordButton")->isEnabled()); // no row chosen yet
     chooseRow(*form, "Айгүл");
     QVERIFY(widget(*form, "ResetPasswordButton")->isEnabled());
-    if (cancelled)
+    for (int i = 0; i + 1 < typed.size(); i += 2)
+        Dialogs::setNextPasswords(typed[i], typed[i + 1]);
+    const bool reset = !typed.isEmpty() && typed[typed.size() - 2] == typed.last() &&
+                       refusals.size() < typed.size() / 2;
+    if (!reset)
         Dialogs::setNextPasswordsCancelled();
     else
-        Dialogs::setNextPasswords(password, again);
-    if (!message.isEmpty())
         Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "ResetPasswordButton");
-    const bool reset = !cancelled && message.isEmpty();
-    if (!message.isEmpty()) {
-        QCOMPARE(Dialogs::last().text, message);
-        QCOMPARE(Dialogs::last().caption, QString("Error"));
-    } else {
-        QVERIFY(Dialogs::shown().isEmpty());
-    }
+    QCOMPARE(Dialogs::queuedAnswers(), 0);
+    // A refused pair is answered under the fields, in the dialog, not in a box.
+    QCOMPARE(Dialogs::passwordRefusals(), refusals);
     if (!reset) {
+        QVERIFY(Dialogs::shown().isEmpty());
         QCOMPARE(course_->read("users.ini"), before);
         return;
     }
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    QCOMPARE(Dialogs::last().text, QString("Пароль пользователя \"Айгүл\" изменён."));
     QByteArray expected = before;
     expected.replace(accounts::crypt(app::stored("ескі").bytes(), accounts::kScrambleKey).c_str(),
                      accounts::crypt(app::stored("жаңа").bytes(), accounts::kScrambleKey).c_str());
@@ -429,7 +572,7 @@ void RegisterWindowTest::resetThroughTheDialog_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("message");
     QTest::newRow("3000 characters: the edits keep 2047")
-        << QString(3000, 'p') << QString(2047, 'p') << "";
+        << QString(3000, 'p') << QString(2047, 'p') << "Пароль пользователя \"Айгүл\" изменён.";
     QTest::newRow("escape") << "ab\x1b"
                                "cd"
                             << "ескі"
@@ -461,18 +604,14 @@ void RegisterWindowTest::resetThroughTheDialog() {
             limits << edit->maxLength();
             edit->setText(typed);
         }
-        if (!message.isEmpty())
-            Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
         dialog->accept();
     });
     click(*form, "ResetPasswordButton");
     Dialogs::setFailWhenUnanswered(true);
     QVERIFY(found);
     QCOMPARE(limits, (QList<int>{2047, 2047}));
-    if (message.isEmpty())
-        QVERIFY(Dialogs::shown().isEmpty());
-    else
-        QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(Dialogs::last().text, message);
     QCOMPARE(storedValue("Айгүл", "password"), stored);
 }
 
@@ -485,13 +624,13 @@ void RegisterWindowTest::removal() {
     QCOMPARE(Dialogs::last().text, QString("Удалить пользователя \"Бекзат\" и все его оценки?"));
     QCOMPARE(Dialogs::last().caption, QString("Warning"));
     QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(namesShown(*form).size(), 3);
+    QCOMPARE(namesShown(*form).size(), 4);
     QVERIFY(course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
 
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "DeleteUserButton");
-    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан"}));
-    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 0}}));
+    QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан", kGroup}));
+    QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 0}}));
     QVERIFY(!course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
     QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл\r\nGhost\r\n").bytes().c_str()));
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
@@ -521,7 +660,7 @@ void RegisterWindowTest::removalKeepsANameRegisteredMeanwhile() {
     click(*form, "DeleteUserButton");
     QCOMPARE(course_->read("users"), QByteArray(app::stored("Бекзат\r\nДана\r\n").bytes().c_str()));
     QVERIFY(course_->read("users.ini").contains(app::stored("[Дана]").bytes().c_str()));
-    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Дана"}));
+    QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Дана", kGroup}));
     auto* list = component<QComboBox>(*form, "ComboBox1");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(1), QString("Дана"));

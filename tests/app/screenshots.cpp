@@ -3,6 +3,7 @@
 // each one into the folder given as its argument. Run it under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb
 //   tests/app/coursebook_screenshots shots/
+#include "accounts/scrambled.h"
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
 #include "app/dialogs.h"
@@ -13,8 +14,11 @@
 #include "windowtest.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
@@ -35,14 +39,50 @@ void shoot(const char* name) {
     qInfo("%s", qPrintable(file));
 }
 
+// Shoots the modal window that the action opens, then closes it (Escape:
+// the box's Cancel, or nothing chosen).
+template <typename Action> void shootModal(const char* name, Action action) {
+    QTimer::singleShot(300, [name] {
+        shoot(name);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    action();
+}
+
+// A class of n students, each with a mark of test 1 (1 to 5 in turn, its log
+// line written) and one of test 2 for every other student.
+void classOf(const CourseDir& course, int n) {
+    std::string ini;
+    std::string list;
+    std::string log;
+    const auto scrambled = [](const std::string& plain) {
+        return accounts::crypt(plain, accounts::kScrambleKey);
+    };
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "student" + std::to_string(i + 1);
+        ini += "[" + name + "]\r\npassword=" + scrambled("pw") +
+               "\r\ntest1=" + scrambled(std::to_string(i % 5 + 1)) +
+               "\r\ntest2=" + scrambled(i % 2 == 0 ? std::to_string(5 - i % 3) : "0") + "\r\n";
+        list += name + "\r\n";
+        log += name + " | 9:00:00 | 01.09.2019 | test1 | " + std::to_string(i % 5 + 1) + "\r\n";
+    }
+    course.write("users.ini", QByteArray::fromStdString(ini));
+    course.write("users", QByteArray::fromStdString(list));
+    course.write("report.txt", QByteArray::fromStdString(log));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     app::prepareEnvironment();
     QApplication application(argc, argv);
+    app::installQtTranslations();
     folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
     QDir().mkpath(folder);
     CourseDir course;
+    // The boxes and dialogs run as for a user; shootModal closes them.
+    app::Dialogs::setFailWhenUnanswered(false);
     addUser("Айгүл", "1", {5, 4, 2});
     addUser("Бекзат Әлиұлы", "1", {4, 3, 3, 5});
     addUser("Дана", "1", {5, 5, 4, 4, 3, 1});
@@ -57,6 +97,21 @@ int main(int argc, char** argv) {
         windows.titlePage()->close();
     });
     windows.showTitlePage();
+    type(form, "Edit2", "Құралай");
+    type(form, "MaskEdit1", "1");
+    shootModal("2a-sign-in-delete-question", [&] { click(form, "SpeedButton2"); });
+    // The edit's own menu, in Russian.
+    QTimer::singleShot(300, [] {
+        shoot("2b-edit-menu");
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    {
+        auto* edit = component<QLineEdit>(form, "Edit2");
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 10),
+                               edit->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(edit, &menu);
+    }
     type(form, "Edit2", "Айгүл");
     type(form, "MaskEdit1", "1");
     shoot("2-sign-in");
@@ -99,13 +154,49 @@ int main(int argc, char** argv) {
     choose(adminForm, "N30");
     shoot("8-results-log");
     choose(adminForm, "N32");
+    shoot("11-class-register-nothing-chosen");
     auto* grid = adminForm.findChild<QTableView*>("RegisterGrid");
     grid->selectRow(1);
     shoot("11-class-register");
+    // The reset dialog refusing two different passwords.
+    shootModal("11a-reset-password-refused", [&] {
+        QTimer::singleShot(100, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr)
+                return;
+            dialog->findChild<QLineEdit*>("NewPasswordEdit")->setText("жаңа");
+            dialog->findChild<QLineEdit*>("NewPasswordAgainEdit")->setText("жана");
+            for (auto* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("OK") || b->text() == QStringLiteral("&OK") ||
+                    b->text() == QStringLiteral("ОК")) {
+                    b->click();
+                    break;
+                }
+            }
+        });
+        click(adminForm, "ResetPasswordButton");
+    });
+    // The file dialog of the export, in Russian; then the export's notice.
+    shootModal("11b-export-file-dialog", [&] { click(adminForm, "ExportButton"); });
+    app::Dialogs::setNextFileName(QDir::current().filePath("vedomost.csv"));
+    shootModal("11c-export-done", [&] { click(adminForm, "ExportButton"); });
+    for (const int n : {5, 30, 300}) {
+        classOf(course, n);
+        choose(adminForm, "N32");
+        const QByteArray name = "11d-class-register-" + QByteArray::number(n);
+        shoot(name.constData());
+    }
     choose(adminForm, "Ntun");
     shoot("9-settings");
+    course.write("sources/t.txt", QByteArray("Q?\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"));
+    const QString source = QDir::current().filePath("sources/t.txt");
     QTimer::singleShot(0, admin.builderWindow(), [&] {
         shoot("10-test-builder");
+        app::Dialogs::setNextFileName(source);
+        QTest::mouseClick(admin.builderWindow()->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        admin.builderWindow()->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        shootModal("10a-test-builder-done",
+                   [&] { admin.builderWindow()->findChild<QPushButton*>("Button1")->click(); });
         admin.builderWindow()->close();
     });
     choose(adminForm, "nred");

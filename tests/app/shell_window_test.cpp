@@ -242,6 +242,9 @@ void ShellWindowTest::lockedLectureStaysClosed() {
     QTRY_VERIFY(notice->isVisible());
     QCOMPARE(notice->text(), why);
     QVERIFY(notice->geometry().bottom() <= content->rect().bottom());
+    // Its own room under the page: nothing of the page lies beneath it.
+    QTRY_VERIFY(content->browser()->geometry().bottom() < notice->geometry().top());
+    QCOMPARE(content->browser()->geometry().bottom() + 1, notice->geometry().top());
     QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(why) <= notice->contentsRect().width());
     // The help page stays, and no lecture text came in by any way.
     QCOMPARE(content->browser()->url(), help);
@@ -350,7 +353,9 @@ void ShellWindowTest::builderNamesTheFileAsTyped() {
         builder->findChild<QPushButton*>("Button2")->click();
     });
     choose(form, "nred");
-    QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+    // The message names the file written, in full.
+    QCOMPARE(Dialogs::last().text, "Создание тестов успешно завершено.\n" +
+                                       QDir::toNativeSeparators(sources + "/" + file));
     // Found by its name beside the source, read and removed by another program.
     QVERIFY2(QDir(sources).entryList(QDir::Files).contains(file),
              qPrintable(QDir(sources).entryList(QDir::Files).join(" | ")));

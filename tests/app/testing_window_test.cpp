@@ -179,6 +179,8 @@ private slots:
     void reviewOpensTheLectureOnlyWhenOpen_data();
     void reviewOpensTheLectureOnlyWhenOpen();
     void sampleTest1ByKeyboardToLecture1();
+    void reviewLineHasItsNumberOnce_data();
+    void reviewLineHasItsNumberOnce();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -424,7 +426,8 @@ void TestingWindowTest::builderWindow() {
     QCOMPARE(folderWhileOpen, start + "/sources");
     QCOMPARE(QDir::currentPath(), start);
     QCOMPARE(label, QString("Вопрос №2"));
-    QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+    QCOMPARE(Dialogs::last().text, "Создание тестов успешно завершено.\n" +
+                                       QDir::toNativeSeparators(start + "/sources/Test1.ini"));
     QCOMPARE(Dialogs::last().caption, QString("Information"));
     QVERIFY(course_->exists("sources/Test1.ini"));
     // The window writes the same file as the builder's code on its own.
@@ -1043,16 +1046,45 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
     auto* dialog = reviewDialog(*form);
     QVERIFY(dialog != nullptr);
     QCOMPARE(reviewedNumbers(*dialog), missed);
-    // The question as the file holds it, decoded.
-    const platform::StoredText first = accounts::ReadScrambled(
-        app::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini");
-    QCOMPARE(dialog->questions()->item(0)->text(),
-             QString("%1. %2").arg(missed[0]).arg(app::shown(first)));
+    // The question as the file holds it, decoded, with its number once: the
+    // course's questions carry their own ("2. Кеңістіктегі…").
+    const QString first = app::shown(accounts::ReadScrambled(
+        app::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini"));
+    const QString ownNumber = QString::number(missed[0]) + ". ";
+    QVERIFY2(first.startsWith(ownNumber), qPrintable(first));
+    QCOMPARE(dialog->questions()->item(0)->text(), first);
     press(*dialog, {kEnter});
     QTRY_VERIFY(reviewDialog(*form) == nullptr);
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     QVERIFY(component<app::ContentScreen>(*form, "Panel1")->lastAddress().endsWith("lig-1.html"));
     QVERIFY(menuFlag(*form, "N0") && menuFlag(*form, "Ni"));
+}
+
+void TestingWindowTest::reviewLineHasItsNumberOnce_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no number of its own") << 2 << "Екінші сұрақ"
+                                          << "2. Екінші сұрақ";
+    QTest::newRow("its own number and a full stop") << 2 << "2. Кеңістіктегі нүкте"
+                                                    << "2. Кеңістіктегі нүкте";
+    QTest::newRow("its own number and a bracket") << 12 << "12) Сплайн"
+                                                  << "12. Сплайн";
+    QTest::newRow("blanks around its own number") << 3 << "  3.   Модификатор"
+                                                  << "3. Модификатор";
+    QTest::newRow("another number of its own") << 4 << "7. Жарық"
+                                               << "4. Жарық";
+    QTest::newRow("a decimal is no number of its own") << 5 << "2.5 см қалыңдық"
+                                                       << "5. 2.5 см қалыңдық";
+    QTest::newRow("a year is no number of its own") << 6 << "2019 жылы"
+                                                    << "6. 2019 жылы";
+}
+
+void TestingWindowTest::reviewLineHasItsNumberOnce() {
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(progress::ReviewLine({number, text}), line);
 }
 
 QTEST_MAIN(TestingWindowTest)

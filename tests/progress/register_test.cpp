@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unordered_set>
+
 using namespace progress;
 
 namespace {
@@ -21,12 +24,20 @@ void store(const std::string& name, const std::vector<std::string>& marks,
                                  testsupport::stored(marks[i]), accounts::kUsersFile);
 }
 
-// The marks of a row as the table shows them: "" for 0, "?" for no integer.
+// The marks of a row as the table shows them: "" for 0 and for
+// registration's "1", "?" for no integer.
 std::vector<std::string> shownMarks(const RegisterRow& row) {
     std::vector<std::string> out;
     for (const auto& m : row.marks)
-        out.push_back(!m.integer ? "?" : m.value == 0 ? "" : std::to_string(m.value));
+        out.push_back(!m.integer                       ? "?"
+                      : m.value == 0 || m.registration ? ""
+                                                       : std::to_string(m.value));
     return out;
+}
+
+void writeLog(const std::string& utf8Lines) {
+    testsupport::spit(std::filesystem::current_path() / "report.txt",
+                      platform::codec::encode(utf8Lines).bytes());
 }
 
 std::vector<std::string> names(const std::vector<RegisterRow>& rows) {
@@ -47,11 +58,15 @@ TEST(Register, RowsInListOrderThenUnlistedSections) {
     // name listed twice.
     testsupport::spit(dir.path() / "users", "Ghost\r\n" + aigul + "\r\nbolat\r\nBolat\r\n");
 
-    const auto rows = LoadRegister();
+    const auto rows = LoadRegister("report.txt"_st);
     ASSERT_EQ(names(rows), (std::vector<std::string>{aigul, "Bolat", "Unlisted"}));
     EXPECT_EQ(shownMarks(rows[1]), (std::vector<std::string>{"5", "4", "2", "", "2", "?", "3"}));
-    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"1", "", "", "", "", "", ""}));
+    // No log line of hers for test 1: the "1" is registration's.
+    EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"", "", "", "", "", "", ""}));
     EXPECT_EQ(shownMarks(rows[2]), (std::vector<std::string>{"4", "?", "?", "?", "?", "?", "?"}));
+    EXPECT_FALSE(rows[0].mean().has_value());
+    EXPECT_EQ(rows[0].testsTaken(), 0);
+    EXPECT_EQ(rows[1].testsTaken(), 5); // 5, 4, 2, 258 and 3
 
     // 5, 4, 2 and 258 (= 2) count; 0 and "x" count nowhere.
     ASSERT_TRUE(rows[1].mean().has_value());
@@ -61,7 +76,7 @@ TEST(Register, RowsInListOrderThenUnlistedSections) {
     const MarkCounts counts = CountMarks(rows);
     EXPECT_EQ(counts[0][5], 1);
     EXPECT_EQ(counts[0][4], 1);
-    EXPECT_EQ(counts[0][1], 1);
+    EXPECT_EQ(counts[0][1], 0);
     EXPECT_EQ(counts[4][2], 1);
     EXPECT_EQ(counts[3], (std::array<int, 6>{}));
     EXPECT_EQ(counts[5], (std::array<int, 6>{}));
@@ -69,9 +84,9 @@ TEST(Register, RowsInListOrderThenUnlistedSections) {
 
 TEST(Register, MissingFilesReadAsEmpty) {
     testsupport::TempDir dir;
-    EXPECT_TRUE(LoadRegister().empty());
+    EXPECT_TRUE(LoadRegister("report.txt"_st).empty());
     store("Bolat", {"5"});
-    EXPECT_EQ(names(LoadRegister()), std::vector<std::string>{"Bolat"});
+    EXPECT_EQ(names(LoadRegister("report.txt"_st)), std::vector<std::string>{"Bolat"});
 }
 
 TEST(Register, ReadsAsTheIniReaderDoes) {
@@ -84,7 +99,7 @@ TEST(Register, ReadsAsTheIniReaderDoes) {
                       "  [Bolat]\r\npassword=" + s("pw") + "\r TEST1 =" + s("4") + "\ntest1=" +
                           s("5") + "\r\ntest2=" + s(" -1") + "\r\n[bolat]\r\ntest3=" + s("5") +
                           "\r\n[Dana]\r\nPassword=" + s("pw") + "\r\ntest2=" + s("$10") + "\r\n");
-    const auto rows = LoadRegister();
+    const auto rows = LoadRegister("report.txt"_st);
     ASSERT_EQ(names(rows), (std::vector<std::string>{"Bolat", "Dana"}));
     EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"4", "255", "?", "?", "?", "?", "?"}));
     EXPECT_EQ(shownMarks(rows[1]), (std::vector<std::string>{"?", "16", "?", "?", "?", "?", "?"}));
@@ -101,10 +116,98 @@ TEST(Register, ABracketInsideAValueStartsNoSection) {
     accounts::WriteScrambled("Erlan"_st, "test1", "3"_st, accounts::kUsersFile);
     store("Farida", {"2"});
     ASSERT_NE(testsupport::slurp(dir.path() / "users.ini").find("=[c"), std::string::npos);
-    const auto rows = LoadRegister();
+    const auto rows = LoadRegister("report.txt"_st);
     ASSERT_EQ(names(rows), (std::vector<std::string>{"Erlan", "Farida"}));
     EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"3", "5", "5", "5", "5", "5", "5"}));
     EXPECT_EQ(shownMarks(rows[1])[0], "2");
+}
+
+// A "1" of test 1 is a mark only when the log has a line of that user for
+// test 1; every other mark is one whatever the log says.
+TEST(Register, RegistrationOneIsNoMark) {
+    const struct {
+        const char* row;
+        std::vector<std::string> marks;
+        const char* logLines;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"registration only", {"1", "0"}, "", {"", ""}},
+        {"a real 1 with its line",
+         {"1", "0"},
+         "Айгүл | 9:05:30 | 17.05.2019 | test1 | 1\r\n",
+         {"1", ""}},
+        {"the line in another letter case",
+         {"1"},
+         "АЙГҮЛ | 9:05 | 17.05.2019 | test1 | 1\r\n",
+         {"1"}},
+        {"a line of another test only",
+         {"1", "1"},
+         "Айгүл | 9:05 | 17.05.2019 | test2 | 1\r\n",
+         {"", "1"}},
+        {"a line of another user only",
+         {"1"},
+         "Айгүлжан | 9:05 | 17.05.2019 | test1 | 1\r\n",
+         {""}},
+        {"a 4 needs no line", {"4"}, "", {"4"}},
+        {"a stored 257 is 1 too", {"257"}, "", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        testsupport::TempDir dir;
+        store(platform::codec::encode("Айгүл").bytes(), c.marks);
+        if (*c.logLines != '\0')
+            writeLog(c.logLines);
+        const auto rows = LoadRegister("report.txt"_st);
+        ASSERT_EQ(rows.size(), 1u);
+        std::vector<std::string> shown = shownMarks(rows[0]);
+        shown.resize(c.shown.size());
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(Register, LogUserIsAllBeforeTheLastFourSeparators) {
+    const auto users =
+        UsersWithTest1(platform::codec::encode("a | b | 9:05 | 1.1.2019 | test1 | 1\r\n"
+                                               "Бекзат | 9:05 | 1.1.2019 | test1 | 3\n"
+                                               "short | test1 | 1\r\n"
+                                               "c | 9:05 | 1.1.2019 | test10 | 1\r"
+                                               "Дана | 9:05 | 1.1.2019 | test1 | 2")
+                           .bytes());
+    EXPECT_EQ(users,
+              (std::unordered_set<std::string>{"a | b", platform::codec::encode("бекзат").bytes(),
+                                               platform::codec::encode("дана").bytes()}));
+}
+
+TEST(Register, NoLogNameMeansNoLog) {
+    testsupport::TempDir dir;
+    store("Bolat", {"1"});
+    // A file named by nothing is not read, even when one such exists.
+    writeLog("Bolat | 9:05 | 1.1.2019 | test1 | 1\r\n");
+    EXPECT_TRUE(LoadRegister(platform::StoredView()).front().marks[0].registration);
+    EXPECT_FALSE(LoadRegister("report.txt"_st).front().marks[0].registration);
+}
+
+TEST(Register, GroupSummary) {
+    testsupport::TempDir dir;
+    store("A", {"5", "4", "0"});
+    store("B", {"3", "0", "2"});
+    store("C", {"1", "x"}); // registration's 1, no integer: no mark at all
+    const auto rows = LoadRegister("report.txt"_st);
+    ASSERT_EQ(rows.size(), 3u);
+    const GroupSummary g = SummarizeGroup(rows);
+    ASSERT_TRUE(g.testMeans[0] && g.testMeans[1] && g.testMeans[2]);
+    EXPECT_DOUBLE_EQ(*g.testMeans[0], 4.0);
+    EXPECT_DOUBLE_EQ(*g.testMeans[1], 4.0);
+    EXPECT_DOUBLE_EQ(*g.testMeans[2], 2.0);
+    EXPECT_FALSE(g.testMeans[3].has_value());
+    // Every mark weighs the same: (5 + 4 + 3 + 2) / 4.
+    ASSERT_TRUE(g.mean.has_value());
+    EXPECT_DOUBLE_EQ(*g.mean, 3.5);
+    ASSERT_TRUE(g.testsTaken.has_value());
+    EXPECT_DOUBLE_EQ(*g.testsTaken, 4.0 / 3);
+
+    const GroupSummary none = SummarizeGroup({});
+    EXPECT_FALSE(none.mean || none.testsTaken || none.testMeans[0]);
 }
 
 TEST(Register, MeanHasOneDecimal) {
