@@ -161,8 +161,11 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
         first->setFocus();
         return false;
     };
+    // Only a pair that the check took counts, however the dialog is closed.
+    bool took = false;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (taken(first->text(), second->text()))
+        took = taken(first->text(), second->text());
+        if (took)
             dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -176,7 +179,7 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered password dialog \"%s\"", qPrintable(caption));
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted && took;
 }
 
 void Dialogs::setNextPasswords(const QString& password, const QString& again) {

@@ -134,7 +134,9 @@ void ExamWindowTest::builtExamTakenTwiceByKeyboardAndRunOut() {
     choose(form, "nred");
     QCOMPARE(refusal, QString("Вопросов в попытке (9) больше, чем вопросов в файле теста (8)!"));
     QVERIFY(!refusedWrote);
-    QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+    QCOMPARE(Dialogs::last().text,
+             QString("Создание тестов успешно завершено.\n") +
+                 QDir::toNativeSeparators(course_->path() + "/sources/Exam.ini"));
     course_->write("data/tests/test1.ini", course_->read("sources/Exam.ini"));
 
     // Two attempts with the right answers, by letter keys and by digits.

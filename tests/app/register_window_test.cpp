@@ -15,10 +15,13 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStackedBarSeries>
 #include <QTableView>
@@ -484,10 +487,12 @@ void RegisterWindowTest::formulaNamesExportAsText() {
     course_->write("report.txt", "=1+2 | 9:05:30 | 17.05.2019 | test1 | 5\r\n");
     auto form = registerOpen();
     Dialogs::setNextFileName(course_->path() + "/vedomost.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "ExportButton");
     Dialogs::setNextFileName(course_->path() + "/zhurnal.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "ExportLogButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::shown().size(), 2); // each export says where it went
     const QString table = QString::fromUtf8(course_->read("vedomost.csv"));
     QVERIFY2(table.contains("\r\n'=1+2;5;") && table.contains("\r\n'@x;4;"), qPrintable(table));
     QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
@@ -515,10 +520,12 @@ void RegisterWindowTest::passwordReset_data() {
     QTest::newRow("a character the code page lacks")
         << QStringList{"新", "新"} << QStringList{"Имя и пароль содержат недопустимый символ!"};
     // The checks of a registration hold for the reset too.
-    QTest::newRow("3000 characters")
-        << QStringList{QString(3000, 'p'), QString(3000, 'p')}
-        << QStringList{"Пароль не должен быть длиннее 2047 символов!"};
-    QTest::newRow("escape") << QStringList{"ab\x1b" "cd", "ab\x1b" "cd"}
+    QTest::newRow("3000 characters") << QStringList{QString(3000, 'p'), QString(3000, 'p')}
+                                     << QStringList{"Пароль не должен быть длиннее 2047 символов!"};
+    QTest::newRow("escape") << QStringList{"ab\x1b"
+                                           "cd",
+                                           "ab\x1b"
+                                           "cd"}
                             << QStringList{"Пароль содержит недопустимый символ!"};
 }
 
@@ -570,7 +577,7 @@ void RegisterWindowTest::passwordReset() {
 void RegisterWindowTest::resetThroughTheDialog_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // the notice after a reset, or the refusal in the dialog
     QTest::newRow("3000 characters: the edits keep 2047")
         << QString(3000, 'p') << QString(2047, 'p') << "Пароль пользователя \"Айгүл\" изменён.";
     QTest::newRow("escape") << "ab\x1b"
@@ -590,6 +597,7 @@ void RegisterWindowTest::resetThroughTheDialog() {
     chooseRow(*form, "Айгүл");
     QList<int> limits;
     bool found = false;
+    QString refusal;
     Dialogs::setFailWhenUnanswered(false);
     QTimer::singleShot(0, this, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -604,14 +612,20 @@ void RegisterWindowTest::resetThroughTheDialog() {
             limits << edit->maxLength();
             edit->setText(typed);
         }
-        Dialogs::setNextAnswer(QMessageBox::Ok);
-        dialog->accept();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        // A refused pair leaves the dialog open with the reason under the fields.
+        if (dialog->isVisible()) {
+            refusal = dialog->findChild<QLabel*>("NewPasswordRefusal")->text();
+            dialog->reject();
+        } else {
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+        }
     });
     click(*form, "ResetPasswordButton");
     Dialogs::setFailWhenUnanswered(true);
     QVERIFY(found);
     QCOMPARE(limits, (QList<int>{2047, 2047}));
-    QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(refusal.isEmpty() ? Dialogs::last().text : refusal, message);
     QCOMPARE(storedValue("Айгүл", "password"), stored);
 }
 

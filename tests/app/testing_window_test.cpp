@@ -491,7 +491,9 @@ void TestingWindowTest::testFromAnAikenBank() {
         });
         builder->exec();
         QCOMPARE(Dialogs::last().caption, QString("Information"));
-        QCOMPARE(Dialogs::last().text, QString("Создание тестов успешно завершено."));
+        QCOMPARE(Dialogs::last().text,
+                 QString("Создание тестов успешно завершено.\n") +
+                     QDir::toNativeSeparators(QDir::currentPath() + "/test1.ini"));
         QCOMPARE(label, QString("Вопрос №2"));
     }
     QDir().mkpath("data/tests");

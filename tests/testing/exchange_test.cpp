@@ -200,9 +200,9 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->message;
         EXPECT_EQ(built(), "Q|A) a |B) b||||1\n") << c.name;
         EXPECT_EQ(skippedList(r.skipped), "4 " + std::string(c.type) + "\n") << c.name;
-        EXPECT_EQ(BuildDoneMessage(r), "Создание тестов успешно завершено.\n"
-                                       "Вопросы других типов не вошли в тест:\nСтрока 4: " +
-                                           std::string(c.type))
+        EXPECT_EQ(BuildDoneMessage(r),
+                  "Создание тестов успешно завершено.\n" + r.file +
+                      "\nВопросы других типов не вошли в тест:\nСтрока 4: " + std::string(c.type))
             << c.name;
     }
 }
