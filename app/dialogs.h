@@ -4,11 +4,12 @@
 #include <QMessageBox>
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 namespace app {
 
-// Every message box and the open-file dialog of the program. A test queues
+// Every message box, file dialog and printer dialog of the program. A test queues
 // the answer of the next box (or the next chosen file); the box is then built
 // as usual but answered at once instead of running modally.
 class Dialogs {
@@ -34,6 +35,9 @@ public:
     static QString openFileName(QWidget* parent);
     // The save-file dialog proposing a file; empty when cancelled.
     static QString saveFileName(QWidget* parent, const QString& proposed);
+    // The printer dialog: a printer and its settings, or a PDF file to print
+    // into. False when cancelled.
+    static bool printer(QWidget* parent, QPrinter& printer);
     // A new password typed twice in masked edits; false when cancelled.
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
                             QString& again);
@@ -43,6 +47,9 @@ public:
     // of waiting for a user who never comes.
     static void setFailWhenUnanswered(bool fail);
     static void setNextFileName(const QString& fileName);
+    // The next printer dialog chooses printing into this PDF file; an empty
+    // name cancels it.
+    static void setNextPrintFile(const QString& pdfFile);
     static void setNextPasswords(const QString& password, const QString& again);
     static void setNextPasswordsCancelled();
     // The file that the last save-file dialog proposed.
