@@ -21,7 +21,6 @@ install_missing() {
 # pulls it in; the program then never uses it).
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra)
-# What the tests need on top of it.
+# What the tests need on top of it (pdftotext of poppler-utils reads a printed page back).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
-    poppler-utils
-    libclang-rt-14-dev)
+    libclang-rt-14-dev poppler-utils)
