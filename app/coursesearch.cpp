@@ -139,6 +139,48 @@ qsizetype tagEnd(const QString& html, qsizetype at) {
     return html.size();
 }
 
+// Where a block (a paragraph, a heading, a cell) ends, before blanks are
+// collapsed: a phrase does not run from one block into the next, as it does
+// not on the page the browser shows.
+constexpr QChar kBlockBreak(0x2029);
+
+// Every run of blanks as one: a line break where a block ended within it, a
+// space otherwise (no-break spaces included); none at either end.
+QString collapsed(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    bool block = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            blank = true;
+            block = block || c == kBlockBreak;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += block ? QLatin1Char('\n') : QLatin1Char(' ');
+        blank = block = false;
+        out += c;
+    }
+    return out;
+}
+
+qsizetype nextBlank(const QString& text, qsizetype from) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i].isSpace())
+            return i;
+    }
+    return -1;
+}
+
+qsizetype lastBlank(const QString& text, qsizetype to) {
+    for (qsizetype i = std::min(to, text.size() - 1); i >= 0; --i) {
+        if (text[i].isSpace())
+            return i;
+    }
+    return -1;
+}
+
 bool isHeading(const QString& tag) {
     return tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
            tag[1] <= QLatin1Char('6');
@@ -252,22 +294,23 @@ QString CourseSearch::plainText(const QString& html, QString* title) {
             if (tag == QLatin1String("title") && pageTitle.isEmpty())
                 pageTitle = decodeEntities(html.mid(i, contentEnd - i)).simplified();
             i = close < 0 ? html.size() : tagEnd(html, close);
-            out += QLatin1Char(' ');
+            out += kBlockBreak;
             continue;
         }
         if (isHeading(tag) && heading.isEmpty()) {
             if (!closing)
                 headingFrom = out.size();
             else if (headingFrom >= 0)
-                heading = out.mid(headingFrom).simplified();
+                heading =
+                    collapsed(out.mid(headingFrom)).replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         if (!isInline(tag))
-            out += QLatin1Char(' ');
+            out += kBlockBreak;
     }
     if (title != nullptr)
         *title = pageTitle.isEmpty() ? heading : pageTitle;
     // No-break spaces count as blanks too.
-    return out.simplified();
+    return collapsed(out);
 }
 
 void CourseSearch::index() {
@@ -287,6 +330,11 @@ void CourseSearch::index() {
             page.title = QFileInfo(file).fileName();
         page.foldedTitle = folded(page.title);
         page.foldedText = folded(page.text);
+        if (!page.foldedTitle.isEmpty() && page.foldedText.startsWith(page.foldedTitle)) {
+            page.bodyFrom = page.foldedTitle.size();
+            if (page.bodyFrom < page.text.size() && page.text[page.bodyFrom].isSpace())
+                ++page.bodyFrom;
+        }
         pages_.push_back(std::move(page));
     }
     std::sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) {
@@ -319,10 +367,19 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
     };
     std::vector<Found> found;
     for (const Page& page : pages_) {
+        // A hit in the text below the heading that repeats the title counts
+        // before one in that heading.
+        const auto firstHit = [&page](const QString& needle) -> qsizetype {
+            const qsizetype below = page.foldedText.indexOf(needle, page.bodyFrom);
+            return below >= 0 ? below : page.foldedText.indexOf(needle);
+        };
+        const auto earlier = [&page](qsizetype a, qsizetype b) {
+            return (a < page.bodyFrom) == (b < page.bodyFrom) ? a < b : a >= page.bodyFrom;
+        };
         Found f{&page, true, 0, -1, 0};
         bool all = true;
         for (const QString& w : wanted) {
-            const qsizetype at = page.foldedText.indexOf(w);
+            const qsizetype at = firstHit(w);
             const bool titled = page.foldedTitle.contains(w);
             if (at < 0 && !titled) {
                 all = false;
@@ -331,7 +388,7 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
             f.inTitle = f.inTitle && titled;
             if (at >= 0) {
                 f.hits += page.foldedText.count(w);
-                if (f.first < 0 || at < f.first) {
+                if (f.first < 0 || earlier(at, f.first)) {
                     f.first = at;
                     f.firstLength = w.size();
                 }
@@ -342,7 +399,7 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
         // The words as typed, side by side: the hit is the whole phrase.
         if (wanted.size() > 1) {
             const QString phrase = wanted.join(QLatin1Char(' '));
-            if (const qsizetype at = page.foldedText.indexOf(phrase); at >= 0) {
+            if (const qsizetype at = firstHit(phrase); at >= 0) {
                 f.first = at;
                 f.firstLength = phrase.size();
             }
@@ -363,20 +420,23 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
         hit.title = f.page->title;
         // The words only in the title: the excerpt is the page's beginning.
         const qsizetype at = std::max<qsizetype>(f.first, 0);
-        qsizetype from = std::max<qsizetype>(at - kExcerptBefore, 0);
+        // The title is shown above the excerpt: its copy on the page is not.
+        const qsizetype start = at >= f.page->bodyFrom ? f.page->bodyFrom : 0;
+        qsizetype from = std::max<qsizetype>(at - kExcerptBefore, start);
         qsizetype to = std::min<qsizetype>(at + f.firstLength + kExcerptAfter, text.size());
         // Whole words only at the cut ends.
-        if (from > 0) {
-            const qsizetype blank = text.indexOf(QLatin1Char(' '), from);
+        if (from > start) {
+            const qsizetype blank = nextBlank(text, from);
             if (blank >= 0 && blank < at)
                 from = blank + 1;
         }
         if (to < text.size()) {
-            const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), to);
+            const qsizetype blank = lastBlank(text, to);
             if (blank > at + f.firstLength)
                 to = blank;
         }
-        hit.excerpt = (from > 0 ? QStringLiteral("…") : QString()) + text.mid(from, to - from) +
+        hit.excerpt = (from > start ? QStringLiteral("…") : QString()) +
+                      text.mid(from, to - from).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                       (to < text.size() ? QStringLiteral("…") : QString());
         hit.term = f.first >= 0 ? text.mid(f.first, f.firstLength) : typed.first();
         if (guard_) {

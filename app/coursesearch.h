@@ -46,8 +46,9 @@ public:
     // The words of a query: split at blanks, punctuation around them dropped.
     static QStringList words(const QString& query);
     // The text a reader sees of an HTML page: tags, scripts, styles and the
-    // title dropped, entities decoded, blanks collapsed. The page's title (or
-    // its first heading) goes to *title.
+    // title dropped, entities decoded, blanks collapsed (to a line break
+    // between blocks, to a space elsewhere). The page's title (or its first
+    // heading) goes to *title.
     static QString plainText(const QString& html, QString* title = nullptr);
     // Letter case folded, one UTF-16 unit for one, so positions carry over.
     static QString folded(const QString& text);
@@ -59,6 +60,8 @@ private:
         QString text;
         QString foldedTitle;
         QString foldedText;
+        // Where the text goes on after a heading that repeats the title.
+        qsizetype bodyFrom = 0;
     };
     void index();
 

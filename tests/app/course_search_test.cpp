@@ -163,6 +163,15 @@ void CourseSearchTest::titleAndExcerpt() {
              QString("Шам жарығы, R&D, A→B, қыр, қабат, Безье қисығы, 5 < 7. бірінші екінші "
                      "Сілтеме"));
 
+    // The heading that repeats the title is left out, unless the words are
+    // only there.
+    QCOMPARE(search.search("ӘЛЕМ")[0].excerpt,
+             QString("ӘЛЕМ ҒАЛАМ ҚАЛА ТАҢ ӨЛКЕ ҰЯ ҮЙ ҺАУА ІЗ Модификатор LATHE айналдырады."));
+    QCOMPARE(search.search("негіздер")[0].excerpt,
+             QString("1. Негіздер ӘЛЕМ ҒАЛАМ ҚАЛА ТАҢ ӨЛКЕ ҰЯ ҮЙ ҺАУА ІЗ Модификатор LATHE "
+                     "айналдырады."));
+    QCOMPARE(search.search("негіздер ӘЛЕМ")[0].term, QString("ӘЛЕМ"));
+
     // A long page: the piece is short, cut at blanks, marked where cut.
     QString longText;
     for (int i = 0; i < 200; ++i)
@@ -189,6 +198,10 @@ void CourseSearchTest::highlightedTermIsThePagesOwnWriting() {
     hits = search.search("сплайн МЕН");
     QCOMPARE(hits.size(), 1);
     QCOMPARE(hits[0].term, QString("Сплайн мен"));
+    // Not from one paragraph into the next: the browser would not find it.
+    hits = search.search("бірінші екінші");
+    QCOMPARE(pathsOf(hits), QStringList{"\\data\\labs\\1.htm"});
+    QCOMPARE(hits[0].term, QString("бірінші"));
     hits = search.search("сплайн модификатор");
     QCOMPARE(pathsOf(hits), QStringList{"\\data\\info\\lig-2.html"});
     QCOMPARE(hits[0].term, QString("модификатор"));
