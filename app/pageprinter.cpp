@@ -40,8 +40,8 @@ void PagePrinter::done(bool ok) {
     busy_ = false;
     if (!ok)
         Dialogs::error(window_,
-                       QStringLiteral("Бетті басып шығару мүмкін болмады. — Не удалось напечатать "
-                                      "страницу."));
+                       QString::fromUtf8(kPrintFailedMessage.data(),
+                                         static_cast<qsizetype>(kPrintFailedMessage.size())));
     emit finished(ok);
 }
 

@@ -3,12 +3,16 @@
 #include <QObject>
 
 #include <memory>
+#include <string_view>
 
 class QPrinter;
 class QWebEngineView;
 class QWidget;
 
 namespace app {
+
+inline constexpr std::string_view kPrintFailedMessage =
+    "Бетті басып шығару мүмкін болмады. — Не удалось напечатать страницу.";
 
 // Prints the page a browser shows, figures included, on a printer or into a
 // PDF file, as the printer dialog decides. The printer and its settings are

@@ -113,6 +113,7 @@ private slots:
     void searchAndPrintKeepOutOfARunningTest();
     void pageShownPrintsToPdfWithItsFigures();
     void cancelledPrintWritesNothing();
+    void pdfThatCannotBeWrittenIsReported();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -306,6 +307,25 @@ void SearchWindowTest::cancelledPrintWritesNothing() {
     QVERIFY(!printer->busy());
     QCOMPARE(Dialogs::queuedAnswers(), 0);
     QVERIFY(Dialogs::shown().isEmpty());
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form->close();
+}
+
+void SearchWindowTest::pdfThatCannotBeWrittenIsReported() {
+    auto form = shownMainWindow();
+    choose(*form, "N27");
+    auto* content = component<app::ContentScreen>(*form, "Panel1");
+    QVERIFY(showsPage(*content, pageUrl("help/sod.htm")));
+    Dialogs::setNextPrintFile(QDir::currentPath() + "/no such folder/page.pdf");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(*form, "Npechat");
+    auto* printer = form->findChild<app::PagePrinter*>("PagePrinter");
+    QSignalSpy finished(printer, &app::PagePrinter::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(Dialogs::last().text, text(app::kPrintFailedMessage));
+    QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+    QVERIFY(!printer->busy());
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
 }
