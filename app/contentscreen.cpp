@@ -46,6 +46,19 @@ private:
     ContentScreen* screen_;
 };
 
+// The file URL of a navigated address.
+QUrl urlOf(const QString& address) {
+    QString file = address;
+#ifndef _WIN32
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // At the root the address holds two separators in a row, which a file URL
+    // would take for a host name.
+    while (file.startsWith(QStringLiteral("//")))
+        file.remove(0, 1);
+#endif
+    return QUrl::fromLocalFile(file);
+}
+
 } // namespace
 
 ContentScreen::ContentScreen(QWidget* parent)
@@ -91,19 +104,27 @@ bool ContentScreen::admits(const QUrl& address, bool replacesPage) {
 
 void ContentScreen::Navigate(const QString& address) {
     lastAddress_ = address;
-    QString file = address;
-#ifndef _WIN32
-    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // At the root the address holds two separators in a row, which a file URL
-    // would take for a host name.
-    while (file.startsWith(QStringLiteral("//")))
-        file.remove(0, 1);
-#endif
-    const QUrl url = QUrl::fromLocalFile(file);
+    // A highlight asked for an earlier page is dropped.
+    disconnect(highlight_);
+    const QUrl url = urlOf(address);
     // Decided here rather than only when the engine asks, so the notice is
     // settled as soon as the menu is chosen and not some time later.
     if (admits(url, true))
         WebBrowser1->load(url);
+}
+
+void ContentScreen::highlightOnLoad(const QString& text) {
+    disconnect(highlight_);
+    const QUrl wanted = urlOf(lastAddress_);
+    // The end of an earlier load that was cut short does not count.
+    highlight_ =
+        connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this, text, wanted](bool ok) {
+            if (WebBrowser1->url() != wanted)
+                return;
+            disconnect(highlight_);
+            if (ok)
+                WebBrowser1->page()->findText(text);
+        });
 }
 
 } // namespace app

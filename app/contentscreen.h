@@ -27,6 +27,9 @@ public:
     // The address of the last Navigate, as it was handed over.
     QString lastAddress() const { return lastAddress_; }
     QWebEngineView* browser() const { return WebBrowser1; }
+    // Once the page of the last Navigate has loaded, the text is looked for
+    // on it: every match highlighted, the first brought into view.
+    void highlightOnLoad(const QString& text);
 
     // Every navigation of the browser and every file a page asks for passes
     // the guard, whoever asks: the program, a link, a script, a frame.
@@ -45,6 +48,7 @@ private:
     QLabel* LockNotice;
     QString lastAddress_;
     PageGuard guard_;
+    QMetaObject::Connection highlight_;
 };
 
 } // namespace app

@@ -10,6 +10,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <deque>
 #include <optional>
@@ -24,6 +26,7 @@ namespace {
 struct Hooks {
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> fileNames;
+    std::deque<QString> printFiles;
     // A pair of typed passwords, or nothing for a cancelled dialog.
     std::deque<std::optional<std::pair<QString, QString>>> passwords;
     QString proposedFile;
@@ -117,6 +120,23 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& proposed, const QS
     return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
 }
 
+bool Dialogs::printer(QWidget* parent, QPrinter& printer) {
+    if (!hooks().printFiles.empty()) {
+        const QString file = hooks().printFiles.front();
+        hooks().printFiles.pop_front();
+        if (file.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered printer dialog");
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& password,
                           QString& again, const QString& text, const PasswordCheck& check) {
     QDialog dialog(parent);
@@ -206,13 +226,17 @@ void Dialogs::setNextFileName(const QString& fileName) {
     testHooks().fileNames.push_back(fileName);
 }
 
+void Dialogs::setNextPrintFile(const QString& pdfFile) {
+    testHooks().printFiles.push_back(pdfFile);
+}
+
 void Dialogs::setFailWhenUnanswered(bool fail) {
     testHooks().failWhenUnanswered = fail;
 }
 
 int Dialogs::queuedAnswers() {
     return static_cast<int>(hooks().answers.size() + hooks().fileNames.size() +
-                            hooks().passwords.size());
+                            hooks().passwords.size() + hooks().printFiles.size());
 }
 
 QList<Dialogs::Shown> Dialogs::shown() {
@@ -228,6 +252,7 @@ void Dialogs::clearShown() {
     h.shown.clear();
     h.answers.clear();
     h.fileNames.clear();
+    h.printFiles.clear();
     h.passwords.clear();
     h.passwordRefusals.clear();
     h.proposedFile.clear();

@@ -7,11 +7,12 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 namespace app {
 
-// Every message box and the open-file dialog of the program. A test queues
+// Every message box, file dialog and printer dialog of the program. A test queues
 // the answer of the next box (or the next chosen file); the box is then built
 // as usual but answered at once instead of running modally.
 class Dialogs {
@@ -45,6 +46,9 @@ public:
     // A new password typed twice in masked edits under a line of text; false
     // when cancelled. A pair that the check refuses keeps the dialog open with
     // the reason under the fields.
+    // The printer dialog: a printer and its settings, or a PDF file to print
+    // into. False when cancelled.
+    static bool printer(QWidget* parent, QPrinter& printer);
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
                             QString& again, const QString& text = QString(),
                             const PasswordCheck& check = PasswordCheck());
@@ -54,6 +58,9 @@ public:
     // of waiting for a user who never comes.
     static void setFailWhenUnanswered(bool fail);
     static void setNextFileName(const QString& fileName);
+    // The next printer dialog chooses printing into this PDF file; an empty
+    // name cancels it.
+    static void setNextPrintFile(const QString& pdfFile);
     static void setNextPasswords(const QString& password, const QString& again);
     static void setNextPasswordsCancelled();
     // The reasons shown under the password fields since clearShown().

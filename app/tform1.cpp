@@ -6,9 +6,12 @@
 #include "accounts/signinscreen.h"
 #include "accounts/users.h"
 #include "app/contentscreen.h"
+#include "app/coursesearch.h"
 #include "app/dialogs.h"
 #include "app/handler.h"
 #include "app/lecturelock.h"
+#include "app/pageprinter.h"
+#include "app/searchdialog.h"
 #include "app/text.h"
 #include "app/ui.h"
 #include "platform/codec.h"
@@ -241,6 +244,13 @@ void TForm1::buildMenu() {
         &QAction::triggered, this, &TForm1::NaFormuAvtorizaziiClick);
 
     QMenu* N21 = addMenuOfItems("N21", QStringLiteral("Көмек"));
+    QAction* Npoisk = addItem(N21, "Npoisk", QStringLiteral("Іздеу / Поиск"), "search.png");
+    Npoisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connectHandler(Npoisk, &QAction::triggered, this, &TForm1::NpoiskClick);
+    QAction* Npechat =
+        addItem(N21, "Npechat", QStringLiteral("Басып шығару / Печать"), "print.png");
+    Npechat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connectHandler(Npechat, &QAction::triggered, this, &TForm1::NpechatClick);
     connectHandler(addItem(N21, "N15", QStringLiteral("Автор туралы"), "author-menu.png"),
                    &QAction::triggered, this, &TForm1::N15Click);
 
@@ -504,6 +514,45 @@ void TForm1::N15Click() {
     authorWindow_->show();
     authorWindow_->raise();
     authorWindow_->activateWindow();
+}
+
+// --- Search and print ---
+
+void TForm1::NpoiskClick() {
+    if (testRunning_) {
+        Dialogs::information(this, fromUtf8(kNotDuringTestMessage));
+        return;
+    }
+    if (searchDialog_ == nullptr) {
+        search_ =
+            std::make_unique<CourseSearch>(QString::fromStdString(platform::currentDirectory()));
+        // A lecture is listed to everyone, opened only to whom it is open.
+        search_->setGuard([this](const QUrl& address) { return lectureRefusal(address); });
+        searchDialog_ = new SearchDialog(*search_, this);
+        connectHandler(searchDialog_, &SearchDialog::pageChosen, this, &TForm1::SearchResultChosen);
+    }
+    searchDialog_->refresh();
+    searchDialog_->edit()->selectAll();
+    searchDialog_->edit()->setFocus();
+    searchDialog_->open();
+}
+
+void TForm1::SearchResultChosen(const QString& path, const QString& term) {
+    // The way every content item opens its page, the lecture lock included.
+    OpenContentPage(path);
+    Panel1->highlightOnLoad(term);
+}
+
+void TForm1::NpechatClick() {
+    if (testRunning_) {
+        Dialogs::information(this, fromUtf8(kNotDuringTestMessage));
+        return;
+    }
+    if (printer_ == nullptr) {
+        printer_ = new PagePrinter(this);
+        printer_->setObjectName(QStringLiteral("PagePrinter"));
+    }
+    printer_->print(Panel1->browser());
 }
 
 // --- Sign-in screen ---

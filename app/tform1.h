@@ -42,6 +42,14 @@ struct Question;
 namespace app {
 
 class ContentScreen;
+class CourseSearch;
+class PagePrinter;
+class SearchDialog;
+
+// The search and the print keep out of a running test: they would show the
+// lectures that the test hides.
+inline constexpr std::string_view kNotDuringTestMessage =
+    "Тест кезінде іздеу мен басып шығару жабық. — Во время теста поиск и печать недоступны.";
 
 // The main window: the screen stack, the main menu and its modes, and the
 // state of the run. Closing it ends the program.
@@ -91,6 +99,10 @@ public:
     void NaFormuAvtorizaziiClick();
     void N17Click();
     void N15Click();
+    // Search of the course pages, and the print of the page shown.
+    void NpoiskClick();
+    void SearchResultChosen(const QString& path, const QString& term);
+    void NpechatClick();
 #define COURSEBOOK_DECLARE_CLICK(menu, name, caption, page) void name##Click();
     COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DECLARE_CLICK)
 #undef COURSEBOOK_DECLARE_CLICK
@@ -223,6 +235,11 @@ private:
     // that is gone or renamed (components are added later, as screens grow).
     mutable QHash<QString, QPointer<QObject>> components_;
     void indexComponents() const;
+
+    // The course pages as text, read at the first search.
+    std::unique_ptr<CourseSearch> search_;
+    SearchDialog* searchDialog_ = nullptr;
+    PagePrinter* printer_ = nullptr;
 
     QDialog* builderWindow_ = nullptr;
     QWidget* authorWindow_ = nullptr;

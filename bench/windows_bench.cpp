@@ -1,9 +1,12 @@
 // The windows: the log viewer showing a results log of 100,000 lines, the
 // start-up from the title page's close to the main window shown with its show
-// handler done, and the class register of 10,000 users opened and sorted.
+// handler done, the class register of 10,000 users opened and sorted, and
+// the search of the course pages once they are read (within a frame, 16 ms).
 // Runs on the offscreen platform.
 #include "app/coursebook.h"
+#include "app/coursesearch.h"
 #include "app/dialogs.h"
+#include "app/searchdialog.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "benchsupport.h"
@@ -12,6 +15,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -99,6 +104,51 @@ void RegisterScreenTenThousandUsers(benchmark::State& state) {
     state.counters["sort_x_plain_reads"] = sorting / 3 / base;
 }
 BENCHMARK(RegisterScreenTenThousandUsers)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What students look for: a word of every page, two words, a Kazakh word in
+// capitals, three words, and a word of no page (every page read through).
+const char* const kQueries[] = {"модель", "loft boolean", "ҚАБЫРҒА", "камера жарық көлеңке",
+                                "жоқсөзқұрылым"};
+
+// The course as shipped, read once; then each search answers from memory.
+void CourseSearchAfterPagesRead(benchmark::State& state) {
+    app::CourseSearch search(QStringLiteral(COURSE_DIR));
+    const auto t0 = benchsupport::Clock::now();
+    const int pages = search.pageCount();
+    const double reading = benchsupport::seconds(benchsupport::Clock::now() - t0);
+    if (pages < 41) {
+        state.SkipWithError("the course has fewer than 41 pages");
+        return;
+    }
+    std::size_t k = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const auto hits = search.search(QString::fromUtf8(kQueries[k++ % std::size(kQueries)]));
+        found += hits.size();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["pages"] = pages;
+    state.counters["first_read_ms"] = reading * 1000;
+    state.counters["hits_per_search"] = static_cast<double>(found) / state.iterations();
+}
+BENCHMARK(CourseSearchAfterPagesRead)->Unit(benchmark::kMillisecond);
+
+// The same through the dialog: a query typed, the list of results filled
+// and laid out.
+void SearchDialogListsResults(benchmark::State& state) {
+    app::CourseSearch search(QStringLiteral(COURSE_DIR));
+    search.pageCount();
+    QWidget window;
+    app::SearchDialog dialog(search, &window);
+    dialog.show();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        dialog.edit()->setText(QString::fromUtf8(kQueries[k++ % std::size(kQueries)]));
+        dialog.results()->doItemsLayout();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(SearchDialogListsResults)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,6 +22,6 @@ install_missing() {
 # Qt's own texts in Russian (file dialogs, edit menus).
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n)
-# What the tests need on top of it.
+# What the tests need on top of it (pdftotext of poppler-utils reads a printed page back).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
-    libclang-rt-14-dev)
+    libclang-rt-14-dev poppler-utils)

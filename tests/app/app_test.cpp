@@ -387,7 +387,7 @@ void AppTest::menuCaptionsInOrder_data() {
     QTest::newRow("notch") << "notch"
                            << "Есеп" << QStringList{"N30", "N32"};
     QTest::newRow("N21") << "N21"
-                         << "Көмек" << QStringList{"N27", "N15"};
+                         << "Көмек" << QStringList{"N27", "Npoisk", "Npechat", "N15"};
 }
 
 void AppTest::menuCaptionsInOrder() {
@@ -412,7 +412,9 @@ void AppTest::menuCaptionsInOrder() {
                                           {"N30", "Отчет по проведению тестов"},
                                           {"Ntun", "Настройки администратора"},
                                           {"nred", "Тестті өзгерту"},
-                                          {"N15", "Автор туралы"}};
+                                          {"N15", "Автор туралы"},
+                                          {"Npoisk", "Іздеу / Поиск"},
+                                          {"Npechat", "Басып шығару / Печать"}};
     for (auto it = captions.begin(); it != captions.end(); ++it) {
         if (items.contains(it.key()))
             QCOMPARE(textOf(form, it.key()), it.value());

@@ -7,6 +7,7 @@
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
 #include "app/dialogs.h"
+#include "app/searchdialog.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -124,6 +126,19 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return content->findChild<QWidget*>("LockNotice")->isVisible(); }))
         qWarning("the locked lecture was not refused");
     shoot("3b-locked-lecture");
+    // The search: a lecture not open yet is listed with the reason; an open
+    // page found opens with the words highlighted.
+    choose(form, "Npoisk");
+    if (auto* search = form.findChild<app::SearchDialog*>("SearchDialog")) {
+        type(form, "SearchEdit", "lathe модификатор");
+        shoot("3c-search");
+        for (int i = 0; i < search->hits().size(); ++i) {
+            if (search->hits()[i].path == "\\data\\info\\lig-3.html")
+                search->results()->setCurrentRow(i);
+        }
+        QTest::keyClick(search->edit(), Qt::Key_Return);
+        shoot("3d-search-result");
+    }
     choose(form, "test1");
     shoot("4-test");
     answer(form, 2);
