@@ -13,6 +13,7 @@
 #include "app/ui.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "progress/answerslog.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
 #include "progress/registerscreen.h"
@@ -684,6 +685,10 @@ void TForm1::EndTest() {
     // The mark is never lost because of the log: its failure is shown and
     // the end of the test goes on.
     runHandler(this, [this] { AppendToResultsLog(); });
+    runHandler(this, [this] {
+        progress::AppendToAnswersLog(state_.CurrentUser, clock_->now(), state_.CurrentTest,
+                                     review_.answers);
+    });
     NiClick();
     testFinished_ = true;
     Panel2->showReviewButton(!review_.missed().empty());

@@ -9,6 +9,15 @@
 
 namespace quiz {
 
+namespace {
+
+// "1" to "5" as a number; anything else 0.
+int answerDigit(std::string_view text) {
+    return text.size() == 1 && text[0] >= '1' && text[0] <= '5' ? text[0] - '0' : 0;
+}
+
+} // namespace
+
 int MarkFor(int correct, int total) {
     const long long share = 100LL * correct;
     if (share >= 80LL * total)
@@ -63,11 +72,13 @@ AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* r
     // The digit after "RadioButton".
     const std::string chosen =
         state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    const bool right = platform::asciiStored(chosen) == ReadRightAnswer(file, state.QuestionNo);
+    const platform::StoredText key = ReadRightAnswer(file, state.QuestionNo);
+    const bool right = platform::asciiStored(chosen) == key;
     if (right)
         ++state.CorrectCount;
     if (record != nullptr)
-        record->answers.push_back({state.QuestionNo, record->onScreen, right});
+        record->answers.push_back({state.QuestionNo, record->onScreen, right, state.QuestionNo,
+                                   answerDigit(chosen), answerDigit(key.bytes())});
     ++state.QuestionNo;
     state.QuestionTotal = ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)
