@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <deque>
 #include <optional>
@@ -96,6 +98,22 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& proposed) {
     if (hooks().failWhenUnanswered)
         qFatal("unanswered save-file dialog");
     return QFileDialog::getSaveFileName(parent, QString(), proposed);
+}
+
+bool Dialogs::print(QWidget* parent, QPrinter& printer) {
+    if (!hooks().fileNames.empty()) {
+        const QString name = hooks().fileNames.front();
+        hooks().fileNames.pop_front();
+        if (name.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+        return true;
+    }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered printer dialog");
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& password,

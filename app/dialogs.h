@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 namespace app {
@@ -34,6 +35,10 @@ public:
     static QString openFileName(QWidget* parent);
     // The save-file dialog proposing a file; empty when cancelled.
     static QString saveFileName(QWidget* parent, const QString& proposed);
+    // The printer dialog; false when cancelled. A test answers it with a file
+    // name (setNextFileName): the printer then prints into that PDF file, and
+    // an empty name cancels.
+    static bool print(QWidget* parent, QPrinter& printer);
     // A new password typed twice in masked edits; false when cancelled.
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
                             QString& again);

@@ -13,6 +13,7 @@
 #include "app/ui.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
@@ -103,6 +104,8 @@ TForm1::TForm1(QWidget* parent)
     Panel6->hide();
     Panel8 = new progress::RegisterScreen(client_, users_, state_);
     Panel8->hide();
+    Panel9 = new progress::AnalysisScreen(client_);
+    Panel9->hide();
     Panel7 = new accounts::SettingsScreen(client_);
     Panel7->hide();
     Panel4 = new accounts::SignInScreen(client_);
@@ -146,6 +149,8 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(Panel8, &progress::RegisterScreen::backClicked, this,
                    &TForm1::ShowContentScreen);
     connect(Panel8, &progress::RegisterScreen::usersChanged, this, &TForm1::showUsers);
+    connectHandler(Panel9, &progress::AnalysisScreen::backClicked, this,
+                   &TForm1::ShowContentScreen);
 
     runHandler(this, [this] { FormCreate(); });
 }
@@ -220,6 +225,8 @@ void TForm1::buildMenu() {
         &QAction::triggered, this, &TForm1::N30Click);
     connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
                    &QAction::triggered, this, &TForm1::N32Click);
+    connectHandler(addItem(notch, "N35", QStringLiteral("Анализ вопросов"), "report.png"),
+                   &QAction::triggered, this, &TForm1::N35Click);
     connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
@@ -302,6 +309,7 @@ void TForm1::ShowSignInScreen() {
     Panel4->show();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowContentScreen() {
@@ -311,6 +319,7 @@ void TForm1::ShowContentScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowTestScreen() {
@@ -320,6 +329,7 @@ void TForm1::ShowTestScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
     setVisibleFlag("Ni", false);
     setVisibleFlag("N0", false);
 }
@@ -331,6 +341,7 @@ void TForm1::ShowProgressScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowLogScreen() {
@@ -340,6 +351,7 @@ void TForm1::ShowLogScreen() {
     Panel4->hide();
     Panel6->show();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowRegisterScreen() {
@@ -349,6 +361,17 @@ void TForm1::ShowRegisterScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->show();
+    Panel9->hide();
+}
+
+void TForm1::ShowAnalysisScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+    Panel8->hide();
+    Panel9->show();
 }
 
 void TForm1::ShowSettingsScreen() {
@@ -358,6 +381,7 @@ void TForm1::ShowSettingsScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
     Panel7->show();
 }
 
@@ -790,6 +814,12 @@ void TForm1::N32Click() {
     LeaveRunningTest();
     ShowRegisterScreen();
     Panel8->reload();
+}
+
+void TForm1::N35Click() {
+    LeaveRunningTest();
+    ShowAnalysisScreen();
+    Panel9->reload();
 }
 
 } // namespace app

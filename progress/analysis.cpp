@@ -1,8 +1,11 @@
 #include "progress/analysis.h"
 
+#include "accounts/scrambled.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/rtlerror.h"
 #include "testing/session.h"
+#include "testing/testfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +249,24 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
         sorted.push_back(result.questions[i]);
     result.questions = std::move(sorted);
     return result;
+}
+
+std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
+    // A test file holds a few dozen questions; more is no test file.
+    constexpr int kMostQuestions = 1000;
+    std::vector<platform::StoredText> texts(1);
+    const std::string file = quiz::TestFileName(quiz::TestName(test));
+    try {
+        const int total = std::min(quiz::ReadQuestionTotal(file), kMostQuestions);
+        for (int s = 1; s <= total; ++s) {
+            const accounts::ScrambledSection section(platform::asciiStored(std::to_string(s)),
+                                                     file);
+            texts.push_back(section.has("q") ? section.read("q") : platform::StoredText());
+        }
+    } catch (const platform::RtlError&) {
+        // A missing or damaged file: the rows show no text.
+    }
+    return texts;
 }
 
 std::string AnswerLetter(int number) {

@@ -85,6 +85,11 @@ struct TestAnalysis {
 
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
 
+// The question texts of the test file as it stands, indexed by section (0
+// unused): a row whose hash matches one of them shows it. A file that cannot
+// be read gives what was read before the fault.
+std::vector<platform::StoredText> CurrentQuestionTexts(int test);
+
 // The reasons a question looks wrong, joined by "; "; empty when none.
 std::string QuestionFlags(const QuestionStats& q);
 // "Попыток: 12; верных в среднем: 63,4%; оценки: 5 — 3, 4 — 4, ..."

@@ -20,6 +20,8 @@ class QValueAxis;
 
 namespace progress {
 
+struct Report;
+
 // The register's rows as a table: "Пользователь", "Тест 1" ... "Тест 7",
 // "Средний балл". The sort role gives numbers for the marks and the mean.
 class RegisterModel : public QAbstractTableModel {
@@ -66,6 +68,8 @@ public:
     void ExportLogButtonClick();
     void ResetPasswordButtonClick();
     void DeleteUserButtonClick();
+    void RegisterPdfButtonClick();
+    void RegisterPrintButtonClick();
 
 signals:
     void backClicked();
@@ -77,6 +81,7 @@ private:
     void updateButtons();
     void updateChart();
     QString proposedFile(const char* name) const;
+    Report report() const;
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;

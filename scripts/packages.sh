@@ -23,4 +23,4 @@ BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-cha
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra)
 # What the tests need on top of it.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
-    libclang-rt-14-dev)
+    libclang-rt-14-dev poppler-utils)
