@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -21,39 +20,47 @@ namespace {
 
 constexpr std::string_view kSeparator = " | ";
 
+// Hex digits' values, -1 for any other byte.
+struct HexTable {
+    signed char value[256];
+    constexpr HexTable() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int c = 0; c < 10; ++c)
+            value['0' + c] = static_cast<signed char>(c);
+        for (int c = 0; c < 6; ++c) {
+            value['a' + c] = static_cast<signed char>(10 + c);
+            value['A' + c] = static_cast<signed char>(10 + c);
+        }
+    }
+};
+constexpr HexTable kHex;
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHex.value[static_cast<unsigned char>(c)];
 }
 
-// Digits up to the stop character; false when there are none, or too many.
-bool readNumber(const char*& p, const char* end, char stop, int& value) {
-    value = 0;
-    const char* from = p;
-    while (p < end && *p >= '0' && *p <= '9' && p - from < 9)
-        value = value * 10 + (*p++ - '0');
-    if (p == from || p >= end || *p != stop)
-        return false;
-    ++p;
-    return true;
-}
-
-// "section:chosen:right:hash" items, one space between them.
+// "section:chosen:right:hash" items, one space between them: the section
+// of up to nine digits, the answers one digit each, the hash eight hex digits.
 bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
         LoggedAnswer a;
-        int chosen = 0;
-        int right = 0;
-        if (!readNumber(p, end, ':', a.section) || !readNumber(p, end, ':', chosen) ||
-            !readNumber(p, end, ':', right) || chosen > 5 || right > 5 || end - p < 8)
+        const char* digits = p;
+        unsigned d = 0;
+        while (p < end && (d = static_cast<unsigned>(*p - '0')) < 10 && p - digits < 9) {
+            a.section = a.section * 10 + static_cast<int>(d);
+            ++p;
+        }
+        // ":c:r:" and the hash.
+        if (p == digits || end - p < 13 || p[0] != ':' || p[2] != ':' || p[4] != ':')
             return false;
+        const unsigned chosen = static_cast<unsigned>(p[1] - '0');
+        const unsigned right = static_cast<unsigned>(p[3] - '0');
+        if (chosen > 5 || right > 5)
+            return false;
+        p += 5;
         std::uint32_t hash = 0;
         for (int i = 0; i < 8; ++i) {
             const int v = hexValue(p[i]);
@@ -85,12 +92,49 @@ bool takeLastField(std::string_view& line, std::string_view& field) {
     return true;
 }
 
+// The fields of a line: user (left in line), when, test, answers. Most
+// names hold no "|": the separators are then the first three bars, found
+// without a walk through the long list of answers; otherwise from the end.
+bool splitLine(std::string_view& line, std::string_view& answers, std::string_view& test,
+               std::string_view& when) {
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    const char* bars[3];
+    const char* from = begin;
+    for (auto& bar : bars) {
+        const void* at =
+            from < end ? std::memchr(from, '|', static_cast<std::size_t>(end - from)) : nullptr;
+        bar = static_cast<const char*>(at);
+        if (bar == nullptr)
+            break;
+        from = bar + 1;
+    }
+    if (bars[2] != nullptr && bars[0] > begin && bars[0][-1] == ' ' && bars[1][-1] == ' ' &&
+        bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 && bars[0][1] == ' ' &&
+        bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
+        const auto at = [&](const char* p) { return static_cast<std::size_t>(p - begin); };
+        when = line.substr(at(bars[0]) + 2, 19);
+        test = line.substr(at(bars[1]) + 2, at(bars[2]) - at(bars[1]) - 3);
+        answers = bars[2] + 1 == end ? std::string_view() : line.substr(at(bars[2]) + 2);
+        // Otherwise a name with bars looked like the fields: from the end then.
+        if (when[4] == '-' && when[13] == ':' && quiz::TestNumber(test) > 0) {
+            line = line.substr(0, at(bars[0]) - 1);
+            return true;
+        }
+    }
+    if (line.size() >= 2 && line.substr(line.size() - 2) == " |")
+        line.remove_suffix(2);
+    else if (!takeLastField(line, answers))
+        return false;
+    return takeLastField(line, test) && takeLastField(line, when);
+}
+
 } // namespace
 
-AnswersLog ParseAnswersLog(std::string_view text) {
-    AnswersLog log;
-    // About one question in every twenty bytes of a usual line.
-    log.answers.reserve(text.size() / 20);
+namespace {
+
+void parseLines(AnswersLog& log) {
+    const std::string_view text = log.text;
     std::unordered_map<std::string_view, std::uint32_t> users;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -110,13 +154,9 @@ AnswersLog ParseAnswersLog(std::string_view text) {
         std::string_view answers;
         std::string_view test;
         std::string_view when;
-        const bool split =
-            takeLastField(line, answers) && takeLastField(line, test) && takeLastField(line, when);
+        const bool split = splitLine(line, answers, test, when);
         const int number = split ? quiz::TestNumber(test) : 0;
-        const std::size_t before = log.answers.size();
-        if (when.size() != 19 || number < 1 || number > kAnalysisTests || answers.empty() ||
-            !parseAnswers(answers, log.answers)) {
-            log.answers.resize(before);
+        if (when.size() != 19 || number < 1 || number > kAnalysisTests || answers.empty()) {
             ++log.skippedLines;
             continue;
         }
@@ -127,16 +167,39 @@ AnswersLog ParseAnswersLog(std::string_view text) {
         attempt.user = it->second;
         attempt.test = number;
         std::copy(when.begin(), when.end(), attempt.when.begin());
-        attempt.first = static_cast<std::uint32_t>(before);
-        attempt.count = static_cast<std::uint32_t>(log.answers.size() - before);
+        attempt.answersAt = static_cast<std::size_t>(answers.data() - text.data());
+        attempt.answersLength = answers.size();
         log.attempts.push_back(attempt);
     }
+}
+
+} // namespace
+
+AnswersLog ParseAnswersLog(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    AnswersLog log;
+    log.text = *owned;
+    log.owner = std::move(owned);
+    parseLines(log);
     return log;
 }
 
 AnswersLog LoadAnswersLog(const std::string& file) {
-    const platform::WholeFile whole(platform::nativeName(file));
-    return ParseAnswersLog(whole.text());
+    auto whole = std::make_shared<const platform::WholeFile>(platform::nativeName(file));
+    AnswersLog log;
+    log.text = whole->text();
+    log.owner = std::move(whole);
+    parseLines(log);
+    return log;
+}
+
+bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
+                    std::vector<LoggedAnswer>& into) {
+    into.clear();
+    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into))
+        return true;
+    into.clear();
+    return false;
 }
 
 int QuestionStats::strongerDistractor() const {
@@ -175,40 +238,53 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
     struct Sums {
         double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
     };
-    using Key = std::tuple<int, std::uint32_t, int>; // section, hash, key
-    std::map<Key, std::size_t> index;
+    // The rows of each section's forms, by section: a test has few sections
+    // and a section few forms.
+    std::unordered_map<int, std::vector<std::size_t>> rowsOfSection;
     std::vector<Sums> sums;
-    std::map<int, int> formsOfSection;
     double shares = 0;
+    std::vector<LoggedAnswer> answers;
+    std::vector<std::uint32_t> counted;
+    counted.reserve(result.attemptIndexes.size());
     for (const std::uint32_t i : result.attemptIndexes) {
-        const LoggedAttempt& attempt = log.attempts[i];
-        const LoggedAnswer* answers = log.answers.data() + attempt.first;
+        if (!AttemptAnswers(log, log.attempts[i], answers)) {
+            ++result.unreadable;
+            continue;
+        }
+        counted.push_back(i);
         int right = 0;
-        for (std::uint32_t k = 0; k < attempt.count; ++k)
-            right += answers[k].chosen != 0 && answers[k].chosen == answers[k].right;
-        const int asked = static_cast<int>(attempt.count);
+        for (const LoggedAnswer& a : answers)
+            right += a.chosen != 0 && a.chosen == a.right;
+        const int asked = static_cast<int>(answers.size());
         ++result.attempts;
         shares += 100.0 * right / asked;
         ++result.marks[static_cast<std::size_t>(quiz::MarkFor(right, asked))];
-        for (std::uint32_t k = 0; k < attempt.count; ++k) {
-            const LoggedAnswer& a = answers[k];
-            const auto [it, added] = index.emplace(Key{a.section, a.hash, a.right}, sums.size());
-            if (added) {
+        for (const LoggedAnswer& a : answers) {
+            std::vector<std::size_t>& forms = rowsOfSection[a.section];
+            std::size_t row = sums.size();
+            for (const std::size_t r : forms) {
+                if (result.questions[r].hash == a.hash && result.questions[r].right == a.right) {
+                    row = r;
+                    break;
+                }
+            }
+            if (row == sums.size()) {
                 QuestionStats q;
                 q.section = a.section;
                 q.hash = a.hash;
                 q.right = a.right;
-                q.version = ++formsOfSection[a.section];
+                q.version = static_cast<int>(forms.size()) + 1;
+                forms.push_back(row);
                 result.questions.push_back(q);
                 sums.emplace_back();
             }
-            QuestionStats& q = result.questions[it->second];
+            QuestionStats& q = result.questions[row];
             const int x = a.chosen != 0 && a.chosen == a.right;
             ++q.asked;
             q.correct += x;
             ++q.chosen[a.chosen];
             if (asked > 1) {
-                Sums& s = sums[it->second];
+                Sums& s = sums[row];
                 const double y = static_cast<double>(right - x) / (asked - 1);
                 s.n += 1;
                 s.x += x;
@@ -219,12 +295,13 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
             }
         }
     }
+    result.attemptIndexes = std::move(counted);
     if (result.attempts > 0)
         result.meanShare = shares / result.attempts;
 
     for (std::size_t q = 0; q < result.questions.size(); ++q) {
         QuestionStats& stats = result.questions[q];
-        stats.versions = formsOfSection[stats.section];
+        stats.versions = static_cast<int>(rowsOfSection[stats.section].size());
         const Sums& s = sums[q];
         if (stats.asked < kDiscriminationMinimum)
             continue;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,24 +30,32 @@ struct LoggedAttempt {
     std::uint32_t user = 0;      // index into AnswersLog::users
     int test = 0;                // 1 to 7
     std::array<char, 19> when{}; // "2026-09-01 10:05:00"
-    std::uint32_t first = 0;     // into AnswersLog::answers
-    std::uint32_t count = 0;
+    // Where its answers stand in the file's text; they are read when a test
+    // is analysed, so the file opens at the cost of its lines' heads.
+    std::size_t answersAt = 0;
+    std::size_t answersLength = 0;
 
     std::string_view whenText() const { return {when.data(), when.size()}; }
 };
 
-// The file as read once: attempts in the order they ended.
+// The file as read once, kept whole: attempts in the order they ended.
 struct AnswersLog {
     std::vector<platform::StoredText> users;
     std::vector<LoggedAttempt> attempts;
-    std::vector<LoggedAnswer> answers;
     std::size_t skippedLines = 0; // not in the form of a line, or of no test 1 to 7
+    std::string_view text;        // the file's bytes, held by owner
+    std::shared_ptr<const void> owner;
 };
 
-AnswersLog ParseAnswersLog(std::string_view text);
+AnswersLog ParseAnswersLog(std::string text);
 // One read of the file; a missing file reads as empty. Throws the run time's
 // I/O error when it exists but cannot be read.
 AnswersLog LoadAnswersLog(const std::string& file = kAnswersFile);
+
+// The attempt's answers in the order asked; false (and nothing) when the
+// list is not in the form the program writes.
+bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
+                    std::vector<LoggedAnswer>& into);
 
 enum class AttemptChoice {
     LastOfEach, // each user's last attempt, as the register counts the last mark
@@ -81,6 +90,7 @@ struct TestAnalysis {
     std::array<int, 6> marks{};                // [1] to [5]
     std::vector<QuestionStats> questions;      // by section, then by form
     std::vector<std::uint32_t> attemptIndexes; // the attempts counted, in file order
+    int unreadable = 0; // attempts left out: their answers are not in the form
 };
 
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);

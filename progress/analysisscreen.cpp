@@ -254,11 +254,13 @@ void AnalysisScreen::AnswersCsvButtonClick() {
         return;
     CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
                   "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
+    std::vector<LoggedAnswer> answers;
     for (const std::uint32_t i : model_->analysis().attemptIndexes) {
         const LoggedAttempt& attempt = log_.attempts[i];
         const std::string user = app::shown(log_.users[attempt.user]).toStdString();
-        for (std::uint32_t k = 0; k < attempt.count; ++k) {
-            const LoggedAnswer& a = log_.answers[attempt.first + k];
+        AttemptAnswers(log_, attempt, answers);
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const LoggedAnswer& a = answers[k];
             rows.push_back({user, std::string(attempt.whenText()),
                             "test" + std::to_string(attempt.test), std::to_string(k + 1),
                             std::to_string(a.section),

@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     auto* grid = adminForm.findChild<QTableView*>("RegisterGrid");
     grid->selectRow(1);
     shoot("11-class-register");
+    choose(adminForm, "N35");
+    shoot("12-question-analysis");
     choose(adminForm, "Ntun");
     shoot("9-settings");
     QTimer::singleShot(0, admin.builderWindow(), [&] {

@@ -61,14 +61,18 @@ TEST(AnswersLog, AppendsLinesAndReadsThemBack) {
     EXPECT_EQ(log.users[log.attempts[0].user], "ann | x"_st) << "a name with the separator";
     EXPECT_EQ(log.attempts[0].whenText(), "2026-09-01 10:05:07");
     EXPECT_EQ(log.attempts[0].test, 1);
-    ASSERT_EQ(log.attempts[0].count, 2u);
-    const LoggedAnswer& second = log.answers[log.attempts[0].first + 1];
+    std::vector<LoggedAnswer> answers;
+    ASSERT_TRUE(AttemptAnswers(log, log.attempts[0], answers));
+    ASSERT_EQ(answers.size(), 2u);
+    const LoggedAnswer& second = answers[1];
     EXPECT_EQ(second.section, 2);
     EXPECT_EQ(second.chosen, 3);
     EXPECT_EQ(second.right, 4);
     EXPECT_EQ(second.hash, QuestionHash("Q2"_st));
     EXPECT_EQ(log.attempts[1].test, 7);
-    EXPECT_EQ(log.answers[log.attempts[1].first].chosen, 0);
+    ASSERT_TRUE(AttemptAnswers(log, log.attempts[1], answers));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].chosen, 0);
 }
 
 TEST(AnswersLog, MissingFileReadsAsEmpty) {
@@ -78,34 +82,49 @@ TEST(AnswersLog, MissingFileReadsAsEmpty) {
     EXPECT_EQ(log.skippedLines, 0u);
 }
 
-TEST(AnswersLog, LinesNotInTheFormAreSkipped) {
+TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
+    // A line whose head is not in the form is skipped as the file is read; one
+    // whose list of answers is not, when its test is analysed.
+    enum Outcome { Kept, SkippedAtRead, LeftOutOfAnalysis };
     const struct {
         const char* name;
         std::string line;
-        bool kept;
+        Outcome outcome;
     } cases[] = {
-        {"a good line", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", true},
-        {"upper-case hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000ABCD", true},
-        {"LF only", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd\n", true},
-        {"a test beyond 7", "u | 2026-09-01 10:05:07 | test8 | 1:2:3:0000abcd", false},
-        {"no test name", "u | 2026-09-01 10:05:07 | x | 1:2:3:0000abcd", false},
-        {"short hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:abcd", false},
-        {"answer 6", "u | 2026-09-01 10:05:07 | test2 | 1:6:3:0000abcd", false},
-        {"no question", "u | 2026-09-01 10:05:07 | test2 |", false},
-        {"a trailing space", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd ", false},
-        {"two spaces", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd  1:2:3:0000abcd", false},
-        {"date cut", "u | 2026-09-01 | test2 | 1:2:3:0000abcd", false},
-        {"no user field", "2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", false},
-        {"the results log's line", "u | 10:05:07 | 01.09.2026 | test2 | 4", false},
-        {"torn in the middle", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000a", false},
+        {"a good line", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", Kept},
+        {"upper-case hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000ABCD", Kept},
+        {"LF only", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd\n", Kept},
+        {"a name with bars",
+         "u | 2026-09-01 10:05:07 | v | 2026-09-01 10:05:07 | test2 | "
+         "1:2:3:0000abcd",
+         Kept},
+        {"a test beyond 7", "u | 2026-09-01 10:05:07 | test8 | 1:2:3:0000abcd", SkippedAtRead},
+        {"no test name", "u | 2026-09-01 10:05:07 | x | 1:2:3:0000abcd", SkippedAtRead},
+        {"no question", "u | 2026-09-01 10:05:07 | test2 |", SkippedAtRead},
+        {"date cut", "u | 2026-09-01 | test2 | 1:2:3:0000abcd", SkippedAtRead},
+        {"no user field", "2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", SkippedAtRead},
+        {"the results log's line", "u | 10:05:07 | 01.09.2026 | test2 | 4", SkippedAtRead},
+        {"short hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:abcd", LeftOutOfAnalysis},
+        {"answer 6", "u | 2026-09-01 10:05:07 | test2 | 1:6:3:0000abcd", LeftOutOfAnalysis},
+        {"a trailing space", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd ",
+         LeftOutOfAnalysis},
+        {"two spaces", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd  1:2:3:0000abcd",
+         LeftOutOfAnalysis},
+        {"torn in the middle", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000a", LeftOutOfAnalysis},
     };
     for (const auto& c : cases) {
-        const std::string text = "ok | 2026-09-01 10:00:00 | test1 | 1:1:1:00000001\r\n" + c.line +
-                                 "\r\nok | 2026-09-01 10:00:00 | test1 | 1:1:1:00000001";
+        const std::string text = "ok | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001\r\n" + c.line +
+                                 "\r\nok2 | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001";
         const AnswersLog log = ParseAnswersLog(text);
-        EXPECT_EQ(log.attempts.size(), c.kept ? 3u : 2u) << c.name;
-        EXPECT_EQ(log.skippedLines, c.kept ? 0u : 1u) << c.name;
-        EXPECT_EQ(log.answers.size(), c.kept ? 3u : 2u) << c.name << ": no part of it kept";
+        EXPECT_EQ(log.attempts.size(), c.outcome == SkippedAtRead ? 2u : 3u) << c.name;
+        EXPECT_EQ(log.skippedLines, c.outcome == SkippedAtRead ? 1u : 0u) << c.name;
+        const TestAnalysis a = AnalyseTest(log, 2, AttemptChoice::All);
+        EXPECT_EQ(a.attempts, c.outcome == Kept ? 3 : 2) << c.name;
+        EXPECT_EQ(a.unreadable, c.outcome == LeftOutOfAnalysis ? 1 : 0) << c.name;
+        int asked = 0;
+        for (const auto& q : a.questions)
+            asked += q.asked;
+        EXPECT_EQ(asked, c.outcome == Kept ? 3 : 2) << c.name << ": no part of it counted";
     }
 }
 
@@ -303,8 +322,10 @@ TEST(AnswersLog, CopiesAppendingAtOnceLoseNothing) {
     EXPECT_EQ(log.skippedLines, 0u);
     ASSERT_EQ(log.attempts.size(), static_cast<std::size_t>(kCopies * kLines));
     std::map<std::string, int> perCopy;
+    std::vector<LoggedAnswer> answers;
     for (const auto& a : log.attempts) {
-        EXPECT_EQ(a.count, 40u);
+        EXPECT_TRUE(AttemptAnswers(log, a, answers));
+        EXPECT_EQ(answers.size(), 40u);
         ++perCopy[log.users[a.user].bytes()];
     }
     for (int c = 0; c < kCopies; ++c)
@@ -341,6 +362,7 @@ TEST(AnswersLog, FullDiskLeavesTheFileAsItWas) {
     const AnswersLog log = ParseAnswersLog(testsupport::slurp(file));
     EXPECT_EQ(log.skippedLines, 0u);
     ASSERT_EQ(log.attempts.size(), 2u);
+    EXPECT_EQ(AnalyseTest(log, 1, AttemptChoice::All).unreadable, 0);
     EXPECT_EQ(log.users[log.attempts[1].user], "third"_st);
 }
 
