@@ -41,14 +41,14 @@ public:
     // The save-file dialog proposing a file; empty when cancelled.
     static QString saveFileName(QWidget* parent, const QString& proposed,
                                 const QString& filter = QString());
+    // The printer dialog: a printer and its settings, or a PDF file to print
+    // into. False when cancelled.
+    static bool printer(QWidget* parent, QPrinter& printer);
     // Why a typed pair is refused, or empty when it is taken.
     using PasswordCheck = std::function<QString(const QString& password, const QString& again)>;
     // A new password typed twice in masked edits under a line of text; false
     // when cancelled. A pair that the check refuses keeps the dialog open with
     // the reason under the fields.
-    // The printer dialog: a printer and its settings, or a PDF file to print
-    // into. False when cancelled.
-    static bool printer(QWidget* parent, QPrinter& printer);
     static bool newPassword(QWidget* parent, const QString& caption, QString& password,
                             QString& again, const QString& text = QString(),
                             const PasswordCheck& check = PasswordCheck());

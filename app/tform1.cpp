@@ -16,6 +16,8 @@
 #include "app/ui.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "progress/analysisscreen.h"
+#include "progress/answerslog.h"
 #include "progress/logscreen.h"
 #include "progress/progressscreen.h"
 #include "progress/registerscreen.h"
@@ -107,6 +109,8 @@ TForm1::TForm1(QWidget* parent)
     Panel6->hide();
     Panel8 = new progress::RegisterScreen(client_, users_, state_);
     Panel8->hide();
+    Panel9 = new progress::AnalysisScreen(client_);
+    Panel9->hide();
     Panel7 = new accounts::SettingsScreen(client_);
     Panel7->hide();
     Panel4 = new accounts::SignInScreen(client_);
@@ -155,6 +159,8 @@ TForm1::TForm1(QWidget* parent)
     connectHandler(Panel8, &progress::RegisterScreen::backClicked, this,
                    &TForm1::ShowContentScreen);
     connect(Panel8, &progress::RegisterScreen::usersChanged, this, &TForm1::showUsers);
+    connectHandler(Panel9, &progress::AnalysisScreen::backClicked, this,
+                   &TForm1::ShowContentScreen);
 
     runHandler(this, [this] { FormCreate(); });
 }
@@ -229,6 +235,8 @@ void TForm1::buildMenu() {
         &QAction::triggered, this, &TForm1::N30Click);
     connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
                    &QAction::triggered, this, &TForm1::N32Click);
+    connectHandler(addItem(notch, "N35", QStringLiteral("Анализ вопросов"), "report.png"),
+                   &QAction::triggered, this, &TForm1::N35Click);
     connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
@@ -318,6 +326,7 @@ void TForm1::ShowSignInScreen() {
     Panel4->show();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowContentScreen() {
@@ -327,6 +336,7 @@ void TForm1::ShowContentScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowTestScreen() {
@@ -336,6 +346,7 @@ void TForm1::ShowTestScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
     setVisibleFlag("Ni", false);
     setVisibleFlag("N0", false);
 }
@@ -347,6 +358,7 @@ void TForm1::ShowProgressScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowLogScreen() {
@@ -356,6 +368,7 @@ void TForm1::ShowLogScreen() {
     Panel4->hide();
     Panel6->show();
     Panel8->hide();
+    Panel9->hide();
 }
 
 void TForm1::ShowRegisterScreen() {
@@ -365,6 +378,17 @@ void TForm1::ShowRegisterScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->show();
+    Panel9->hide();
+}
+
+void TForm1::ShowAnalysisScreen() {
+    Panel1->hide();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+    Panel8->hide();
+    Panel9->show();
 }
 
 void TForm1::ShowSettingsScreen() {
@@ -374,6 +398,7 @@ void TForm1::ShowSettingsScreen() {
     Panel4->hide();
     Panel6->hide();
     Panel8->hide();
+    Panel9->hide();
     Panel7->show();
 }
 
@@ -774,6 +799,10 @@ void TForm1::EndTest() {
     // The mark is never lost because of the log: its failure is shown and
     // the end of the test goes on.
     runHandler(this, [this] { AppendToResultsLog(); });
+    runHandler(this, [this] {
+        progress::AppendToAnswersLog(state_.CurrentUser, clock_->now(), state_.CurrentTest,
+                                     review_.answers);
+    });
     NiClick();
     testFinished_ = true;
     Panel2->showReviewButton(!review_.missed().empty());
@@ -906,6 +935,12 @@ void TForm1::N32Click() {
     LeaveRunningTest();
     ShowRegisterScreen();
     Panel8->reload();
+}
+
+void TForm1::N35Click() {
+    LeaveRunningTest();
+    ShowAnalysisScreen();
+    Panel9->reload();
 }
 
 } // namespace app

@@ -30,6 +30,7 @@ class SettingsScreen;
 class SignInScreen;
 } // namespace accounts
 namespace progress {
+class AnalysisScreen;
 class LogScreen;
 class ProgressScreen;
 class RegisterScreen;
@@ -77,6 +78,7 @@ public:
     void ShowProgressScreen();
     void ShowLogScreen();
     void ShowRegisterScreen();
+    void ShowAnalysisScreen();
     void ShowSettingsScreen();
     void CloseSettingsScreen();
 
@@ -148,6 +150,8 @@ public:
     void SpeedButton5Click();
     // The class register.
     void N32Click();
+    // The question analysis.
+    void N35Click();
 
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,
@@ -211,6 +215,7 @@ private:
     ContentScreen* Panel1 = nullptr;
     progress::LogScreen* Panel6 = nullptr;
     progress::RegisterScreen* Panel8 = nullptr;
+    progress::AnalysisScreen* Panel9 = nullptr;
     accounts::SettingsScreen* Panel7 = nullptr;
     accounts::SignInScreen* Panel4 = nullptr;
     // Hidden scratch controls on the window itself.

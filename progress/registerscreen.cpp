@@ -9,6 +9,7 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/csv.h"
+#include "progress/report.h"
 #include "progress/resultslog.h"
 
 #include <QBarCategoryAxis>
@@ -267,8 +268,16 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
                     QRect(552, 684, 210, 44), button, kBlack, QString(), false);
     auto* back = speedButton(this, "RegisterBackButton", QStringLiteral("<<Назад"),
                              QRect(770, 684, 142, 44), button, kBlack, QString(), false);
+    // The register on paper, beside the title.
+    auto* pdf = speedButton(this, "RegisterPdfButton", QStringLiteral("PDF…"),
+                            QRect(250, 6, 70, 30), text, kBlack, QString(), false);
+    auto* print = speedButton(this, "RegisterPrintButton", QStringLiteral("Печать…"),
+                              QRect(326, 6, 96, 30), text, kBlack, QString(), false);
     updateButtons();
 
+    app::connectHandler(pdf, &QToolButton::clicked, this, &RegisterScreen::RegisterPdfButtonClick);
+    app::connectHandler(print, &QToolButton::clicked, this,
+                        &RegisterScreen::RegisterPrintButtonClick);
     connect(RegisterFilter, &QLineEdit::textChanged, proxy_,
             &QSortFilterProxyModel::setFilterFixedString);
     connect(RegisterGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -360,6 +369,25 @@ void RegisterScreen::confirmSaved(const QString& file) {
     app::Dialogs::information(
         this, QStringLiteral("Файл сохранён:\n%1")
                   .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
+}
+
+Report RegisterScreen::report() const {
+    Report r = ReportOfModel(*proxy_);
+    DateReport(r, this);
+    r.heading = QStringLiteral("Сводная ведомость — тесты 1–%1").arg(kRegisterTests);
+    r.chart = ReportPicture(MarksChart);
+    return r;
+}
+
+void RegisterScreen::RegisterPdfButtonClick() {
+    const QString file = app::Dialogs::saveFileName(this, proposedFile("vedomost.pdf"));
+    if (file.isEmpty())
+        return;
+    SaveReportPdf(report(), file);
+}
+
+void RegisterScreen::RegisterPrintButtonClick() {
+    PrintReport(this, report());
 }
 
 void RegisterScreen::ResetPasswordButtonClick() {

@@ -20,6 +20,8 @@ class QValueAxis;
 
 namespace progress {
 
+struct Report;
+
 // The register's rows as a table: "Пользователь", "Тест 1" ... "Тест 7",
 // "Тестов сдано", "Средний балл", and last the group's row "Среднее по
 // группе". The sort role gives numbers for the marks and the means.
@@ -95,6 +97,8 @@ public:
     void ExportLogButtonClick();
     void ResetPasswordButtonClick();
     void DeleteUserButtonClick();
+    void RegisterPdfButtonClick();
+    void RegisterPrintButtonClick();
 
 signals:
     void backClicked();
@@ -108,6 +112,7 @@ private:
     QString proposedFile(const char* name) const;
     // Tells where an export went.
     void confirmSaved(const QString& file);
+    Report report() const;
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;

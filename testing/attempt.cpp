@@ -145,7 +145,10 @@ void RunOut(accounts::SessionState& state, const Attempt& attempt, TestRecord* r
         const platform::StoredText text = position == state.QuestionNo
                                               ? record->onScreen
                                               : AskedQuestion(file, position, &attempt).text;
-        record->answers.push_back({position, text, false});
+        // Unanswered: no answer chosen, kept for the review and the answers log.
+        const int section = AskedSection(position, &attempt);
+        record->answers.push_back({position, text, false, section, 0,
+                                   AnswerNumber(ReadRightAnswer(file, section).bytes())});
     }
     state.QuestionTotal = attempt.total();
     state.QuestionNo = attempt.total() + 1;

@@ -10,6 +10,14 @@
 
 namespace quiz {
 
+namespace {
+
+} // namespace
+
+int AnswerNumber(std::string_view digit) {
+    return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;
+}
+
 int MarkFor(int correct, int total) {
     const long long share = 100LL * correct;
     if (share >= 80LL * total)
@@ -67,13 +75,15 @@ AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* r
     // The digit after "RadioButton".
     const std::string chosen =
         state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    const bool right =
-        platform::asciiStored(StoredAnswerDigit(chosen, state.QuestionNo, attempt)) ==
-        ReadRightAnswer(file, AskedSection(state.QuestionNo, attempt));
+    const int section = AskedSection(state.QuestionNo, attempt);
+    const std::string stored = StoredAnswerDigit(chosen, state.QuestionNo, attempt);
+    const platform::StoredText key = ReadRightAnswer(file, section);
+    const bool right = platform::asciiStored(stored) == key;
     if (right)
         ++state.CorrectCount;
     if (record != nullptr)
-        record->answers.push_back({state.QuestionNo, record->onScreen, right});
+        record->answers.push_back({state.QuestionNo, record->onScreen, right, section,
+                                   AnswerNumber(stored), AnswerNumber(key.bytes())});
     ++state.QuestionNo;
     state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)

@@ -17,13 +17,20 @@ int MarkFor(int correct, int total);
 // The running test's file, from CurrentTest.
 std::string CurrentTestFile(const accounts::SessionState& state);
 
-// One answered question of a test: kept in memory only, so that the student
-// can look back at what was missed; nothing of it is ever stored.
+// One asked question of a test, for the review of what was missed and for
+// the answers file.
 struct AnsweredQuestion {
     int number = 0;
     platform::StoredText text; // as the test file holds it
     bool right = false;
+    int section = 0;     // the question's section in the test file
+    int chosen = 0;      // the answer's number in the file, 1 to 5; 0 for none
+    int rightAnswer = 0; // "ap" of the section, 1 to 5; 0 when it is no such digit
 };
+
+// "1" to "5", an answer's number as the file and the buttons give it, as a
+// number; anything else 0.
+int AnswerNumber(std::string_view digit);
 
 // The answers of the last test started in this run, in the order given.
 struct TestRecord {

@@ -385,7 +385,7 @@ void AppTest::menuCaptionsInOrder_data() {
     QTest::newRow("Nadm") << "Nadm"
                           << "Басқару" << QStringList{"Ni", "notch", "Ntun", "nred"};
     QTest::newRow("notch") << "notch"
-                           << "Есеп" << QStringList{"N30", "N32"};
+                           << "Есеп" << QStringList{"N30", "N32", "N35"};
     QTest::newRow("N21") << "N21"
                          << "Көмек" << QStringList{"N27", "Npoisk", "Npechat", "N15"};
 }

@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
         const QByteArray name = "11d-class-register-" + QByteArray::number(n);
         shoot(name.constData());
     }
+    choose(adminForm, "N35");
+    shoot("12-question-analysis");
     choose(adminForm, "Ntun");
     shoot("9-settings");
     course.write("sources/t.txt", QByteArray("Q?\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"));

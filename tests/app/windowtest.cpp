@@ -155,7 +155,7 @@ QString textOf(const app::TForm1& form, const QString& name) {
 QString frontPanel(const app::TForm1& form) {
     // The stack from the top down.
     for (const char* panel :
-         {"Panel4", "Panel7", "Panel8", "Panel6", "Panel1", "Panel3", "Panel2"}) {
+         {"Panel4", "Panel7", "Panel9", "Panel8", "Panel6", "Panel1", "Panel3", "Panel2"}) {
         if (flag(form, QString::fromLatin1(panel)))
             return QString::fromLatin1(panel);
     }

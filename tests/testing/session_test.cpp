@@ -106,6 +106,13 @@ TEST_F(Session, RecordKeepsEachAnsweredQuestionWithItsTextAndOnlyTheLastTest) {
     EXPECT_EQ(missed[1].text, "Q3"_st);
     EXPECT_TRUE(record.answers[1].right);
     EXPECT_EQ(state.CorrectCount, 1) << "the record counts nothing itself";
+    // What the answers file keeps: section, the answer chosen and the key.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(record.answers[i].section, i + 1);
+        EXPECT_EQ(record.answers[i].rightAnswer, i + 1);
+    }
+    EXPECT_EQ(record.answers[0].chosen, 2);
+    EXPECT_EQ(record.answers[2].chosen, 1);
 
     // A new test starts a clean record.
     StartTest(state, &record);

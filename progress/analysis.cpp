@@ -1,0 +1,390 @@
+#include "progress/analysis.h"
+
+#include "accounts/scrambled.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/rtlerror.h"
+#include "testing/session.h"
+#include "testing/testfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <unordered_map>
+
+namespace progress {
+
+namespace {
+
+constexpr std::string_view kSeparator = " | ";
+
+// Hex digits' values, -1 for any other byte.
+struct HexTable {
+    signed char value[256];
+    constexpr HexTable() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int c = 0; c < 10; ++c)
+            value['0' + c] = static_cast<signed char>(c);
+        for (int c = 0; c < 6; ++c) {
+            value['a' + c] = static_cast<signed char>(10 + c);
+            value['A' + c] = static_cast<signed char>(10 + c);
+        }
+    }
+};
+constexpr HexTable kHex;
+
+int hexValue(char c) {
+    return kHex.value[static_cast<unsigned char>(c)];
+}
+
+// "section:chosen:right:hash" items, one space between them: the section
+// of up to nine digits, the answers one digit each, the hash eight hex digits.
+bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        LoggedAnswer a;
+        const char* digits = p;
+        unsigned d = 0;
+        while (p < end && (d = static_cast<unsigned>(*p - '0')) < 10 && p - digits < 9) {
+            a.section = a.section * 10 + static_cast<int>(d);
+            ++p;
+        }
+        // ":c:r:" and the hash.
+        if (p == digits || end - p < 13 || p[0] != ':' || p[2] != ':' || p[4] != ':')
+            return false;
+        const unsigned chosen = static_cast<unsigned>(p[1] - '0');
+        const unsigned right = static_cast<unsigned>(p[3] - '0');
+        if (chosen > 5 || right > 5)
+            return false;
+        p += 5;
+        std::uint32_t hash = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int v = hexValue(p[i]);
+            if (v < 0)
+                return false;
+            hash = hash << 4 | static_cast<std::uint32_t>(v);
+        }
+        p += 8;
+        if (p < end) {
+            if (*p != ' ' || p + 1 == end)
+                return false;
+            ++p;
+        }
+        a.chosen = static_cast<std::uint8_t>(chosen);
+        a.right = static_cast<std::uint8_t>(right);
+        a.hash = hash;
+        into.push_back(a);
+    }
+    return true;
+}
+
+// Takes the field after the line's last separator; false when there is none.
+bool takeLastField(std::string_view& line, std::string_view& field) {
+    const auto at = line.rfind(kSeparator);
+    if (at == std::string_view::npos)
+        return false;
+    field = line.substr(at + kSeparator.size());
+    line = line.substr(0, at);
+    return true;
+}
+
+// The fields of a line: user (left in line), when, test, answers. Most
+// names hold no "|": the separators are then the first three bars, found
+// without a walk through the long list of answers; otherwise from the end.
+bool splitLine(std::string_view& line, std::string_view& answers, std::string_view& test,
+               std::string_view& when) {
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    const char* bars[3];
+    const char* from = begin;
+    for (auto& bar : bars) {
+        const void* at =
+            from < end ? std::memchr(from, '|', static_cast<std::size_t>(end - from)) : nullptr;
+        bar = static_cast<const char*>(at);
+        if (bar == nullptr)
+            break;
+        from = bar + 1;
+    }
+    if (bars[2] != nullptr && bars[0] > begin && bars[0][-1] == ' ' && bars[1][-1] == ' ' &&
+        bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 && bars[0][1] == ' ' &&
+        bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
+        const auto at = [&](const char* p) { return static_cast<std::size_t>(p - begin); };
+        when = line.substr(at(bars[0]) + 2, 19);
+        test = line.substr(at(bars[1]) + 2, at(bars[2]) - at(bars[1]) - 3);
+        answers = bars[2] + 1 == end ? std::string_view() : line.substr(at(bars[2]) + 2);
+        // Otherwise a name with bars looked like the fields: from the end then.
+        if (when[4] == '-' && when[13] == ':' && quiz::TestNumber(test) > 0) {
+            line = line.substr(0, at(bars[0]) - 1);
+            return true;
+        }
+    }
+    if (line.size() >= 2 && line.substr(line.size() - 2) == " |")
+        line.remove_suffix(2);
+    else if (!takeLastField(line, answers))
+        return false;
+    return takeLastField(line, test) && takeLastField(line, when);
+}
+
+} // namespace
+
+namespace {
+
+void parseLines(AnswersLog& log) {
+    const std::string_view text = log.text;
+    std::unordered_map<std::string_view, std::uint32_t> users;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const char* start = text.data() + from;
+        const void* nl = std::memchr(start, '\n', text.size() - from);
+        const std::size_t end =
+            nl == nullptr ? text.size()
+                          : static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
+        std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+
+        // An attempt without questions ends in " |" and has nothing to count.
+        std::string_view answers;
+        std::string_view test;
+        std::string_view when;
+        const bool split = splitLine(line, answers, test, when);
+        const int number = split ? quiz::TestNumber(test) : 0;
+        if (when.size() != 19 || number < 1 || number > kAnalysisTests || answers.empty()) {
+            ++log.skippedLines;
+            continue;
+        }
+        LoggedAttempt attempt;
+        const auto [it, added] = users.emplace(line, static_cast<std::uint32_t>(log.users.size()));
+        if (added)
+            log.users.push_back(platform::StoredText::fromBytes(std::string(line)));
+        attempt.user = it->second;
+        attempt.test = number;
+        std::copy(when.begin(), when.end(), attempt.when.begin());
+        attempt.answersAt = static_cast<std::size_t>(answers.data() - text.data());
+        attempt.answersLength = answers.size();
+        log.attempts.push_back(attempt);
+    }
+}
+
+} // namespace
+
+AnswersLog ParseAnswersLog(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    AnswersLog log;
+    log.text = *owned;
+    log.owner = std::move(owned);
+    parseLines(log);
+    return log;
+}
+
+AnswersLog LoadAnswersLog(const std::string& file) {
+    auto whole = std::make_shared<const platform::WholeFile>(platform::nativeName(file));
+    AnswersLog log;
+    log.text = whole->text();
+    log.owner = std::move(whole);
+    parseLines(log);
+    return log;
+}
+
+bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
+                    std::vector<LoggedAnswer>& into) {
+    into.clear();
+    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into))
+        return true;
+    into.clear();
+    return false;
+}
+
+int QuestionStats::strongerDistractor() const {
+    int best = 0;
+    for (int a = 1; a <= 5; ++a) {
+        if (a != right &&
+            chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(right)] &&
+            (best == 0 ||
+             chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(best)]))
+            best = a;
+    }
+    return best;
+}
+
+TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) {
+    TestAnalysis result;
+    if (choice == AttemptChoice::All) {
+        for (std::size_t i = 0; i < log.attempts.size(); ++i) {
+            if (log.attempts[i].test == test)
+                result.attemptIndexes.push_back(static_cast<std::uint32_t>(i));
+        }
+    } else {
+        std::vector<bool> seen(log.users.size(), false);
+        for (std::size_t i = log.attempts.size(); i-- > 0;) {
+            const LoggedAttempt& a = log.attempts[i];
+            if (a.test == test && !seen[a.user]) {
+                seen[a.user] = true;
+                result.attemptIndexes.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::reverse(result.attemptIndexes.begin(), result.attemptIndexes.end());
+    }
+
+    // The sums of the correlation of x (the question's score) with X (the
+    // share right on the rest of the attempt).
+    struct Sums {
+        double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    };
+    // The rows of each section's forms, by section: a test has few sections
+    // and a section few forms.
+    std::unordered_map<int, std::vector<std::size_t>> rowsOfSection;
+    std::vector<Sums> sums;
+    double shares = 0;
+    std::vector<LoggedAnswer> answers;
+    std::vector<std::uint32_t> counted;
+    counted.reserve(result.attemptIndexes.size());
+    for (const std::uint32_t i : result.attemptIndexes) {
+        if (!AttemptAnswers(log, log.attempts[i], answers)) {
+            ++result.unreadable;
+            continue;
+        }
+        counted.push_back(i);
+        int right = 0;
+        for (const LoggedAnswer& a : answers)
+            right += a.chosen != 0 && a.chosen == a.right;
+        const int asked = static_cast<int>(answers.size());
+        ++result.attempts;
+        shares += 100.0 * right / asked;
+        ++result.marks[static_cast<std::size_t>(quiz::MarkFor(right, asked))];
+        for (const LoggedAnswer& a : answers) {
+            std::vector<std::size_t>& forms = rowsOfSection[a.section];
+            std::size_t row = sums.size();
+            for (const std::size_t r : forms) {
+                if (result.questions[r].hash == a.hash && result.questions[r].right == a.right) {
+                    row = r;
+                    break;
+                }
+            }
+            if (row == sums.size()) {
+                QuestionStats q;
+                q.section = a.section;
+                q.hash = a.hash;
+                q.right = a.right;
+                q.version = static_cast<int>(forms.size()) + 1;
+                forms.push_back(row);
+                result.questions.push_back(q);
+                sums.emplace_back();
+            }
+            QuestionStats& q = result.questions[row];
+            const int x = a.chosen != 0 && a.chosen == a.right;
+            ++q.asked;
+            q.correct += x;
+            ++q.chosen[a.chosen];
+            if (asked > 1) {
+                Sums& s = sums[row];
+                const double y = static_cast<double>(right - x) / (asked - 1);
+                s.n += 1;
+                s.x += x;
+                s.y += y;
+                s.xx += x;
+                s.yy += y * y;
+                s.xy += x * y;
+            }
+        }
+    }
+    result.attemptIndexes = std::move(counted);
+    if (result.attempts > 0)
+        result.meanShare = shares / result.attempts;
+
+    for (std::size_t q = 0; q < result.questions.size(); ++q) {
+        QuestionStats& stats = result.questions[q];
+        stats.versions = static_cast<int>(rowsOfSection[stats.section].size());
+        const Sums& s = sums[q];
+        if (stats.asked < kDiscriminationMinimum)
+            continue;
+        const double cov = s.n * s.xy - s.x * s.y;
+        const double vx = s.n * s.xx - s.x * s.x;
+        const double vy = s.n * s.yy - s.y * s.y;
+        // Scores that never vary say nothing of the question.
+        if (vx > 1e-9 && vy > 1e-9)
+            stats.discrimination = 100.0 * cov / std::sqrt(vx * vy);
+    }
+    std::vector<std::size_t> order(result.questions.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto& qa = result.questions[a];
+        const auto& qb = result.questions[b];
+        return std::tie(qa.section, qa.version) < std::tie(qb.section, qb.version);
+    });
+    std::vector<QuestionStats> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order)
+        sorted.push_back(result.questions[i]);
+    result.questions = std::move(sorted);
+    return result;
+}
+
+std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
+    // A test file holds a few dozen questions; more is no test file.
+    constexpr int kMostQuestions = 1000;
+    std::vector<platform::StoredText> texts(1);
+    const std::string file = quiz::TestFileName(quiz::TestName(test));
+    try {
+        const int total = std::min(quiz::ReadQuestionTotal(file), kMostQuestions);
+        for (int s = 1; s <= total; ++s) {
+            const accounts::ScrambledSection section(platform::asciiStored(std::to_string(s)),
+                                                     file);
+            texts.push_back(section.has("q") ? section.read("q") : platform::StoredText());
+        }
+    } catch (const platform::RtlError&) {
+        // A missing or damaged file: the rows show no text.
+    }
+    return texts;
+}
+
+std::string AnswerLetter(int number) {
+    return number >= 1 && number <= 5 ? std::string(1, static_cast<char>('A' + number - 1))
+                                      : std::string();
+}
+
+std::string FormatPercent(double value) {
+    const long tenths = std::lround(value * 10.0);
+    const long whole = std::labs(tenths) / 10;
+    return std::string(tenths < 0 ? "-" : "") + std::to_string(whole) + "," +
+           std::to_string(std::labs(tenths) % 10);
+}
+
+std::string QuestionFlags(const QuestionStats& q) {
+    std::vector<std::string> reasons;
+    if (q.asked > 0 && q.facility() < 20.0)
+        reasons.emplace_back("слишком трудный или неверный ключ?");
+    if (q.asked > 0 && q.facility() > 95.0)
+        reasons.emplace_back("слишком лёгкий");
+    if (const int other = q.strongerDistractor())
+        reasons.push_back("ответ " + AnswerLetter(other) + " выбирают чаще верного");
+    if (q.discrimination && *q.discrimination < 0)
+        reasons.emplace_back("отрицательное различение");
+    std::string text;
+    for (const auto& r : reasons)
+        text += (text.empty() ? "" : "; ") + r;
+    return text;
+}
+
+std::string AnalysisSummary(const TestAnalysis& a) {
+    std::string text = "Попыток: " + std::to_string(a.attempts);
+    if (a.attempts == 0)
+        return text;
+    text += "; верных ответов в среднем: " + FormatPercent(a.meanShare) + "%; оценки: ";
+    for (int m = 5; m >= 1; --m) {
+        text += std::to_string(m) + " — " + std::to_string(a.marks[static_cast<std::size_t>(m)]);
+        if (m > 1)
+            text += ", ";
+    }
+    return text;
+}
+
+} // namespace progress

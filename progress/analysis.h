@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/storedtext.h"
+#include "progress/answerslog.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The question analysis over the answers file: how each question of a test
+// fared, and which look broken.
+namespace progress {
+
+inline constexpr int kAnalysisTests = 7;
+// The discrimination index says little below this many attempts.
+inline constexpr int kDiscriminationMinimum = 30;
+
+struct LoggedAnswer {
+    int section = 0;
+    std::uint8_t chosen = 0; // 0 for none
+    std::uint8_t right = 0;
+    std::uint32_t hash = 0;
+};
+
+struct LoggedAttempt {
+    std::uint32_t user = 0;      // index into AnswersLog::users
+    int test = 0;                // 1 to 7
+    std::array<char, 19> when{}; // "2026-09-01 10:05:00"
+    // Where its answers stand in the file's text; they are read when a test
+    // is analysed, so the file opens at the cost of its lines' heads.
+    std::size_t answersAt = 0;
+    std::size_t answersLength = 0;
+
+    std::string_view whenText() const { return {when.data(), when.size()}; }
+};
+
+// The file as read once, kept whole: attempts in the order they ended.
+struct AnswersLog {
+    std::vector<platform::StoredText> users;
+    std::vector<LoggedAttempt> attempts;
+    std::size_t skippedLines = 0; // not in the form of a line, or of no test 1 to 7
+    std::string_view text;        // the file's bytes, held by owner
+    std::shared_ptr<const void> owner;
+};
+
+AnswersLog ParseAnswersLog(std::string text);
+// One read of the file; a missing file reads as empty. Throws the run time's
+// I/O error when it exists but cannot be read.
+AnswersLog LoadAnswersLog(const std::string& file = kAnswersFile);
+
+// The attempt's answers in the order asked; false (and nothing) when the
+// list is not in the form the program writes.
+bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
+                    std::vector<LoggedAnswer>& into);
+
+enum class AttemptChoice {
+    LastOfEach, // each user's last attempt, as the register counts the last mark
+    All,
+};
+
+// One question as the attempts met it. A section whose text (or key) changed
+// in a rebuilt test gives a row of its own for each form.
+struct QuestionStats {
+    int section = 0;
+    std::uint32_t hash = 0;
+    int right = 0;   // the key, 1 to 5
+    int version = 1; // 1, 2, ... among the forms of the section, by first appearance
+    int versions = 1;
+    int asked = 0;
+    int correct = 0;
+    std::array<int, 6> chosen{}; // [0] unanswered, [1] to [5] A to E
+    // 100 * correlation of the question's score with the share right on the
+    // rest of the attempt; none below kDiscriminationMinimum attempts or when
+    // either side never varies.
+    std::optional<double> discrimination;
+
+    double facility() const { return asked == 0 ? 0.0 : 100.0 * correct / asked; }
+    // A wrong answer chosen more often than the right one (the most chosen),
+    // or 0.
+    int strongerDistractor() const;
+};
+
+struct TestAnalysis {
+    int attempts = 0;
+    double meanShare = 0;                      // percent right, the mean over the attempts
+    std::array<int, 6> marks{};                // [1] to [5]
+    std::vector<QuestionStats> questions;      // by section, then by form
+    std::vector<std::uint32_t> attemptIndexes; // the attempts counted, in file order
+    int unreadable = 0; // attempts left out: their answers are not in the form
+};
+
+TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
+
+// The question texts of the test file as it stands, indexed by section (0
+// unused): a row whose hash matches one of them shows it. A file that cannot
+// be read gives what was read before the fault.
+std::vector<platform::StoredText> CurrentQuestionTexts(int test);
+
+// The reasons a question looks wrong, joined by "; "; empty when none.
+std::string QuestionFlags(const QuestionStats& q);
+// "Попыток: 12; верных в среднем: 63,4%; оценки: 5 — 3, 4 — 4, ..."
+std::string AnalysisSummary(const TestAnalysis& a);
+// "A" to "E"; empty for none.
+std::string AnswerLetter(int number);
+// One decimal with a comma, as the settings write it: "63,4".
+std::string FormatPercent(double value);
+
+} // namespace progress

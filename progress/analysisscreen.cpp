@@ -1,0 +1,317 @@
+#include "progress/analysisscreen.h"
+
+#include "app/dialogs.h"
+#include "app/handler.h"
+#include "app/text.h"
+#include "app/ui.h"
+#include "progress/csv.h"
+#include "progress/report.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QToolButton>
+
+namespace progress {
+
+using namespace app::ui;
+
+namespace {
+
+// The right answer's cell and the cells of a flagged row stand out.
+constexpr QRgb kRightAnswerColour = 0xFFC8E6C9;
+constexpr QRgb kFlagColour = 0xFFFFCDD2;
+const QString kNone = QStringLiteral("—");
+// Marks the right answer's count: on the screen, in the files and on paper.
+const QString kRightMark = QStringLiteral(" ✓");
+
+// "3", or "3а", "3б" ... where a rebuilt test changed the section.
+QString questionNumber(const QuestionStats& q) {
+    QString n = QString::number(q.section);
+    if (q.versions > 1) {
+        static const QString letters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщэюя");
+        n += q.version <= letters.size() ? QString(letters[q.version - 1])
+                                         : QStringLiteral("(%1)").arg(q.version);
+    }
+    return n;
+}
+
+} // namespace
+
+// --- The model ---
+
+void AnalysisModel::setAnalysis(TestAnalysis analysis,
+                                const std::vector<platform::StoredText>& texts) {
+    beginResetModel();
+    analysis_ = std::move(analysis);
+    texts_.clear();
+    flags_.clear();
+    for (const QuestionStats& q : analysis_.questions) {
+        const auto s = static_cast<std::size_t>(q.section);
+        QString text;
+        if (s < texts.size() && QuestionHash(texts[s]) == q.hash)
+            text = app::shown(texts[s]);
+        texts_.push_back(text);
+        flags_.push_back(app::fromUtf8(QuestionFlags(q)));
+    }
+    endResetModel();
+}
+
+int AnalysisModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(analysis_.questions.size());
+}
+
+int AnalysisModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    const QuestionStats& q = analysis_.questions[row];
+    const int column = index.column();
+    const int answer = column - kFirstAnswerColumn + 1; // 1 to 5 in the answer columns
+    const bool answerColumn = answer >= 1 && answer <= 5;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        switch (column) {
+        case 0:
+            return questionNumber(q);
+        case kQuestionColumn: {
+            const QString& text = texts_[row];
+            if (text.isNull())
+                return QStringLiteral("(прежний вариант вопроса, код %1)")
+                    .arg(q.hash, 8, 16, QLatin1Char('0'));
+            // One line on the screen, the whole text in the tooltip.
+            return role == Qt::ToolTipRole ? text : text.simplified();
+        }
+        case 2:
+            return QString::number(q.asked);
+        case 3:
+            return app::fromUtf8(FormatPercent(q.facility()));
+        case kDiscriminationColumn:
+            return q.discrimination ? QString::number(qRound(*q.discrimination)) : kNone;
+        case kColumns - 1:
+            return flags_[row];
+        default: {
+            const QString count = QString::number(q.chosen[static_cast<std::size_t>(answer)]);
+            return answer == q.right ? count + kRightMark : count;
+        }
+        }
+    case kSortRole:
+        switch (column) {
+        case 0:
+            return q.section * 1000 + q.version;
+        case kQuestionColumn:
+            return texts_[row].toCaseFolded();
+        case 2:
+            return q.asked;
+        case 3:
+            return q.facility();
+        case kDiscriminationColumn:
+            return q.discrimination ? *q.discrimination : -1000.0;
+        case kColumns - 1:
+            return flags_[row];
+        default:
+            return q.chosen[static_cast<std::size_t>(answer)];
+        }
+    case Qt::TextAlignmentRole:
+        return column == kQuestionColumn || column == kColumns - 1 ? QVariant()
+                                                                   : QVariant(Qt::AlignCenter);
+    case Qt::FontRole:
+        if (answerColumn && answer == q.right) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (answerColumn && answer == q.right)
+            return QColor(kRightAnswerColour);
+        if (column == kColumns - 1 && !flags_[row].isEmpty())
+            return QColor(kFlagColour);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant AnalysisModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char* const names[kColumns] = {
+        "№", "Вопрос", "Ответов", "Верно, %", "A", "B", "C", "D", "E", "Различение", "Замечание"};
+    return QString::fromUtf8(names[section]);
+}
+
+// --- The screen ---
+
+AnalysisScreen::AnalysisScreen(QWidget* parent)
+    : Screen("Panel9", kButtonFace, QRect(1, 1, 920, 736), parent) {
+    const QFont text = fontOf(kSansSerif, 13, false);
+    const QFont bold = fontOf(kSansSerif, 13);
+
+    label(this, "Label52", QStringLiteral("Анализ вопросов"), 8, 8, fontOf(kTimes, 21));
+    AnalysisTest = new QComboBox(this);
+    AnalysisTest->setObjectName(QStringLiteral("AnalysisTest"));
+    AnalysisTest->setFont(text);
+    for (int t = 1; t <= kAnalysisTests; ++t)
+        AnalysisTest->addItem(QStringLiteral("Тест %1").arg(t));
+    AnalysisTest->setGeometry(420, 10, 140, 26);
+    AnalysisAttempts = new QComboBox(this);
+    AnalysisAttempts->setObjectName(QStringLiteral("AnalysisAttempts"));
+    AnalysisAttempts->setFont(text);
+    AnalysisAttempts->addItem(QStringLiteral("Последняя попытка каждого"));
+    AnalysisAttempts->addItem(QStringLiteral("Все попытки"));
+    AnalysisAttempts->setGeometry(570, 10, 342, 26);
+
+    AnalysisSummary = label(this, "AnalysisSummary", QString(), QRect(8, 44, 904, 22), bold);
+
+    model_ = new AnalysisModel(this);
+    proxy_ = new QSortFilterProxyModel(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setSortRole(AnalysisModel::kSortRole);
+    AnalysisGrid = new QTableView(this);
+    AnalysisGrid->setObjectName(QStringLiteral("AnalysisGrid"));
+    AnalysisGrid->setFont(text);
+    AnalysisGrid->setModel(proxy_);
+    AnalysisGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AnalysisGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    AnalysisGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AnalysisGrid->setWordWrap(false);
+    AnalysisGrid->setTextElideMode(Qt::ElideRight);
+    AnalysisGrid->setAlternatingRowColors(true);
+    AnalysisGrid->verticalHeader()->hide();
+    AnalysisGrid->horizontalHeader()->setFont(bold);
+    AnalysisGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    AnalysisGrid->setSortingEnabled(true);
+    AnalysisGrid->setGeometry(8, 72, 904, 604);
+    AnalysisGrid->setColumnWidth(0, 44);
+    AnalysisGrid->setColumnWidth(AnalysisModel::kQuestionColumn, 250);
+    AnalysisGrid->setColumnWidth(2, 70);
+    AnalysisGrid->setColumnWidth(3, 70);
+    for (int c = AnalysisModel::kFirstAnswerColumn; c < AnalysisModel::kFirstAnswerColumn + 5; ++c)
+        AnalysisGrid->setColumnWidth(c, 48);
+    AnalysisGrid->setColumnWidth(AnalysisModel::kDiscriminationColumn, 92);
+    AnalysisGrid->horizontalHeader()->setStretchLastSection(true);
+
+    const QFont button = fontOf(kTimes, 16);
+    auto* answersCsv = speedButton(this, "AnswersCsvButton", QStringLiteral("Ответы в CSV…"),
+                                   QRect(8, 684, 170, 44), button, kBlack, QString(), false);
+    auto* analysisCsv = speedButton(this, "AnalysisCsvButton", QStringLiteral("Анализ в CSV…"),
+                                    QRect(186, 684, 170, 44), button, kBlack, QString(), false);
+    auto* pdf = speedButton(this, "AnalysisPdfButton", QStringLiteral("PDF…"),
+                            QRect(364, 684, 120, 44), button, kBlack, QString(), false);
+    auto* print = speedButton(this, "AnalysisPrintButton", QStringLiteral("Печать…"),
+                              QRect(492, 684, 140, 44), button, kBlack, QString(), false);
+    auto* back = speedButton(this, "AnalysisBackButton", QStringLiteral("<<Назад"),
+                             QRect(770, 684, 142, 44), button, kBlack, QString(), false);
+
+    connect(AnalysisTest, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
+    connect(AnalysisAttempts, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
+    app::connectHandler(answersCsv, &QToolButton::clicked, this,
+                        &AnalysisScreen::AnswersCsvButtonClick);
+    app::connectHandler(analysisCsv, &QToolButton::clicked, this,
+                        &AnalysisScreen::AnalysisCsvButtonClick);
+    app::connectHandler(pdf, &QToolButton::clicked, this, &AnalysisScreen::AnalysisPdfButtonClick);
+    app::connectHandler(print, &QToolButton::clicked, this,
+                        &AnalysisScreen::AnalysisPrintButtonClick);
+    connect(back, &QToolButton::clicked, this, &AnalysisScreen::backClicked);
+}
+
+int AnalysisScreen::chosenTest() const {
+    return AnalysisTest->currentIndex() + 1;
+}
+
+void AnalysisScreen::reload() {
+    log_ = LoadAnswersLog();
+    texts_.clear();
+    refresh();
+}
+
+void AnalysisScreen::refresh() {
+    const int test = chosenTest();
+    auto texts = texts_.find(test);
+    if (texts == texts_.end())
+        texts = texts_.emplace(test, CurrentQuestionTexts(test)).first;
+    const AttemptChoice choice =
+        AnalysisAttempts->currentIndex() == 1 ? AttemptChoice::All : AttemptChoice::LastOfEach;
+    model_->setAnalysis(AnalyseTest(log_, test, choice), texts->second);
+    AnalysisSummary->setText(app::fromUtf8(progress::AnalysisSummary(model_->analysis())));
+}
+
+void AnalysisScreen::AnswersCsvButtonClick() {
+    const QString file =
+        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("otvety.csv")));
+    if (file.isEmpty())
+        return;
+    CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
+                  "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
+    std::vector<LoggedAnswer> answers;
+    for (const std::uint32_t i : model_->analysis().attemptIndexes) {
+        const LoggedAttempt& attempt = log_.attempts[i];
+        const std::string user = app::shown(log_.users[attempt.user]).toStdString();
+        AttemptAnswers(log_, attempt, answers);
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const LoggedAnswer& a = answers[k];
+            rows.push_back({user, std::string(attempt.whenText()),
+                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
+                            std::to_string(a.section),
+                            QStringLiteral("%1").arg(a.hash, 8, 16, QLatin1Char('0')).toStdString(),
+                            AnswerLetter(a.chosen), AnswerLetter(a.right),
+                            a.chosen != 0 && a.chosen == a.right ? "1" : "0"});
+        }
+    }
+    WriteCsvFile(file.toStdString(), rows);
+}
+
+Report AnalysisScreen::report() const {
+    // Whole texts: the tooltip role holds them.
+    Report r = ReportOfModel(*proxy_, Qt::ToolTipRole);
+    r.wideColumn = AnalysisModel::kQuestionColumn;
+    r.landscape = true;
+    DateReport(r, this);
+    r.heading = QStringLiteral("Анализ вопросов — %1 (%2)")
+                    .arg(AnalysisTest->currentText(), AnalysisAttempts->currentText().toLower());
+    r.note = AnalysisSummary->text();
+    return r;
+}
+
+void AnalysisScreen::AnalysisCsvButtonClick() {
+    const QString file =
+        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.csv")));
+    if (file.isEmpty())
+        return;
+    const Report r = report();
+    CsvRows rows(1);
+    for (const QString& h : r.header)
+        rows[0].push_back(h.toStdString());
+    for (const QStringList& row : r.rows) {
+        std::vector<std::string> cells;
+        for (const QString& cell : row)
+            cells.push_back(cell.toStdString());
+        rows.push_back(std::move(cells));
+    }
+    WriteCsvFile(file.toStdString(), rows);
+}
+
+void AnalysisScreen::AnalysisPdfButtonClick() {
+    const QString file =
+        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
+    if (file.isEmpty())
+        return;
+    SaveReportPdf(report(), file);
+}
+
+void AnalysisScreen::AnalysisPrintButtonClick() {
+    PrintReport(this, report());
+}
+
+} // namespace progress

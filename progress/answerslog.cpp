@@ -1,0 +1,46 @@
+#include "progress/answerslog.h"
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+#include <cstdio>
+
+namespace progress {
+
+std::uint32_t QuestionHash(platform::StoredView text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text.bytes()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+platform::StoredText ComposeAnswersLine(platform::StoredView user, const LocalTime& when,
+                                        std::string_view test,
+                                        const std::vector<quiz::AnsweredQuestion>& asked) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month,
+                  when.day, when.hour, when.minute, when.second);
+    std::string rest = " | ";
+    rest += stamp;
+    rest += " | ";
+    rest += test;
+    rest += " |";
+    for (const auto& q : asked) {
+        char item[64];
+        std::snprintf(item, sizeof item, " %d:%d:%d:%08lx", q.section, q.chosen, q.rightAnswer,
+                      static_cast<unsigned long>(QuestionHash(q.text)));
+        rest += item;
+    }
+    return platform::StoredText(user) + platform::asciiStored(rest);
+}
+
+void AppendToAnswersLog(platform::StoredView user, const LocalTime& when, std::string_view test,
+                        const std::vector<quiz::AnsweredQuestion>& asked, const std::string& file) {
+    std::string line = ComposeAnswersLine(user, when, test, asked).bytes();
+    line.append("\r\n");
+    platform::appendToFile(platform::nativeName(file), line);
+}
+
+} // namespace progress

@@ -1,0 +1,365 @@
+// The administrator's question analysis over the answers that students gave,
+// and the register and the analysis on paper, driven through the main window.
+#include "app/dialogs.h"
+#include "app/text.h"
+#include "app/tform1.h"
+#include "progress/analysisscreen.h"
+#include "windowtest.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+
+#include <map>
+
+using namespace windowtest;
+using app::Dialogs;
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+QTableView* grid(const app::TForm1& form) {
+    return component<QTableView>(form, "AnalysisGrid");
+}
+
+// The table as the user sees it, row by row, cells joined by "|".
+QStringList tableRows(const app::TForm1& form) {
+    const QAbstractItemModel* model = grid(form)->model();
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+void chooseIn(app::TForm1& form, const QString& combo, int index) {
+    auto* box = component<QComboBox>(form, combo);
+    box->setFocus();
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+// A student signs in, in a copy of the program of their own, and answers.
+void takeTest(const QString& name, const QString& test, const QList<int>& answers) {
+    auto form = shownMainWindow();
+    signIn(*form, name, "1");
+    choose(*form, test);
+    for (const int k : answers)
+        answer(*form, k);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+}
+
+std::unique_ptr<app::TForm1> analysisOpen() {
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "N35");
+    return form;
+}
+
+// The text of a PDF, pages split at form feeds.
+QStringList pdfPages(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(file));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Three questions, keys A, C, E.
+void threeQuestions() {
+    writeTestFile("test1", {{"Бірінші сұрақ: үшбұрыш?", 1}, {"Екінші сұрақ?", 3}, {"Үшінші?", 5}},
+                  3);
+}
+
+const QString kHeader = "№|Вопрос|Ответов|Верно, %|A|B|C|D|E|Различение|Замечание";
+
+} // namespace
+
+class AnalysisWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { course_ = startCase(); }
+    void cleanup() { endCase(course_); }
+
+    void menuItemAfterTheRegister();
+    void screenOfTheStack_data();
+    void screenOfTheStack();
+    void twoStudentsAnswersCounted();
+    void choicesDoNotRereadTheFile();
+    void rebuiltQuestionShownApart();
+    void exportsAnswersAndAnalysis();
+    void analysisOnPaper();
+    void registerOnPaper();
+
+private:
+    std::unique_ptr<CourseDir> course_;
+};
+
+void AnalysisWindowTest::menuItemAfterTheRegister() {
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    const auto items = component<QMenu>(*form, "notch")->actions();
+    QStringList names;
+    for (const QAction* a : items)
+        names << a->objectName();
+    QCOMPARE(names, (QStringList{"N30", "N32", "N35"}));
+    QCOMPARE(textOf(*form, "N35"), QString("Анализ вопросов"));
+    choose(*form, "N35");
+    QCOMPARE(frontPanel(*form), QString("Panel9"));
+    auto* tests = component<QComboBox>(*form, "AnalysisTest");
+    QCOMPARE(tests->count(), 7);
+    QCOMPARE(tests->itemText(0), QString("Тест 1"));
+    QCOMPARE(tests->itemText(6), QString("Тест 7"));
+    QCOMPARE(component<QComboBox>(*form, "AnalysisAttempts")->currentIndex(), 0);
+    for (const auto& [button, text] :
+         std::map<QString, QString>{{"AnswersCsvButton", "Ответы в CSV…"},
+                                    {"AnalysisCsvButton", "Анализ в CSV…"},
+                                    {"AnalysisPdfButton", "PDF…"},
+                                    {"AnalysisPrintButton", "Печать…"},
+                                    {"AnalysisBackButton", "<<Назад"}})
+        QCOMPARE(textOf(*form, button), text);
+    // No answers file yet: an empty table, no error.
+    QCOMPARE(grid(*form)->model()->rowCount(), 0);
+    QCOMPARE(textOf(*form, "AnalysisSummary"), QString("Попыток: 0"));
+    QVERIFY(Dialogs::shown().isEmpty());
+    click(*form, "AnalysisBackButton");
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+}
+
+void AnalysisWindowTest::screenOfTheStack_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("front");
+    for (const char* op : {"ShowSignInScreen", "ShowContentScreen", "ShowTestScreen",
+                           "ShowProgressScreen", "ShowLogScreen", "ShowRegisterScreen"})
+        QTest::newRow(op) << op << "";
+    QTest::newRow("ShowSettingsScreen") << "ShowSettingsScreen"
+                                        << "Panel7";
+    QTest::newRow("CloseSettingsScreen leaves it") << "CloseSettingsScreen"
+                                                   << "Panel9";
+}
+
+void AnalysisWindowTest::screenOfTheStack() {
+    QFETCH(QString, operation);
+    QFETCH(QString, front);
+    auto form = analysisOpen();
+    for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel6", "Panel8"})
+        widget(*form, panel)->show();
+    QCOMPARE(frontPanel(*form), QString("Panel9"));
+    const std::map<QString, void (app::TForm1::*)()> operations{
+        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
+        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
+        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
+        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
+        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
+        {"ShowRegisterScreen", &app::TForm1::ShowRegisterScreen},
+        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
+        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
+    (form.get()->*operations.at(operation))();
+    QCOMPARE(flag(*form, "Panel9"), front == "Panel9");
+    if (!front.isEmpty())
+        QCOMPARE(frontPanel(*form), front);
+    form->ShowAnalysisScreen();
+    for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel4", "Panel6", "Panel8"})
+        QVERIFY2(!flag(*form, panel), panel);
+}
+
+void AnalysisWindowTest::twoStudentsAnswersCounted() {
+    threeQuestions();
+    addUser("Әсел", "1", {});
+    addUser("Нұрлан", "1", {});
+    takeTest("Әсел", "test1", {1, 3, 5});   // all right
+    takeTest("Нұрлан", "test1", {2, 3, 1}); // the second only
+    // One line per attempt, the names as stored bytes.
+    const QByteArray log = course_->read("answers.log");
+    QCOMPARE(log.count("\r\n"), 2);
+    QVERIFY(log.startsWith(QByteArray(app::stored("Әсел | ").bytes().c_str())));
+
+    auto form = analysisOpen();
+    QAbstractItemModelTester tester(grid(*form)->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList header;
+    for (int c = 0; c < grid(*form)->model()->columnCount(); ++c)
+        header << grid(*form)->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(header.join('|'), kHeader);
+    QCOMPARE(tableRows(*form), (QStringList{
+                                   "1|Бірінші сұрақ: үшбұрыш?|2|50,0|1 ✓|1|0|0|0|—|",
+                                   "2|Екінші сұрақ?|2|100,0|0|0|2 ✓|0|0|—|слишком лёгкий",
+                                   "3|Үшінші?|2|50,0|1|0|0|0|1 ✓|—|",
+                               }));
+    QCOMPARE(textOf(*form, "AnalysisSummary"),
+             QString("Попыток: 2; верных ответов в среднем: 66,7%; оценки: 5 — 1, 4 — 0, 3 — 0, "
+                     "2 — 1, 1 — 0"));
+    const QModelIndex question = grid(*form)->model()->index(0, 1);
+    QCOMPARE(question.data(Qt::ToolTipRole).toString(), QString("Бірінші сұрақ: үшбұрыш?"));
+    // Another test has no attempts.
+    chooseIn(*form, "AnalysisTest", 1);
+    QCOMPARE(grid(*form)->model()->rowCount(), 0);
+    chooseIn(*form, "AnalysisTest", 0);
+    QCOMPARE(grid(*form)->model()->rowCount(), 3);
+    // Sorting by facility, highest first.
+    grid(*form)->sortByColumn(3, Qt::DescendingOrder);
+    QCOMPARE(tableRows(*form).first().section('|', 0, 0), QString("2"));
+}
+
+void AnalysisWindowTest::choicesDoNotRereadTheFile() {
+    threeQuestions();
+    addUser("Әсел", "1", {});
+    takeTest("Әсел", "test1", {2, 2, 2});
+    takeTest("Әсел", "test1", {1, 3, 5});
+    auto form = analysisOpen();
+    QCOMPARE(tableRows(*form).first().section('|', 2, 2), QString("1")); // the last attempt
+    course_->remove("answers.log");
+    chooseIn(*form, "AnalysisAttempts", 1);
+    QCOMPARE(tableRows(*form).first(), QString("1|Бірінші сұрақ: үшбұрыш?|2|50,0|1 ✓|1|0|0|0|—|"));
+    chooseIn(*form, "AnalysisTest", 3);
+    chooseIn(*form, "AnalysisTest", 0);
+    grid(*form)->sortByColumn(2, Qt::AscendingOrder);
+    QCOMPARE(grid(*form)->model()->rowCount(), 3);
+    // Opening the screen again reads the file again.
+    choose(*form, "N35");
+    QCOMPARE(grid(*form)->model()->rowCount(), 0);
+}
+
+void AnalysisWindowTest::rebuiltQuestionShownApart() {
+    threeQuestions();
+    addUser("Әсел", "1", {});
+    takeTest("Әсел", "test1", {1, 3, 5});
+    writeTestFile("test1", {{"Жаңа сұрақ?", 2}, {"Екінші сұрақ?", 3}, {"Үшінші?", 5}}, 3);
+    addUser("Нұрлан", "1", {});
+    takeTest("Нұрлан", "test1", {2, 3, 5});
+    auto form = analysisOpen();
+    const QStringList rows = tableRows(*form);
+    QCOMPARE(rows.size(), 4);
+    QVERIFY2(rows[0].startsWith("1а|(прежний вариант вопроса, код "), qPrintable(rows[0]));
+    QVERIFY2(rows[0].endsWith("|1|100,0|1 ✓|0|0|0|0|—|слишком лёгкий"), qPrintable(rows[0]));
+    QCOMPARE(rows[1], QString("1б|Жаңа сұрақ?|1|100,0|0|1 ✓|0|0|0|—|слишком лёгкий"));
+    QCOMPARE(rows[2].section('|', 0, 2), QString("2|Екінші сұрақ?|2"));
+}
+
+void AnalysisWindowTest::exportsAnswersAndAnalysis() {
+    threeQuestions();
+    addUser("Әсел", "1", {});
+    takeTest("Әсел", "test1", {1, 3, 2});
+    auto form = analysisOpen();
+    const QByteArray line = course_->read("answers.log");
+    const QString when = QString::fromLatin1(line.mid(line.indexOf(" | ") + 3, 19));
+
+    Dialogs::setNextFileName(course_->path() + "/otvety.csv");
+    click(*form, "AnswersCsvButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("otvety.csv"));
+    const QByteArray answers = course_->read("otvety.csv");
+    QVERIFY(answers.startsWith(kBom + QString("Пользователь;Дата и время;Тест;№ по порядку;"
+                                              "№ вопроса;Код вопроса;Ответ;Верный ответ;Верно\r\n"
+                                              "Әсел;%1;test1;1;1;")
+                                          .arg(when)
+                                          .toUtf8()));
+    QCOMPARE(answers.count("\r\n"), 4);
+    QVERIFY(answers.endsWith(";B;E;0\r\n"));
+
+    Dialogs::setNextFileName(course_->path() + "/analiz.csv");
+    click(*form, "AnalysisCsvButton");
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("analiz.csv"));
+    QCOMPARE(course_->read("analiz.csv"),
+             kBom + QString("№;Вопрос;Ответов;Верно, %;A;B;C;D;E;Различение;Замечание\r\n"
+                            "1;Бірінші сұрақ: үшбұрыш?;1;100,0;1 ✓;0;0;0;0;—;слишком лёгкий\r\n"
+                            "2;Екінші сұрақ?;1;100,0;0;0;1 ✓;0;0;—;слишком лёгкий\r\n"
+                            "3;Үшінші?;1;0,0;0;1;0;0;0 ✓;—;\"слишком трудный или неверный "
+                            "ключ?; ответ B выбирают чаще верного\"\r\n")
+                        .toUtf8());
+}
+
+void AnalysisWindowTest::analysisOnPaper() {
+    // Enough questions for more than one page.
+    QList<TestQuestion> questions;
+    for (int i = 1; i <= 70; ++i)
+        questions.append({QStringLiteral("Сұрақ №%1: қай әріп?").arg(i), 1 + i % 5});
+    writeTestFile("test1", questions, 70);
+    addUser("Әсел", "1", {});
+    QList<int> answers;
+    for (int i = 1; i <= 70; ++i)
+        answers << 1 + i % 5;
+    takeTest("Әсел", "test1", answers);
+    auto form = analysisOpen();
+
+    const QString file = course_->path() + "/analiz.pdf";
+    Dialogs::setNextFileName(file);
+    click(*form, "AnalysisPdfButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("analiz.pdf"));
+    // The printer's route lays out the same document.
+    const QString printed = course_->path() + "/printed.pdf";
+    Dialogs::setNextPrintFile(printed);
+    click(*form, "AnalysisPrintButton");
+    for (const QString& pdf : {file, printed}) {
+        const QStringList pages = pdfPages(pdf);
+        QVERIFY2(pages.size() >= 2, qPrintable(pdf));
+        QVERIFY(pages[0].contains("3D модельдеу"));
+        QVERIFY(pages[0].contains("Анализ вопросов — Тест 1"));
+        const QString all = pages.join('\n');
+        // Every row, each with its Kazakh letters (a cell may wrap its text).
+        for (int i = 1; i <= 70; ++i)
+            QVERIFY2(all.contains(QStringLiteral("Сұрақ №%1: қай").arg(i)), qPrintable(pdf));
+        QCOMPARE(all.count("әріп?"), 70);
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(pages[p].contains("Различение"), "the header on every page");
+            const QStringList lines = pages[p].trimmed().split('\n');
+            QCOMPARE(lines.last().trimmed(), QString::number(p + 1));
+        }
+    }
+    // A cancelled dialog prints nothing.
+    Dialogs::setNextPrintFile(QString());
+    click(*form, "AnalysisPrintButton");
+}
+
+void AnalysisWindowTest::registerOnPaper() {
+    QStringList names;
+    for (int i = 1; i <= 60; ++i) {
+        names << QStringLiteral("Оқушы Әсел-Ұлан %1").arg(i);
+        addUser(names.last(), "1", {1 + i % 5, 4});
+    }
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "N32");
+    const QString file = course_->path() + "/ведомость.pdf";
+    Dialogs::setNextFileName(file);
+    click(*form, "RegisterPdfButton");
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("vedomost.pdf"));
+    const QStringList pages = pdfPages(file);
+    QVERIFY(pages.size() >= 2);
+    QVERIFY(pages[0].contains("Сводная ведомость"));
+    // The chart, as a picture on the first page.
+    QProcess images;
+    images.start("pdfimages", {"-list", "-f", "1", "-l", "1", file});
+    QVERIFY(images.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split('\n').size(), 3);
+    const QString all = pages.join('\n');
+    for (const QString& name : names)
+        QVERIFY2(all.contains(name), qPrintable(name));
+    for (int p = 0; p < pages.size(); ++p) {
+        QVERIFY(pages[p].contains("Средний балл"));
+        QCOMPARE(pages[p].trimmed().split('\n').last().trimmed(), QString::number(p + 1));
+    }
+    Dialogs::setNextPrintFile(course_->path() + "/printed.pdf");
+    click(*form, "RegisterPrintButton");
+    QVERIFY(pdfPages(course_->path() + "/printed.pdf").join('\n').contains(names.last()));
+}
+
+QTEST_MAIN(AnalysisWindowTest)
+#include "analysis_window_test.moc"

@@ -1,0 +1,375 @@
+#include "platform/files.h"
+#include "progress/analysis.h"
+#include "progress/answerslog.h"
+#include "support/failure.h"
+#include "support/processes.h"
+#include "support/stored.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
+
+using namespace progress;
+using testsupport::failure;
+
+namespace {
+
+const LocalTime kWhen{2026, 9, 1, 10, 5, 7};
+
+quiz::AnsweredQuestion asked(int section, int chosen, int right, const char* text) {
+    quiz::AnsweredQuestion q;
+    q.number = section;
+    q.section = section;
+    q.chosen = chosen;
+    q.rightAnswer = right;
+    q.text = platform::StoredText::fromBytes(text);
+    q.right = chosen == right;
+    return q;
+}
+
+TEST(AnswersLog, QuestionHashIsFnv1aOfTheStoredBytes) {
+    EXPECT_EQ(QuestionHash(""_st), 0x811c9dc5u);
+    EXPECT_EQ(QuestionHash("a"_st), 0xe40c292cu);
+    EXPECT_EQ(QuestionHash("foobar"_st), 0xbf9cf968u);
+}
+
+TEST(AnswersLog, LineHoldsEveryQuestionAskedInOrder) {
+    // "Әсел" as stored bytes; the third question ran out of time.
+    const auto user = "\xA3\xF1\xE5\xEB"_st;
+    const auto line = ComposeAnswersLine(
+        user, kWhen, "test3", {asked(4, 2, 2, "a"), asked(1, 5, 3, ""), asked(2, 0, 1, "foobar")});
+    EXPECT_EQ(line, "\xA3\xF1\xE5\xEB | 2026-09-01 10:05:07 | test3 | 4:2:2:e40c292c "
+                    "1:5:3:811c9dc5 2:0:1:bf9cf968"_st);
+}
+
+TEST(AnswersLog, AppendsLinesAndReadsThemBack) {
+    testsupport::TempDir dir;
+    AppendToAnswersLog("ann | x"_st, kWhen, "test1", {asked(1, 1, 1, "Q1"), asked(2, 3, 4, "Q2")});
+    AppendToAnswersLog("bob"_st, {2026, 12, 31, 23, 59, 59}, "test7", {asked(1, 0, 5, "Z")});
+    const std::string text = testsupport::slurp(dir.path() / "answers.log");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+    const AnswersLog log = LoadAnswersLog();
+    EXPECT_EQ(log.skippedLines, 0u);
+    ASSERT_EQ(log.attempts.size(), 2u);
+    EXPECT_EQ(log.users[log.attempts[0].user], "ann | x"_st) << "a name with the separator";
+    EXPECT_EQ(log.attempts[0].whenText(), "2026-09-01 10:05:07");
+    EXPECT_EQ(log.attempts[0].test, 1);
+    std::vector<LoggedAnswer> answers;
+    ASSERT_TRUE(AttemptAnswers(log, log.attempts[0], answers));
+    ASSERT_EQ(answers.size(), 2u);
+    const LoggedAnswer& second = answers[1];
+    EXPECT_EQ(second.section, 2);
+    EXPECT_EQ(second.chosen, 3);
+    EXPECT_EQ(second.right, 4);
+    EXPECT_EQ(second.hash, QuestionHash("Q2"_st));
+    EXPECT_EQ(log.attempts[1].test, 7);
+    ASSERT_TRUE(AttemptAnswers(log, log.attempts[1], answers));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].chosen, 0);
+}
+
+TEST(AnswersLog, MissingFileReadsAsEmpty) {
+    testsupport::TempDir dir;
+    const AnswersLog log = LoadAnswersLog();
+    EXPECT_TRUE(log.attempts.empty());
+    EXPECT_EQ(log.skippedLines, 0u);
+}
+
+TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
+    // A line whose head is not in the form is skipped as the file is read; one
+    // whose list of answers is not, when its test is analysed.
+    enum Outcome { Kept, SkippedAtRead, LeftOutOfAnalysis };
+    const struct {
+        const char* name;
+        std::string line;
+        Outcome outcome;
+    } cases[] = {
+        {"a good line", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", Kept},
+        {"upper-case hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000ABCD", Kept},
+        {"LF only", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd\n", Kept},
+        {"a name with bars",
+         "u | 2026-09-01 10:05:07 | v | 2026-09-01 10:05:07 | test2 | "
+         "1:2:3:0000abcd",
+         Kept},
+        {"a test beyond 7", "u | 2026-09-01 10:05:07 | test8 | 1:2:3:0000abcd", SkippedAtRead},
+        {"no test name", "u | 2026-09-01 10:05:07 | x | 1:2:3:0000abcd", SkippedAtRead},
+        {"no question", "u | 2026-09-01 10:05:07 | test2 |", SkippedAtRead},
+        {"date cut", "u | 2026-09-01 | test2 | 1:2:3:0000abcd", SkippedAtRead},
+        {"no user field", "2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd", SkippedAtRead},
+        {"the results log's line", "u | 10:05:07 | 01.09.2026 | test2 | 4", SkippedAtRead},
+        {"short hash", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:abcd", LeftOutOfAnalysis},
+        {"answer 6", "u | 2026-09-01 10:05:07 | test2 | 1:6:3:0000abcd", LeftOutOfAnalysis},
+        {"a trailing space", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd ",
+         LeftOutOfAnalysis},
+        {"two spaces", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd  1:2:3:0000abcd",
+         LeftOutOfAnalysis},
+        {"torn in the middle", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000a", LeftOutOfAnalysis},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "ok | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001\r\n" + c.line +
+                                 "\r\nok2 | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001";
+        const AnswersLog log = ParseAnswersLog(text);
+        EXPECT_EQ(log.attempts.size(), c.outcome == SkippedAtRead ? 2u : 3u) << c.name;
+        EXPECT_EQ(log.skippedLines, c.outcome == SkippedAtRead ? 1u : 0u) << c.name;
+        const TestAnalysis a = AnalyseTest(log, 2, AttemptChoice::All);
+        EXPECT_EQ(a.attempts, c.outcome == Kept ? 3 : 2) << c.name;
+        EXPECT_EQ(a.unreadable, c.outcome == LeftOutOfAnalysis ? 1 : 0) << c.name;
+        int asked = 0;
+        for (const auto& q : a.questions)
+            asked += q.asked;
+        EXPECT_EQ(asked, c.outcome == Kept ? 3 : 2) << c.name << ": no part of it counted";
+    }
+}
+
+// --- The analysis ---
+
+// One line of the answers file: "section:chosen:right:hash" items.
+std::string line(const std::string& user, int test, const std::string& items) {
+    return user + " | 2026-09-01 10:00:00 | test" + std::to_string(test) + " | " + items + "\r\n";
+}
+
+// Four questions (keys B, A, C, E) taken by six students; S1 took it twice.
+// The answers chosen, last attempts:
+//        Q1 Q2 Q3 Q4   right  share
+//   S1   B  A  C  E    4      100
+//   S2   B  A  C  A    3       75
+//   S3   B  A  D  B    2       50
+//   S4   B  C  D  A    1       25
+//   S5   B  C  D  -    1       25
+//   S6   B  C  D  A    1       25
+std::string sixStudents() {
+    std::string text = line("S1", 3, "1:1:2:00000011 2:1:1:00000022 3:1:3:00000033 4:1:5:00000044");
+    for (const auto& [user, answers] :
+         std::vector<std::pair<std::string, std::string>>{{"S1", "2 1 3 5"},
+                                                          {"S2", "2 1 3 1"},
+                                                          {"S3", "2 1 4 2"},
+                                                          {"S4", "2 3 4 1"},
+                                                          {"S5", "2 3 4 0"},
+                                                          {"S6", "2 3 4 1"}}) {
+        const std::string c = answers;
+        text += line(user, 3,
+                     std::string("1:") + c[0] + ":2:00000011 2:" + c[2] + ":1:00000022 3:" + c[4] +
+                         ":3:00000033 4:" + c[6] + ":5:00000044");
+    }
+    // Another test's line changes nothing here.
+    text += line("S1", 4, "1:1:1:00000011");
+    return text;
+}
+
+TEST(Analysis, SixStudentsLastAttempts) {
+    const AnswersLog log = ParseAnswersLog(sixStudents());
+    const TestAnalysis a = AnalyseTest(log, 3, AttemptChoice::LastOfEach);
+    EXPECT_EQ(a.attempts, 6);
+    EXPECT_DOUBLE_EQ(a.meanShare, 50.0);
+    EXPECT_EQ(AnalysisSummary(a),
+              "Попыток: 6; верных ответов в среднем: 50,0%; оценки: 5 — 1, 4 — 1, 3 — 1, "
+              "2 — 3, 1 — 0");
+    ASSERT_EQ(a.questions.size(), 4u);
+    const struct {
+        int section, right, correct;
+        std::array<int, 6> chosen;
+        const char* facility;
+        const char* flags;
+    } expected[] = {
+        {1, 2, 6, {0, 0, 6, 0, 0, 0}, "100,0", "слишком лёгкий"},
+        {2, 1, 3, {0, 3, 0, 3, 0, 0}, "50,0", ""},
+        {3, 3, 2, {0, 0, 0, 2, 4, 0}, "33,3", "ответ D выбирают чаще верного"},
+        {4,
+         5,
+         1,
+         {1, 3, 1, 0, 0, 1},
+         "16,7",
+         "слишком трудный или неверный ключ?; ответ A выбирают чаще верного"},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QuestionStats& q = a.questions[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(q.section, e.section) << i;
+        EXPECT_EQ(q.right, e.right) << i;
+        EXPECT_EQ(q.asked, 6) << i;
+        EXPECT_EQ(q.correct, e.correct) << i;
+        EXPECT_EQ(q.chosen, e.chosen) << i;
+        EXPECT_EQ(FormatPercent(q.facility()), e.facility) << i;
+        EXPECT_EQ(QuestionFlags(q), e.flags) << i;
+        EXPECT_FALSE(q.discrimination.has_value()) << i << ": fewer than 30 attempts";
+    }
+}
+
+TEST(Analysis, AllAttemptsCountTheEarlierOneToo) {
+    const TestAnalysis a = AnalyseTest(ParseAnswersLog(sixStudents()), 3, AttemptChoice::All);
+    EXPECT_EQ(a.attempts, 7);
+    EXPECT_EQ(a.marks[2], 4) << "S1's first attempt, 1 of 4, beside three";
+    EXPECT_EQ(a.questions[0].asked, 7);
+    EXPECT_EQ(a.questions[0].correct, 6);
+    EXPECT_EQ(FormatPercent(a.questions[0].facility()), "85,7");
+    EXPECT_EQ(QuestionFlags(a.questions[0]), "") << "no longer over 95%";
+    EXPECT_EQ(a.attemptIndexes.size(), 7u);
+}
+
+// Two questions that agree (or disagree) in a+d of n attempts, and a third
+// that everyone gets right. With 2x2 counts a (both right), b (first only),
+// c (second only), d (neither), the correlation of the first question's
+// score with the share right on the rest (the second question and a constant
+// one) is (ad - bc) / sqrt((a+b)(c+d)(a+c)(b+d)).
+std::string pairs(int a, int b, int c, int d) {
+    std::string text;
+    int n = 0;
+    const auto add = [&](int count, int x1, int x2) {
+        for (int i = 0; i < count; ++i)
+            text += line("U" + std::to_string(++n), 1,
+                         "1:" + std::string(x1 ? "1" : "2") + ":1:0000000a 2:" +
+                             std::string(x2 ? "1" : "2") + ":1:0000000b 3:3:3:0000000c");
+    };
+    add(a, 1, 1);
+    add(b, 1, 0);
+    add(c, 0, 1);
+    add(d, 0, 0);
+    return text;
+}
+
+TEST(Analysis, DiscriminationAgainstTheHandComputedValue) {
+    const struct {
+        const char* name;
+        int a, b, c, d;
+        std::optional<double> expected;
+        bool flagged;
+    } cases[] = {
+        // (144 - 9) / sqrt(15 * 15 * 15 * 15) = 135 / 225
+        {"agreeing, 30 attempts", 12, 3, 3, 12, 60.0, false},
+        // (9 - 144) / 225
+        {"disagreeing, 30 attempts", 3, 12, 12, 3, -60.0, true},
+        // (169 - 12) / sqrt(17 * 16 * 16 * 17) = 157 / 272
+        {"33 attempts", 13, 4, 3, 13, 100.0 * 157 / 272, false},
+        {"29 attempts", 12, 3, 3, 11, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const TestAnalysis a =
+            AnalyseTest(ParseAnswersLog(pairs(c.a, c.b, c.c, c.d)), 1, AttemptChoice::All);
+        ASSERT_EQ(a.questions.size(), 3u) << c.name;
+        const QuestionStats& q = a.questions[0];
+        EXPECT_EQ(q.asked, c.a + c.b + c.c + c.d) << c.name;
+        ASSERT_EQ(q.discrimination.has_value(), c.expected.has_value()) << c.name;
+        if (c.expected) {
+            EXPECT_NEAR(*q.discrimination, *c.expected, 1e-9) << c.name;
+        }
+        EXPECT_EQ(QuestionFlags(q).find("отрицательное различение") != std::string::npos, c.flagged)
+            << c.name;
+        // Everyone right: no variance, no index even over 30.
+        EXPECT_FALSE(a.questions[2].discrimination.has_value()) << c.name;
+    }
+}
+
+TEST(Analysis, RebuiltTestsQuestionsAreToldApartByTheirHash) {
+    std::string text;
+    text += line("A", 2, "1:1:1:000000aa 2:2:2:000000bb");
+    text += line("B", 2, "1:1:1:000000aa 2:2:2:000000bb");
+    // Rebuilt: section 1 holds another question, section 2 is unchanged.
+    text += line("C", 2, "1:3:4:000000cc 2:2:2:000000bb");
+    const TestAnalysis a = AnalyseTest(ParseAnswersLog(text), 2, AttemptChoice::All);
+    ASSERT_EQ(a.questions.size(), 3u);
+    EXPECT_EQ(a.questions[0].section, 1);
+    EXPECT_EQ(a.questions[0].hash, 0xaau);
+    EXPECT_EQ(a.questions[0].asked, 2);
+    EXPECT_EQ(a.questions[0].version, 1);
+    EXPECT_EQ(a.questions[0].versions, 2);
+    EXPECT_EQ(a.questions[1].section, 1);
+    EXPECT_EQ(a.questions[1].hash, 0xccu);
+    EXPECT_EQ(a.questions[1].asked, 1);
+    EXPECT_EQ(a.questions[1].right, 4);
+    EXPECT_EQ(a.questions[1].chosen[3], 1);
+    EXPECT_EQ(a.questions[1].version, 2);
+    EXPECT_EQ(a.questions[2].section, 2);
+    EXPECT_EQ(a.questions[2].asked, 3);
+    EXPECT_EQ(a.questions[2].versions, 1);
+}
+
+TEST(Analysis, NoAttemptsOfTheTest) {
+    const TestAnalysis a = AnalyseTest(ParseAnswersLog(sixStudents()), 5, AttemptChoice::All);
+    EXPECT_EQ(a.attempts, 0);
+    EXPECT_TRUE(a.questions.empty());
+    EXPECT_EQ(AnalysisSummary(a), "Попыток: 0");
+}
+
+#ifndef _WIN32
+
+TEST(AnswersLog, CopiesAppendingAtOnceLoseNothing) {
+    testsupport::TempDir dir;
+    constexpr int kCopies = 6;
+    constexpr int kLines = 150;
+    std::vector<pid_t> copies;
+    for (int c = 0; c < kCopies; ++c) {
+        copies.push_back(testsupport::startCopy([c] {
+            // Long lines, so that a torn write would show.
+            std::vector<quiz::AnsweredQuestion> questions;
+            for (int s = 1; s <= 40; ++s)
+                questions.push_back(asked(s, 1 + (s + c) % 5, 1 + s % 5, "Q"));
+            for (int i = 0; i < kLines; ++i)
+                AppendToAnswersLog(platform::StoredText::fromBytes("copy" + std::to_string(c)),
+                                   kWhen, "test1", questions);
+            return 0;
+        }));
+    }
+    for (const pid_t pid : copies)
+        EXPECT_EQ(testsupport::waitCopy(pid), 0);
+    const AnswersLog log = LoadAnswersLog();
+    EXPECT_EQ(log.skippedLines, 0u);
+    ASSERT_EQ(log.attempts.size(), static_cast<std::size_t>(kCopies * kLines));
+    std::map<std::string, int> perCopy;
+    std::vector<LoggedAnswer> answers;
+    for (const auto& a : log.attempts) {
+        EXPECT_TRUE(AttemptAnswers(log, a, answers));
+        EXPECT_EQ(answers.size(), 40u);
+        ++perCopy[log.users[a.user].bytes()];
+    }
+    for (int c = 0; c < kCopies; ++c)
+        EXPECT_EQ(perCopy["copy" + std::to_string(c)], kLines) << c;
+}
+
+TEST(AnswersLog, FullDiskLeavesTheFileAsItWas) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to mount a small disk";
+    testsupport::TempDir dir;
+    const auto disk = dir.path() / "disk";
+    std::filesystem::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk.string()};
+    const std::string file = dir.file("disk/answers.log");
+    AppendToAnswersLog("first"_st, kWhen, "test1", {asked(1, 1, 1, "Q")}, file);
+    const std::string before = testsupport::slurp(file);
+    {
+        std::ofstream out(disk / "filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+            out.flush();
+    }
+    std::vector<quiz::AnsweredQuestion> many(400, asked(1, 2, 3, "Q"));
+    EXPECT_EQ(failure([&] { AppendToAnswersLog("second"_st, kWhen, "test1", many, file); }),
+              "Disk full");
+    EXPECT_EQ(testsupport::slurp(file), before);
+    std::filesystem::remove(disk / "filler");
+    AppendToAnswersLog("third"_st, kWhen, "test1", {asked(1, 1, 1, "Q")}, file);
+    const AnswersLog log = ParseAnswersLog(testsupport::slurp(file));
+    EXPECT_EQ(log.skippedLines, 0u);
+    ASSERT_EQ(log.attempts.size(), 2u);
+    EXPECT_EQ(AnalyseTest(log, 1, AttemptChoice::All).unreadable, 0);
+    EXPECT_EQ(log.users[log.attempts[1].user], "third"_st);
+}
+
+#endif
+
+} // namespace
