@@ -375,6 +375,10 @@ Report RegisterScreen::report() const {
     Report r = ReportOfModel(*proxy_);
     DateReport(r, this);
     r.heading = QStringLiteral("Сводная ведомость — тесты 1–%1").arg(kRegisterTests);
+    // Ten columns of marks beside the names: A4 on its side, the names given
+    // the most room so that each is read whole on one line.
+    r.wideColumn = 0;
+    r.landscape = true;
     r.chart = ReportPicture(MarksChart);
     return r;
 }
