@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 // The byte searches under the INI readers: a byte, a line end, a short line's
 // "=", a section's header. A large file is passed over many bytes at a step:
@@ -161,13 +162,15 @@ constexpr std::size_t kShortLine = 16;
 
 // The line at start when it ends (CR or LF) within the 16 bytes from start,
 // and 16 bytes remain in the text; else false. Most lines of a data file are
-// short entries: one step finds both their end and their "=".
-BYTESEARCH_HOT bool shortLine(std::string_view text, std::size_t start, char mark, SearchPath path,
+// short entries: one step finds both their end and their "=". Both vector
+// paths take the same 16-byte step.
+template <SearchPath P>
+BYTESEARCH_HOT bool shortLine(std::string_view text, std::size_t start, char mark,
                               ShortLine& line) {
     if (start + kShortLine > text.size())
         return false;
 #if defined(BYTESEARCH_SSE2)
-    if (path != SearchPath::Portable) {
+    if constexpr (P != SearchPath::Portable) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
         const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
             _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
@@ -180,8 +183,6 @@ BYTESEARCH_HOT bool shortLine(std::string_view text, std::size_t start, char mar
         line.mark = before ? lowestBit(before) : line.length;
         return true;
     }
-#else
-    (void)path;
 #endif
     line.mark = kShortLine;
     for (std::size_t i = 0; i < kShortLine; ++i) {
@@ -195,6 +196,15 @@ BYTESEARCH_HOT bool shortLine(std::string_view text, std::size_t start, char mar
             line.mark = i;
     }
     return false;
+}
+
+// Calls f with the short-line step of the path as a compile-time constant
+// (std::integral_constant<SearchPath, P>): a loop over lines is built once
+// per step and chooses none per line, which would cost a few per cent.
+template <typename F> decltype(auto) withLineStep(SearchPath path, F&& f) {
+    if (path == SearchPath::Portable)
+        return f(std::integral_constant<SearchPath, SearchPath::Portable>{});
+    return f(std::integral_constant<SearchPath, SearchPath::Sse2>{});
 }
 
 // The places where "[" + name + "]" may start, the name's letters in any case

@@ -93,23 +93,25 @@ BYTESEARCH_HOT void classify(std::string_view text, std::size_t start, Line& out
 
 // The line that starts at start, found and classified: the one way every
 // reader reads a line. A short entry that starts with its key is read from one
-// step that finds the line end and the "=" at once.
-BYTESEARCH_HOT Line readLine(std::string_view text, std::size_t start, SearchPath path) {
+// step of the path P that finds the line end and the "=" at once.
+template <SearchPath P> BYTESEARCH_HOT Line readLine(std::string_view text, std::size_t start) {
     Line line;
+    std::size_t end;
     bytesearch::ShortLine quick;
     if (start + bytesearch::kShortLine <= text.size() && !isBlank(text[start]) &&
-        text[start] != '[' && bytesearch::shortLine(text, start, '=', path, quick)) {
-        line.content = text.substr(start, quick.length);
+        text[start] != '[' && bytesearch::shortLine<P>(text, start, '=', quick)) {
         if (quick.mark < quick.length && quick.mark > 0 && !isBlank(text[start + quick.mark - 1])) {
             line.kind = LineKind::Entry;
-            line.name = text.substr(start, quick.mark);
+            line.content = std::string_view(text.data() + start, quick.length);
+            line.name = std::string_view(text.data() + start, quick.mark);
             line.valueStart = quick.mark + 1;
             return line;
         }
-        classify(text, start, line);
-        return line;
+        end = start + quick.length;
+    } else {
+        end = lineEndAt(text, start);
     }
-    line.content = text.substr(start, lineEndAt(text, start) - start);
+    line.content = std::string_view(text.data() + start, end - start);
     classify(text, start, line);
     return line;
 }
@@ -129,13 +131,13 @@ struct SectionSpan {
 // name is null). With a name, only its candidates are looked at: a name of
 // that length must end at a "]" and match in full.
 bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* name,
-                SectionSpan& span, SearchPath path = bytesearch::searchPath()) {
+                SectionSpan& span) {
     const std::size_t length = name ? name->size() : 0;
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::optional<bytesearch::HeaderCandidates> candidates;
     if (length)
-        candidates.emplace(*name, codec::foldTable(), path);
+        candidates.emplace(*name, codec::foldTable());
     for (;;) {
         const std::size_t bracket =
             candidates ? candidates->next(text, pos) : bytesearch::findByte(text, pos, size, '[');
@@ -153,7 +155,8 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
             --start;
         if (start > 0 && !isLineEnd(data[start - 1]))
             continue;
-        const Line line = readLine(text, start, path);
+        // A header line never takes the short-entry step.
+        const Line line = readLine<SearchPath::Portable>(text, start);
         // With a name: its "]" must be the line's last one.
         if (line.kind != LineKind::Header || (name && line.name.size() != length))
             continue;
@@ -180,13 +183,14 @@ struct EntrySpan {
 // Calls f(line, start) for each line of text[from, to), until f returns true.
 template <typename F>
 void forEachLine(std::string_view text, std::size_t from, std::size_t to, F&& f) {
-    const SearchPath path = bytesearch::searchPath();
-    for (std::size_t pos = from; pos < to;) {
-        const Line line = readLine(text, pos, path);
-        if (f(line, pos))
-            return;
-        pos = nextLineAt(text, line.end(pos));
-    }
+    bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        for (std::size_t pos = from; pos < to;) {
+            const Line line = readLine<decltype(step)::value>(text, pos);
+            if (f(line, pos))
+                return;
+            pos = nextLineAt(text, line.end(pos));
+        }
+    });
 }
 
 bool findEntry(std::string_view text, std::size_t from, std::size_t to, std::string_view key,
@@ -625,41 +629,42 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
     Values values(keys.size());
     SectionSpan span;
     std::size_t pos = 0;
-    const bytesearch::SearchPath path = bytesearch::searchPath();
-    while (nextHeader(text, pos, nullptr, span, path)) {
-        pos = span.body;
-        // The name's slot is fetched while the section's lines are read.
-        const std::uint64_t hash = foldedHash(span.name, fold) & ~0xFFFFFFFFull;
+    bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        while (nextHeader(text, pos, nullptr, span)) {
+            pos = span.body;
+            // The name's slot is fetched while the section's lines are read.
+            const std::uint64_t hash = foldedHash(span.name, fold) & ~0xFFFFFFFFull;
 #if defined(__GNUC__)
-        __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> shift_)]);
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> shift_)]);
 #endif
-        std::fill(values.begin(), values.end(), std::nullopt);
-        std::size_t missing = keys.size();
-        while (missing > 0 && pos < text.size()) {
-            const std::size_t start = pos;
-            const Line line = readLine(text, start, path);
-            const std::size_t end = line.end(start);
-            // A header is left where it is, for the next section.
-            if (line.kind == LineKind::Header)
-                break;
-            pos = nextLineAt(text, end);
-            if (line.kind != LineKind::Entry)
-                continue;
-            const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
-            for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
-                const std::size_t k = byLast[i];
-                if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
+            std::fill(values.begin(), values.end(), std::nullopt);
+            std::size_t missing = keys.size();
+            while (missing > 0 && pos < text.size()) {
+                const std::size_t start = pos;
+                const Line line = readLine<decltype(step)::value>(text, start);
+                const std::size_t end = line.end(start);
+                // A header is left where it is, for the next section.
+                if (line.kind == LineKind::Header)
+                    break;
+                pos = nextLineAt(text, end);
+                if (line.kind != LineKind::Entry)
                     continue;
-                const std::size_t value = start + line.valueStart;
-                const std::size_t zero = findShort(text, value, end, '\0');
-                values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
-                --missing;
+                const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
+                for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
+                    const std::size_t k = byLast[i];
+                    if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
+                        continue;
+                    const std::size_t value = start + line.valueStart;
+                    const std::size_t zero = findShort(text, value, end, '\0');
+                    values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
+                    --missing;
+                }
             }
+            // Only the first section of a name is read.
+            if (insert(span.name, hash))
+                visit(names_.size() - 1, span.name, values);
         }
-        // Only the first section of a name is read.
-        if (insert(span.name, hash))
-            visit(names_.size() - 1, span.name, values);
-    }
+    });
 }
 
 std::size_t ProfileScan::find(std::string_view name) const {

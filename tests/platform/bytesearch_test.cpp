@@ -188,7 +188,18 @@ std::ostream& operator<<(std::ostream& out, const Short& s) {
 }
 Short shortLineOf(std::string_view text, std::size_t start, SearchPath path) {
     ShortLine line;
-    const bool found = shortLine(text, start, '=', path, line);
+    bool found = false;
+    switch (path) {
+    case SearchPath::Portable:
+        found = shortLine<SearchPath::Portable>(text, start, '=', line);
+        break;
+    case SearchPath::Sse2:
+        found = shortLine<SearchPath::Sse2>(text, start, '=', line);
+        break;
+    case SearchPath::Avx2:
+        found = shortLine<SearchPath::Avx2>(text, start, '=', line);
+        break;
+    }
     return {found, line.length, line.mark};
 }
 
