@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/bytesearch.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -14,23 +15,13 @@
 #include <optional>
 #include <system_error>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define PROFILE_SSE2 1
-// Wider steps where the processor has them; not on Windows, whose compilers of
-// this kind do not keep 32-byte values aligned on the stack.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
-#include <immintrin.h>
-#define PROFILE_AVX2 1
-#endif
-#endif
-#if defined(_MSC_VER)
-#include <intrin.h>
-#endif
-
 namespace platform {
 
 namespace {
+
+using bytesearch::findShort;
+using bytesearch::lineEndAt;
+using bytesearch::SearchPath;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t npos = std::string_view::npos;
@@ -40,99 +31,6 @@ bool isBlank(char c) {
 }
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
-}
-
-// The first byte c in text[from, to), or to.
-std::size_t findByte(std::string_view text, std::size_t from, std::size_t to, char c) {
-    if (from >= to)
-        return to;
-    const void* hit = std::memchr(text.data() + from, c, to - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : to;
-}
-
-#if defined(PROFILE_SSE2)
-unsigned lowestBit(unsigned mask) {
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanForward(&index, mask);
-    return static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_ctz(mask));
-#endif
-}
-#endif
-
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kWordScan = true;
-#else
-constexpr bool kWordScan = false;
-#endif
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
-// The scans below run once per line: they are best built into their callers.
-#if defined(__GNUC__)
-#define PROFILE_HOT [[gnu::always_inline]] inline
-#else
-#define PROFILE_HOT inline
-#endif
-
-// The high bit of each byte of word that equals c; exact up to the first such
-// byte, which is all that is looked at.
-std::uint64_t bytesEqual(std::uint64_t word, char c) {
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & (kOnes << 7);
-}
-
-// Most names, keys, values and lines are short: their first bytes are looked
-// at eight at a time before a search is called. The words may reach past `to`
-// (never past the text), so that a short span costs one step. Sets pos to the
-// first byte of text[pos, to) that marks() flags, or to `to` when that byte
-// lies beyond, and returns true; else moves pos on by 64 bytes or more, at
-// most to the end of the last word looked at, and returns false.
-template <typename Marks>
-PROFILE_HOT bool findNear(std::string_view text, std::size_t& pos, std::size_t to, Marks marks) {
-    const std::size_t quick = std::min(to, pos + 64);
-    if constexpr (kWordScan) {
-        for (; pos < quick && pos + 8 <= text.size(); pos += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + pos, 8);
-            if (const std::uint64_t m = marks(word)) {
-                pos = std::min(to, pos + static_cast<std::size_t>(__builtin_ctzll(m)) / 8);
-                return true;
-            }
-        }
-    }
-    for (; pos < quick; ++pos) {
-        const std::uint64_t word = static_cast<unsigned char>(text[pos]);
-        if (marks(word) & 0x80)
-            return true;
-    }
-    return pos >= to;
-}
-
-// The first byte c in text[from, to), or to.
-PROFILE_HOT std::size_t findShort(std::string_view text, std::size_t from, std::size_t to, char c) {
-    if (findNear(text, from, to, [c](std::uint64_t w) { return bytesEqual(w, c); }))
-        return std::min(from, to);
-    return findByte(text, from, to, c);
-}
-
-// The first CR or LF at or after pos, or the end. Searched in steps, so that a
-// file with only one kind of line end is not searched to its end per line.
-PROFILE_HOT std::size_t lineEndAt(std::string_view text, std::size_t pos) {
-    if (findNear(text, pos, text.size(),
-                 [](std::uint64_t w) { return bytesEqual(w, '\r') | bytesEqual(w, '\n'); }))
-        return pos;
-    constexpr std::size_t kStep = 256;
-    while (pos < text.size()) {
-        const std::size_t to = std::min(text.size(), pos + kStep);
-        const std::size_t cr = findByte(text, pos, findByte(text, pos, to, '\n'), '\r');
-        if (cr < to)
-            return cr;
-        pos = to;
-    }
-    return text.size();
 }
 
 // The start of the line after the one that ends at lineEnd: CR, LF and CR LF
@@ -145,21 +43,29 @@ std::size_t nextLineAt(std::string_view text, std::size_t lineEnd) {
     return lineEnd;
 }
 
+// The INI grammar, over the byte search of platform/bytesearch.h: readLine()
+// is the one way a line is read and classified. Four readers stand on it, one
+// per kind of use, each as fast as its use needs:
+// - readSection: one section of a file read in pieces, for the reads of a key;
+// - ProfileEdit: the places a write changes, for writes that keep every other byte;
+// - ProfileSnapshot: every value of a file, for checks of a whole file;
+// - ProfileScan: a few keys of every section in one pass, for the register.
 enum class LineKind { Header, Entry, Other };
 
 struct Line {
     LineKind kind = LineKind::Other;
+    std::string_view content;   // the line without its line end
     std::string_view name;      // the section's name, or the entry's key
-    std::size_t valueStart = 0; // entries: where the value starts in the line
+    std::size_t valueStart = 0; // entries: where the value starts in content
+    std::size_t end(std::size_t start) const { return start + content.size(); }
 };
 
 // How every reader and writer sees a line (without its line end). A header:
 // optional blanks, "[", the name, the last "]" of the line. Else an entry:
 // the key before the first "=", blanks around it ignored, not empty; the value
 // is everything after that "=". Anything else is passed over.
-PROFILE_HOT Line classify(std::string_view text, std::size_t start, std::size_t end) {
-    const std::string_view line = text.substr(start, end - start);
-    Line out;
+BYTESEARCH_HOT void classify(std::string_view text, std::size_t start, Line& out) {
+    const std::string_view line = out.content;
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i]))
         ++i;
@@ -168,57 +74,46 @@ PROFILE_HOT Line classify(std::string_view text, std::size_t start, std::size_t 
         if (close != npos && close > i) {
             out.kind = LineKind::Header;
             out.name = line.substr(i + 1, close - i - 1);
-            return out;
+            return;
         }
     }
     // The search may look past the line's end, within the text.
-    const std::size_t eq = findShort(text, start + i, end, '=') - start;
+    const std::size_t eq = findShort(text, start + i, start + line.size(), '=') - start;
     if (eq == line.size())
-        return out;
+        return;
     std::size_t e = eq;
     while (e > i && isBlank(line[e - 1]))
         --e;
     if (e == i)
-        return out;
+        return;
     out.kind = LineKind::Entry;
     out.name = line.substr(i, e - i);
     out.valueStart = eq + 1;
-    return out;
 }
 
-PROFILE_HOT Line classify(std::string_view line) {
-    return classify(line, 0, line.size());
-}
-
-// The line that starts at start, classified; returns where it ends. Most
-// lines of a data file are short entries that start with their key: those
-// are read from one 16-byte step, which finds the line end and the "=" at once.
-PROFILE_HOT std::size_t readLine(std::string_view text, std::size_t start, Line& line) {
-#if defined(PROFILE_SSE2)
-    if (start + 16 <= text.size() && !isBlank(text[start]) && text[start] != '[') {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
-        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
-        const unsigned equals =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
-        if (ends != 0) {
-            const unsigned length = lowestBit(ends);
-            const unsigned before = equals & ((1u << length) - 1);
-            if (before != 0) {
-                const unsigned eq = lowestBit(before);
-                if (eq > 0 && !isBlank(text[start + eq - 1])) {
-                    line.kind = LineKind::Entry;
-                    line.name = text.substr(start, eq);
-                    line.valueStart = eq + 1;
-                    return start + length;
-                }
-            }
+// The line that starts at start, found and classified: the one way every
+// reader reads a line. A short entry that starts with its key is read from one
+// step of the path P that finds the line end and the "=" at once.
+template <SearchPath P> BYTESEARCH_HOT Line readLine(std::string_view text, std::size_t start) {
+    Line line;
+    std::size_t end;
+    bytesearch::ShortLine quick;
+    if (start + bytesearch::kShortLine <= text.size() && !isBlank(text[start]) &&
+        text[start] != '[' && bytesearch::shortLine<P>(text, start, '=', quick)) {
+        if (quick.mark < quick.length && quick.mark > 0 && !isBlank(text[start + quick.mark - 1])) {
+            line.kind = LineKind::Entry;
+            line.content = std::string_view(text.data() + start, quick.length);
+            line.name = std::string_view(text.data() + start, quick.mark);
+            line.valueStart = quick.mark + 1;
+            return line;
         }
+        end = start + quick.length;
+    } else {
+        end = lineEndAt(text, start);
     }
-#endif
-    const std::size_t end = lineEndAt(text, start);
-    line = classify(text, start, end);
-    return end;
+    line.content = std::string_view(text.data() + start, end - start);
+    classify(text, start, line);
+    return line;
 }
 
 bool isBlankLine(std::string_view line) {
@@ -232,106 +127,6 @@ struct SectionSpan {
     std::size_t end = 0;    // start of the next header line, or the end
 };
 
-// The places where "[" + name + "]" may start: a "[" there and, a name's
-// length after it, the name's last letter in either case. Many places are
-// tried in one step, so that a large file is passed over at about the speed of
-// a copy and only few of its headers are read closely.
-class HeaderCandidates {
-public:
-    explicit HeaderCandidates(std::string_view name) : offset_(name.size()) {
-        const auto& fold = codec::foldTable();
-        const unsigned char last = fold[static_cast<unsigned char>(name.back())];
-        unsigned char spellings[2] = {0, 0};
-        int count = 0;
-        for (int b = 0; b < 256; ++b) {
-            if (fold[static_cast<unsigned char>(b)] != last)
-                continue;
-            if (count < 2)
-                spellings[count] = static_cast<unsigned char>(b);
-            ++count;
-        }
-        const unsigned diff = spellings[0] ^ spellings[1];
-        if (count == 1 || (count == 2 && (diff & (diff - 1)) == 0)) {
-            // One spelling, or two that differ in one bit, which is set
-            // before comparing.
-            bits_ = count == 1 ? 0 : static_cast<unsigned char>(diff);
-            want_ = static_cast<unsigned char>(spellings[0] | bits_);
-        } else {
-            // Else the "]" after the name is tried instead.
-            ++offset_;
-            want_ = ']';
-        }
-    }
-
-    // The first place at or after pos that may hold the header, or the end.
-    std::size_t next(std::string_view text, std::size_t pos) const {
-        const std::size_t size = text.size();
-        const char* const data = text.data();
-#if defined(PROFILE_AVX2)
-        static const bool wide = [] {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") != 0;
-        }();
-        if (wide)
-            pos = skipWide(data, size, pos);
-        else
-            pos = skip(data, size, pos);
-#elif defined(PROFILE_SSE2)
-        pos = skip(data, size, pos);
-#endif
-        for (;; ++pos) {
-            pos = findByte(text, pos, size, '[');
-            if (pos + offset_ >= size)
-                return size;
-            if ((static_cast<unsigned char>(data[pos + offset_]) | bits_) == want_)
-                return pos;
-        }
-    }
-
-private:
-    // Both skips stop at the first place that passes, or where fewer bytes
-    // than one step are left.
-#if defined(PROFILE_SSE2)
-    std::size_t skip(const char* data, std::size_t size, std::size_t pos) const {
-        const __m128i open = _mm_set1_epi8('[');
-        const __m128i bits = _mm_set1_epi8(static_cast<char>(bits_));
-        const __m128i want = _mm_set1_epi8(static_cast<char>(want_));
-        for (; pos + offset_ + 16 <= size; pos += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-            const __m128i b =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + offset_));
-            const __m128i hit =
-                _mm_and_si128(_mm_cmpeq_epi8(a, open), _mm_cmpeq_epi8(_mm_or_si128(b, bits), want));
-            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
-                return pos + lowestBit(mask);
-        }
-        return pos;
-    }
-#endif
-#if defined(PROFILE_AVX2)
-    [[gnu::target("avx2")]] std::size_t skipWide(const char* data, std::size_t size,
-                                                 std::size_t pos) const {
-        const __m256i open = _mm256_set1_epi8('[');
-        const __m256i bits = _mm256_set1_epi8(static_cast<char>(bits_));
-        const __m256i want = _mm256_set1_epi8(static_cast<char>(want_));
-        for (; pos + offset_ + 32 <= size; pos += 32) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
-            const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + offset_));
-            const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(a, open),
-                                                 _mm256_cmpeq_epi8(_mm256_or_si256(b, bits), want));
-            if (const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
-                return pos + lowestBit(mask);
-        }
-        return pos;
-    }
-#endif
-
-    std::size_t offset_;
-    unsigned char bits_ = 0;
-    unsigned char want_ = 0;
-};
-
 // The next header line at or after pos whose name matches (any header when
 // name is null). With a name, only its candidates are looked at: a name of
 // that length must end at a "]" and match in full.
@@ -340,12 +135,12 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
     const std::size_t length = name ? name->size() : 0;
     const char* const data = text.data();
     const std::size_t size = text.size();
-    std::optional<HeaderCandidates> candidates;
+    std::optional<bytesearch::HeaderCandidates> candidates;
     if (length)
-        candidates.emplace(*name);
+        candidates.emplace(*name, codec::foldTable());
     for (;;) {
         const std::size_t bracket =
-            candidates ? candidates->next(text, pos) : findByte(text, pos, size, '[');
+            candidates ? candidates->next(text, pos) : bytesearch::findByte(text, pos, size, '[');
         if (bracket == size)
             return false;
         pos = bracket + 1;
@@ -360,14 +155,14 @@ bool nextHeader(std::string_view text, std::size_t pos, const std::string_view* 
             --start;
         if (start > 0 && !isLineEnd(data[start - 1]))
             continue;
-        const std::size_t end = lineEndAt(text, bracket);
-        const Line line = classify(text, start, end);
+        // A header line never takes the short-entry step.
+        const Line line = readLine<SearchPath::Portable>(text, start);
         // With a name: its "]" must be the line's last one.
         if (line.kind != LineKind::Header || (name && line.name.size() != length))
             continue;
         span.name = line.name;
         span.header = start;
-        span.body = nextLineAt(text, end);
+        span.body = nextLineAt(text, line.end(start));
         return true;
     }
 }
@@ -385,31 +180,32 @@ struct EntrySpan {
     std::size_t lineEnd = 0;    // absolute, before the line end
 };
 
-// Calls f(line, start, end) for each line of text[from, to), until f returns true.
+// Calls f(line, start) for each line of text[from, to), until f returns true.
 template <typename F>
 void forEachLine(std::string_view text, std::size_t from, std::size_t to, F&& f) {
-    for (std::size_t pos = from; pos < to;) {
-        const std::size_t end = lineEndAt(text, pos);
-        if (f(text.substr(pos, end - pos), pos, end))
-            return;
-        pos = nextLineAt(text, end);
-    }
+    bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        for (std::size_t pos = from; pos < to;) {
+            const Line line = readLine<decltype(step)::value>(text, pos);
+            if (f(line, pos))
+                return;
+            pos = nextLineAt(text, line.end(pos));
+        }
+    });
 }
 
 bool findEntry(std::string_view text, std::size_t from, std::size_t to, std::string_view key,
                EntrySpan& entry) {
     bool found = false;
-    forEachLine(text, from, to, [&](std::string_view content, std::size_t start, std::size_t end) {
-        const Line line = classify(content);
+    forEachLine(text, from, to, [&](const Line& line, std::size_t start) {
         found = line.kind == LineKind::Entry && codec::equalsIgnoreCase(line.name, key);
         if (found)
-            entry = {start + line.valueStart, end};
+            entry = {start + line.valueStart, line.end(start)};
         return found;
     });
     return found;
 }
 
-PROFILE_HOT std::string_view beforeZero(std::string_view text) {
+BYTESEARCH_HOT std::string_view beforeZero(std::string_view text) {
     return text.substr(0, findShort(text, 0, text.size(), '\0'));
 }
 
@@ -488,9 +284,10 @@ std::size_t completeLines(std::string_view text) {
     return end;
 }
 
-// The lines of the first section of that name (its header excluded), read
-// piece by piece: reads only look at one section, and a scan of pieces that
-// stay in the processor's cache costs about what a plain read of the file does.
+// Reader for the reads of a key: the lines of the first section of that name
+// (its header excluded), read piece by piece: reads only look at one section,
+// and a scan of pieces that stay in the processor's cache costs about what a
+// plain read of the file does.
 bool readSection(const std::string& path, std::string_view name, std::string& body) {
     ChunkReader reader(path);
     if (!reader.isOpen())
@@ -541,9 +338,10 @@ bool readSection(const std::string& path, std::string_view name, std::string& bo
 
 } // namespace
 
-// Writes to a file's text kept as edits at places of that text, which is
-// never split into lines: replaced values, keys added after a section's last
-// entry, sections added at the end. Sections are looked up when first written.
+// Reader for writes: a file's text kept as edits at places of that text,
+// which is never split into lines: replaced values, keys added after a
+// section's last entry, sections added at the end. Sections are looked up when
+// first written.
 class ProfileEdit {
 public:
     explicit ProfileEdit(std::string_view text) : text_(text) {}
@@ -640,16 +438,14 @@ private:
             return s;
         }
         s.point = span.body;
-        forEachLine(text_, span.body, span.end,
-                    [&](std::string_view content, std::size_t start, std::size_t end) {
-                        const Line line = classify(content);
-                        if (line.kind == LineKind::Entry)
-                            s.entries.try_emplace(folded(line.name),
-                                                  EntrySpan{start + line.valueStart, end});
-                        if (!isBlankLine(content))
-                            s.point = nextLineAt(text_, end);
-                        return false;
-                    });
+        forEachLine(text_, span.body, span.end, [&](const Line& line, std::size_t start) {
+            if (line.kind == LineKind::Entry)
+                s.entries.try_emplace(folded(line.name),
+                                      EntrySpan{start + line.valueStart, line.end(start)});
+            if (!isBlankLine(line.content))
+                s.point = nextLineAt(text_, line.end(start));
+            return false;
+        });
         return s;
     }
 
@@ -728,6 +524,7 @@ void EraseProfileSection(std::string_view section, const std::string& path, cons
         throwUnableToWrite(path);
 }
 
+// Reader for checks of a whole file: every value of it, kept by folded names.
 ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     std::error_code ec;
     exists_ = std::filesystem::exists(resolveCase(fsPath(path)), ec);
@@ -737,18 +534,16 @@ ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     } catch (const RtlError&) {
     }
     std::map<std::string, std::string>* current = nullptr;
-    forEachLine(text, 0, text.size(), [&](std::string_view content, std::size_t, std::size_t) {
-        const Line line = classify(content);
+    forEachLine(text, 0, text.size(), [&](const Line& line, std::size_t) {
         if (line.kind == LineKind::Header) {
             // Only the first section of a name is ever read.
             const auto inserted =
                 values_.emplace(folded(line.name), std::map<std::string, std::string>{});
             current = inserted.second ? &inserted.first->second : nullptr;
         } else if (current && line.kind == LineKind::Entry) {
-            current->emplace(
-                folded(line.name),
-                std::string(
-                    beforeZero(content.substr(line.valueStart)).substr(0, kProfileBufferSize - 1)));
+            current->emplace(folded(line.name),
+                             std::string(beforeZero(line.content.substr(line.valueStart))
+                                             .substr(0, kProfileBufferSize - 1)));
         }
         return false;
     });
@@ -798,6 +593,8 @@ std::uint64_t foldedHash(std::string_view name, const std::array<unsigned char, 
 
 } // namespace
 
+// Reader for the register: a few keys of every section in one pass over text
+// already read, at a few plain reads' cost for 100,000 users.
 ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_view>& keys,
                          const Visitor& visit) {
     const auto& fold = codec::foldTable();
@@ -832,40 +629,42 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
     Values values(keys.size());
     SectionSpan span;
     std::size_t pos = 0;
-    while (nextHeader(text, pos, nullptr, span)) {
-        pos = span.body;
-        // The name's slot is fetched while the section's lines are read.
-        const std::uint64_t hash = foldedHash(span.name, fold) & ~0xFFFFFFFFull;
+    bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        while (nextHeader(text, pos, nullptr, span)) {
+            pos = span.body;
+            // The name's slot is fetched while the section's lines are read.
+            const std::uint64_t hash = foldedHash(span.name, fold) & ~0xFFFFFFFFull;
 #if defined(__GNUC__)
-        __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> shift_)]);
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(hash >> shift_)]);
 #endif
-        std::fill(values.begin(), values.end(), std::nullopt);
-        std::size_t missing = keys.size();
-        while (missing > 0 && pos < text.size()) {
-            const std::size_t start = pos;
-            Line line;
-            const std::size_t end = readLine(text, start, line);
-            // A header is left where it is, for the next section.
-            if (line.kind == LineKind::Header)
-                break;
-            pos = nextLineAt(text, end);
-            if (line.kind != LineKind::Entry)
-                continue;
-            const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
-            for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
-                const std::size_t k = byLast[i];
-                if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
+            std::fill(values.begin(), values.end(), std::nullopt);
+            std::size_t missing = keys.size();
+            while (missing > 0 && pos < text.size()) {
+                const std::size_t start = pos;
+                const Line line = readLine<decltype(step)::value>(text, start);
+                const std::size_t end = line.end(start);
+                // A header is left where it is, for the next section.
+                if (line.kind == LineKind::Header)
+                    break;
+                pos = nextLineAt(text, end);
+                if (line.kind != LineKind::Entry)
                     continue;
-                const std::size_t value = start + line.valueStart;
-                const std::size_t zero = findShort(text, value, end, '\0');
-                values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
-                --missing;
+                const unsigned last = fold[static_cast<unsigned char>(line.name.back())];
+                for (std::size_t i = firstOf[last]; i < firstOf[last + 1]; ++i) {
+                    const std::size_t k = byLast[i];
+                    if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
+                        continue;
+                    const std::size_t value = start + line.valueStart;
+                    const std::size_t zero = findShort(text, value, end, '\0');
+                    values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
+                    --missing;
+                }
             }
+            // Only the first section of a name is read.
+            if (insert(span.name, hash))
+                visit(names_.size() - 1, span.name, values);
         }
-        // Only the first section of a name is read.
-        if (insert(span.name, hash))
-            visit(names_.size() - 1, span.name, values);
-    }
+    });
 }
 
 std::size_t ProfileScan::find(std::string_view name) const {

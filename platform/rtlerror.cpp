@@ -7,7 +7,8 @@ namespace platform {
 
 namespace {
 
-// Run-time error codes, as the original run time numbered them.
+// The numbers of the file errors: a few have a text of their own, any other
+// shows as "I/O error" and its number.
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;

@@ -6,18 +6,18 @@
 namespace platform {
 
 // The one failure type of the core. It carries the text that the standard
-// error box shows (UTF-8), as the run time's exceptions did.
+// error box shows (UTF-8).
 class RtlError : public std::runtime_error {
 public:
     explicit RtlError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Texts of the run time's file errors.
+// Texts of the file errors.
 std::string ioErrorText(int code);
 // The system's reason for a failed open or create, as a sentence.
 std::string systemReason(int errnoValue);
 
-// The run time's input/output error for an errno value ("File not found",
+// The input/output error for an errno value ("File not found",
 // "File access denied", "Disk full", "I/O error %d").
 [[noreturn]] void throwIoError(int errnoValue);
 // "Cannot open file "%s". %s" and "Cannot create file "%s". %s".

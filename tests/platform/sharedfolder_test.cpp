@@ -83,36 +83,45 @@ void age(const fs::path& p) {
     fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(20));
 }
 
+// Replaces a file of that mode, owned by another account when asked: the new
+// file keeps mode and owner.
+void expectReplacementKeepsModeAndOwner(const fs::path& file, mode_t mode, bool otherOwner,
+                                        const char* name) {
+    testsupport::spit(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    if (otherOwner) {
+        ASSERT_EQ(::chown(file.c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
+    }
+    const struct stat before = statOf(file);
+
+    replaceFile(file.string(), "new", FileErrors::RunTime);
+    const struct stat after = statOf(file);
+    EXPECT_EQ(testsupport::slurp(file), "new") << name;
+    EXPECT_EQ(after.st_mode & 07777, mode) << name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << name;
+    EXPECT_EQ(after.st_gid, before.st_gid) << name;
+    fs::remove(file);
+}
+
 TEST(SharedFolder, ReplacementKeepsModeAndOwner) {
     testsupport::TempDir dir;
     const struct {
         const char* name;
         mode_t mode;
-        bool otherOwner;
     } cases[] = {
-        {"scrambled passwords for the owner only", 0600, false},
-        {"group may read", 0640, false},
-        {"owned by another account", 0640, true},
+        {"scrambled passwords for the owner only", 0600},
+        {"group may read", 0640},
     };
-    for (const auto& c : cases) {
-        if (c.otherOwner && !testsupport::isRoot())
-            continue;
-        const fs::path file = dir.path() / "users.ini";
-        testsupport::spit(file, "old");
-        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-        if (c.otherOwner) {
-            ASSERT_EQ(::chown(file.c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
-        }
-        const struct stat before = statOf(file);
+    for (const auto& c : cases)
+        expectReplacementKeepsModeAndOwner(dir.path() / "users.ini", c.mode, false, c.name);
+}
 
-        replaceFile(file.string(), "new", FileErrors::RunTime);
-        const struct stat after = statOf(file);
-        EXPECT_EQ(testsupport::slurp(file), "new") << c.name;
-        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
-        EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
-        EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
-        fs::remove(file);
-    }
+TEST(SharedFolder, ReplacementKeepsTheOwnerOfAnotherAccount) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to give the file to another account";
+    testsupport::TempDir dir;
+    expectReplacementKeepsModeAndOwner(dir.path() / "users.ini", 0640, true,
+                                       "owned by another account");
 }
 
 TEST(SharedFolder, TemporaryFileIsNeverWiderThanTheTarget) {
