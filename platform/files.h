@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -51,7 +52,11 @@ void replaceFile(const std::string& path, std::string_view content, FileErrors e
 void appendToFile(const std::string& path, std::string_view content);
 
 // Lines of a text: a line ends at CR, LF or CR LF; a final line end adds no
-// empty line.
+// empty line. The one line splitter of the core: lineEnd finds where the line
+// that starts at from ends (its CR or LF, or the text's end), nextLine where
+// the line after it starts.
+std::size_t lineEnd(std::string_view text, std::size_t from);
+std::size_t nextLine(std::string_view text, std::size_t end);
 std::vector<std::string> splitLines(std::string_view text);
 // Text up to the first line end.
 std::string_view firstLine(std::string_view text);
@@ -97,12 +102,10 @@ private:
     bool onDataFile_ = false;
     unsigned long long volume_ = 0; // of the data file, when it is the one locked
     unsigned long long index_ = 0;
-#ifdef _WIN32
-    void* handle_ = nullptr;
-    unsigned long offsetHigh_ = 0; // of the locked byte
-#else
-    int fd_ = -1;
-#endif
+    std::intptr_t handle_ = -1;    // a descriptor, or a handle on Windows
+    unsigned long offsetHigh_ = 0; // of the locked byte, on Windows
+
+    void release();
 };
 
 } // namespace platform

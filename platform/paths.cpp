@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -22,20 +23,13 @@ bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
+// Path texts are UTF-8 on every system; POSIX keeps them as they are.
 fs::path fsPath(const std::string& utf8) {
-#ifdef _WIN32
     return fs::u8path(utf8);
-#else
-    return fs::path(utf8);
-#endif
 }
 
 std::string utf8Path(const fs::path& path) {
-#ifdef _WIN32
     return path.u8string();
-#else
-    return path.string();
-#endif
 }
 
 std::string currentDirectory() {
@@ -48,12 +42,9 @@ void setCurrentDirectory(const std::string& dir) {
 
 std::string nativeName(std::string_view name) {
     std::string out(name);
-#ifndef _WIN32
-    for (char& c : out) {
-        if (c == '\\')
-            c = '/';
-    }
-#endif
+    if (fs::path::preferred_separator != '\\')
+        std::replace(out.begin(), out.end(), '\\',
+                     static_cast<char>(fs::path::preferred_separator));
     return out;
 }
 
