@@ -3,12 +3,12 @@
 // handler done, and the class register of 10,000 users opened and sorted.
 // Runs on the offscreen platform.
 #include "app/coursebook.h"
-#include "app/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "benchsupport.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     app::prepareEnvironment();
     QApplication application(argc, argv);
-    app::Dialogs::setFailWhenUnanswered(true);
+    widgets::Dialogs::setFailWhenUnanswered(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace app {
+namespace widgets {
 
 // Every message box and the open-file dialog of the program. A test queues
 // the answer of the next box (or the next chosen file); the box is then built
@@ -73,4 +73,4 @@ private:
                                            QMessageBox::StandardButtons buttons);
 };
 
-} // namespace app
+} // namespace widgets
