@@ -10,6 +10,12 @@
 
 namespace accounts {
 
+// "test" + n: the key of test n's mark in a user's section, which is also
+// the name of the test and of its menu item.
+inline std::string MarkKey(int n) {
+    return "test" + std::to_string(n);
+}
+
 // The state of one run of coursebook, held by the main window; never written
 // to disk as a whole.
 struct SessionState {

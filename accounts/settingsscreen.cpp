@@ -1,13 +1,13 @@
 #include "accounts/settingsscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace accounts {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 SettingsScreen::SettingsScreen(QWidget* parent)
     : Screen("Panel7", kSkyBlue, QRect(1, 1, 920, 736), parent) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 class QLineEdit;
 
 namespace accounts {
 
 // The administrator settings screen Panel7.
-class SettingsScreen : public app::Screen {
+class SettingsScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit SettingsScreen(QWidget* parent);

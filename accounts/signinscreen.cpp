@@ -1,13 +1,13 @@
 #include "accounts/signinscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace accounts {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 SignInScreen::SignInScreen(QWidget* parent)
     : Screen("Panel4", kScrollBarGrey, QRect(0, 0, 921, 737), parent) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 class QLineEdit;
 
@@ -8,7 +8,7 @@ namespace accounts {
 
 // The sign-in screen Panel4: the user name, the password and the three
 // buttons, which act on a mouse click only.
-class SignInScreen : public app::Screen {
+class SignInScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit SignInScreen(QWidget* parent);

@@ -157,7 +157,7 @@ void ReadStoredMarks(platform::StoredView name, std::array<std::uint8_t, 13>& ma
 void ReadStoredMarks(const ScrambledSection& user, std::array<std::uint8_t, 13>& marks, int count,
                      const std::function<void(int)>& onMark) {
     for (int n = 1; n <= count; ++n) {
-        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(quiz::TestName(n)));
+        marks[static_cast<std::size_t>(n)] = lowEightBits(user.read(MarkKey(n)));
         if (onMark)
             onMark(n);
     }
@@ -182,22 +182,20 @@ bool WriteUserMarks(platform::StoredView name,
         const ScrambledSection user(name, kUsersFile);
         return holdsRegistration(user.exists(), RegistrationStamp(user));
     }
-    platform::ProfileBatch users(platform::profilePath(kUsersFile));
+    ScrambledBatch users(platform::profilePath(kUsersFile));
     if (registration) {
-        const auto stamp = users.get(name.bytes(), kRegistrationKey);
-        if (!holdsRegistration(users.hasSection(name.bytes()),
-                               platform::StoredText::fromBytes(stamp ? crypt(*stamp, kScrambleKey)
-                                                                     : std::string())))
+        const auto stamp = users.read(name, kRegistrationKey);
+        if (!holdsRegistration(users.hasSection(name), stamp.value_or(platform::StoredText())))
             return false;
     }
     for (const auto& [n, mark] : marks)
-        users.write(name.bytes(), quiz::TestName(n), crypt(std::to_string(mark), kScrambleKey));
+        users.write(name, MarkKey(n), platform::asciiStored(std::to_string(mark)));
     users.save();
     return true;
 }
 
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
-                    quiz::MenuItems& menu) {
+                    const std::function<void(int)>& lockRowOf) {
     state.CurrentUser = platform::StoredText(name);
     if (!AdminSettingsUsable(state)) {
         // Nobody may take the administrator's place, nor be told only that
@@ -221,7 +219,7 @@ SignInResult SignIn(SessionState& state, platform::StoredView name, platform::St
     ReadStoredMarks(user, state.UserMarks, 10, [&](int n) {
         if (state.UserMarks[static_cast<std::size_t>(n)] < 3) {
             state.UnlockValue = false;
-            quiz::enable(menu, quiz::TestName(n), state.UnlockValue);
+            lockRowOf(n);
         }
     });
     return SignInResult::Student;
@@ -260,15 +258,13 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
     // The stamp goes in with the password, so that no section of this
     // registration is ever without it.
     const platform::StoredText stamp = NewRegistrationStamp();
-    std::vector<std::pair<std::string, std::string>> values = {
-        {"password", crypt(password.view().bytes(), kScrambleKey)},
-        {std::string(kRegistrationKey), crypt(stamp.bytes(), kScrambleKey)},
-        {"test1", crypt("1", kScrambleKey)}};
+    ScrambledValues values = {{"password", platform::StoredText(password.view())},
+                              {std::string(kRegistrationKey), stamp},
+                              {MarkKey(1), platform::asciiStored("1")}};
     for (int n = 2; n <= 12; ++n)
-        values.emplace_back(quiz::TestName(n), crypt("0", kScrambleKey));
+        values.emplace_back(MarkKey(n), platform::asciiStored("0"));
     try {
-        platform::WritePrivateProfileKeys(name.view().bytes(), values, lock.usersFile(),
-                                          &lock.usersLock());
+        WriteScrambledKeys(name.view(), values, kUsersFile, &lock.usersLock());
     } catch (const platform::RtlError&) {
         list = merged;
         if (!wasListed) {
@@ -337,10 +333,10 @@ void RemoveUser(std::vector<platform::StoredText>& list, platform::StoredView na
 }
 
 bool ResetUserPassword(platform::StoredView name, const Password& password) {
-    platform::ProfileBatch users(platform::profilePath(kUsersFile));
-    if (!users.hasSection(name.bytes()))
+    ScrambledBatch users(platform::profilePath(kUsersFile));
+    if (!users.hasSection(name))
         return false;
-    users.write(name.bytes(), "password", crypt(password.view().bytes(), kScrambleKey));
+    users.write(name, "password", password.view());
     users.save();
     return true;
 }

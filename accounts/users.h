@@ -4,7 +4,6 @@
 #include "accounts/scrambled.h"
 #include "accounts/sessionstate.h"
 #include "platform/storedtext.h"
-#include "testing/unlock.h"
 
 #include <array>
 #include <cstdint>
@@ -104,12 +103,13 @@ enum class SignInResult {
 
 // The sign-in button: sets CurrentUser; the administrator path when the name
 // equals the loaded login exactly; else the student path, which loads marks
-// 1 to 10 and disables, through enable, what each mark below 3 has not
-// unlocked, and remembers the section's registration stamp. While the
-// settings are unusable, an empty name or the name that was loaded as the
-// login is AdminSettingsBroken. Menu modes and SignedIn are the caller's.
+// 1 to 10 one at a time and, right after each mark below 3, sets UnlockValue
+// false and calls lockRowOf(n) for the caller to disable through enable what
+// test n has not unlocked; it remembers the section's registration stamp.
+// While the settings are unusable, an empty name or the name that was loaded
+// as the login is AdminSettingsBroken. Menu modes and SignedIn are the caller's.
 SignInResult SignIn(SessionState& state, platform::StoredView name, platform::StoredView password,
-                    quiz::MenuItems& menu);
+                    const std::function<void(int)>& lockRowOf);
 
 enum class RegisterResult { Registered, AlreadyRegistered };
 

@@ -1,6 +1,6 @@
 #include "app/contentscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -62,17 +62,17 @@ QUrl urlOf(const QString& address) {
 } // namespace
 
 ContentScreen::ContentScreen(QWidget* parent)
-    : Screen("Panel1", ui::kButtonFace, QRect(), parent), WebBrowser1(new QWebEngineView(this)),
-      LockNotice(new QLabel(this)) {
+    : widgets::Screen("Panel1", widgets::ui::kButtonFace, QRect(), parent),
+      WebBrowser1(new QWebEngineView(this)), LockNotice(new QLabel(this)) {
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     auto* page = new GuardedPage(this, WebBrowser1);
     page->setUrlRequestInterceptor(new GuardedRequests(this, page));
     WebBrowser1->setPage(page);
 
     LockNotice->setObjectName(QStringLiteral("LockNotice"));
-    LockNotice->setFont(ui::fontOf(ui::kSansSerif, 13));
-    ui::setBackground(LockNotice, 0xFFFFFFE1);
-    ui::setTextColour(LockNotice, ui::kBlack);
+    LockNotice->setFont(widgets::ui::fontOf(widgets::ui::kSansSerif, 13));
+    widgets::ui::setBackground(LockNotice, 0xFFFFFFE1);
+    widgets::ui::setTextColour(LockNotice, widgets::ui::kBlack);
     LockNotice->setContentsMargins(8, 0, 8, 0);
     LockNotice->setFrameStyle(QFrame::Box | QFrame::Plain);
     LockNotice->setMinimumHeight(LockNotice->sizeHint().height() + 6);

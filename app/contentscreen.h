@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 #include <QString>
 #include <QUrl>
@@ -13,7 +13,7 @@ class QWebEngineView;
 namespace app {
 
 // The content screen Panel1: the embedded browser WebBrowser1 fills it.
-class ContentScreen : public Screen {
+class ContentScreen : public widgets::Screen {
     Q_OBJECT
 public:
     // Whether a page may be shown: empty when it may, else the line that

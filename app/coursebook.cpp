@@ -1,11 +1,11 @@
 #include "app/coursebook.h"
 
-#include "app/fonts.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
 #include "platform/paths.h"
 #include "testing/tform2.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -81,7 +81,7 @@ void prepareEnvironment() {
         flags += flags.isEmpty() ? "" : " ";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-logging --log-level=3");
     }
-    fonts::preferKazakhFaces();
+    widgets::fonts::preferKazakhFaces();
 }
 
 bool installQtTranslations() {

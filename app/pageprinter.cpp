@@ -1,6 +1,6 @@
 #include "app/pageprinter.h"
 
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QPrinter>
 #include <QWebEngineView>
@@ -18,7 +18,7 @@ bool PagePrinter::print(QWebEngineView* view) {
     if (busy_)
         return false;
     printer_->setDocName(view->title());
-    if (!Dialogs::printer(window_, *printer_))
+    if (!widgets::Dialogs::printer(window_, *printer_))
         return false;
     busy_ = true;
     if (printer_->outputFormat() == QPrinter::PdfFormat) {
@@ -39,7 +39,7 @@ bool PagePrinter::print(QWebEngineView* view) {
 void PagePrinter::done(bool ok) {
     busy_ = false;
     if (!ok)
-        Dialogs::error(window_,
+        widgets::Dialogs::error(window_,
                        QString::fromUtf8(kPrintFailedMessage.data(),
                                          static_cast<qsizetype>(kPrintFailedMessage.size())));
     emit finished(ok);

@@ -1,6 +1,6 @@
 #include "app/searchdialog.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -109,7 +109,7 @@ SearchDialog::SearchDialog(CourseSearch& search, QWidget* parent)
       SearchOpen(new QPushButton(QStringLiteral("Ашу / Открыть"), this)) {
     setObjectName(QStringLiteral("SearchDialog"));
     setWindowTitle(QStringLiteral("Іздеу / Поиск"));
-    setFont(ui::fontOf(ui::kSansSerif, 13, false));
+    setFont(widgets::ui::fontOf(widgets::ui::kSansSerif, 13, false));
     resize(680, 520);
 
     auto* layout = new QVBoxLayout(this);
@@ -121,7 +121,7 @@ SearchDialog::SearchDialog(CourseSearch& search, QWidget* parent)
     layout->addWidget(prompt);
 
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
-    SearchEdit->setFont(ui::fontOf(ui::kSansSerif, 16, false));
+    SearchEdit->setFont(widgets::ui::fontOf(widgets::ui::kSansSerif, 16, false));
     SearchEdit->setClearButtonEnabled(true);
     SearchEdit->installEventFilter(this);
     layout->addWidget(SearchEdit);

@@ -7,13 +7,13 @@
 #include "accounts/users.h"
 #include "app/contentscreen.h"
 #include "app/coursesearch.h"
-#include "app/dialogs.h"
-#include "app/handler.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
 #include "app/lecturelock.h"
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
-#include "app/text.h"
-#include "app/ui.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "progress/analysisscreen.h"
@@ -25,6 +25,10 @@
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,7 +43,7 @@
 
 namespace app {
 
-using namespace ui;
+using namespace widgets::ui;
 
 namespace {
 
@@ -74,7 +78,7 @@ const char* iconOfMenu(std::string_view menu) {
 }
 
 QString text(std::string_view utf8) {
-    return fromUtf8(utf8);
+    return widgets::fromUtf8(utf8);
 }
 
 } // namespace
@@ -132,37 +136,39 @@ TForm1::TForm1(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    connectHandler(Panel4, &accounts::SignInScreen::signInClicked, this,
-                   &TForm1::SpeedButton3Click);
-    connectHandler(Panel4, &accounts::SignInScreen::registerClicked, this,
-                   &TForm1::SpeedButton1Click);
-    connectHandler(Panel4, &accounts::SignInScreen::deleteClicked, this,
-                   &TForm1::SpeedButton2Click);
-    connectHandler(Panel7, &accounts::SettingsScreen::applyClicked, this,
-                   &TForm1::SpeedButton7Click);
-    connectHandler(Panel7, &accounts::SettingsScreen::backClicked, this,
-                   &TForm1::SpeedButton6Click);
-    connectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connectHandler(TestTimer, &QTimer::timeout, this, &TForm1::TestTimerTimer);
+    widgets::connectHandler(Panel4, &accounts::SignInScreen::signInClicked, this,
+                            &TForm1::SpeedButton3Click);
+    widgets::connectHandler(Panel4, &accounts::SignInScreen::registerClicked, this,
+                            &TForm1::SpeedButton1Click);
+    widgets::connectHandler(Panel4, &accounts::SignInScreen::deleteClicked, this,
+                            &TForm1::SpeedButton2Click);
+    widgets::connectHandler(Panel7, &accounts::SettingsScreen::applyClicked, this,
+                            &TForm1::SpeedButton7Click);
+    widgets::connectHandler(Panel7, &accounts::SettingsScreen::backClicked, this,
+                            &TForm1::SpeedButton6Click);
+    widgets::connectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    widgets::connectHandler(TestTimer, &QTimer::timeout, this, &TForm1::TestTimerTimer);
     constexpr void (TForm1::*answers[])() = {
         &TForm1::RadioButton1DblClick, &TForm1::RadioButton2DblClick, &TForm1::RadioButton3DblClick,
         &TForm1::RadioButton4DblClick, &TForm1::RadioButton5DblClick};
     for (int k = 1; k <= 5; ++k)
-        connectHandler(Panel3->answerButton(k), &quiz::AnswerButton::doubleClicked, this,
-                       answers[k - 1]);
-    connectHandler(Panel2, &progress::ProgressScreen::userChosen, this, &TForm1::ComboBox1Select);
-    connectHandler(Panel2, &progress::ProgressScreen::backClicked, this,
-                   &TForm1::SpeedButton4Click);
-    connectHandler(Panel2, &progress::ProgressScreen::reviewClicked, this,
-                   &TForm1::ReviewButtonClick);
-    connectHandler(Panel6, &progress::LogScreen::backClicked, this, &TForm1::SpeedButton5Click);
-    connectHandler(Panel8, &progress::RegisterScreen::backClicked, this,
-                   &TForm1::ShowContentScreen);
+        widgets::connectHandler(Panel3->answerButton(k), &quiz::AnswerButton::doubleClicked, this,
+                                answers[k - 1]);
+    widgets::connectHandler(Panel2, &progress::ProgressScreen::userChosen, this,
+                            &TForm1::ComboBox1Select);
+    widgets::connectHandler(Panel2, &progress::ProgressScreen::backClicked, this,
+                            &TForm1::SpeedButton4Click);
+    widgets::connectHandler(Panel2, &progress::ProgressScreen::reviewClicked, this,
+                            &TForm1::ReviewButtonClick);
+    widgets::connectHandler(Panel6, &progress::LogScreen::backClicked, this,
+                            &TForm1::SpeedButton5Click);
+    widgets::connectHandler(Panel8, &progress::RegisterScreen::backClicked, this,
+                            &TForm1::ShowContentScreen);
     connect(Panel8, &progress::RegisterScreen::usersChanged, this, &TForm1::showUsers);
-    connectHandler(Panel9, &progress::AnalysisScreen::backClicked, this,
+    widgets::connectHandler(Panel9, &progress::AnalysisScreen::backClicked, this,
                    &TForm1::ShowContentScreen);
 
-    runHandler(this, [this] { FormCreate(); });
+    widgets::runHandler(this, [this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
@@ -188,7 +194,7 @@ void TForm1::buildMenu() {
     auto addContent = [this](QMenu* menu, const ContentItem& item, const ContentHandler& handler) {
         const std::string name(item.name);
         QAction* action = addItem(menu, name.c_str(), text(item.caption), iconOfMenu(item.menu));
-        connectHandler(action, &QAction::triggered, this, handler.click);
+        widgets::connectHandler(action, &QAction::triggered, this, handler.click);
     };
     auto addMenuOfItems = [&](const char* name, const QString& caption) {
         QMenu* menu = addMenu(nullptr, name, caption);
@@ -211,9 +217,10 @@ void TForm1::buildMenu() {
         addContent(N0, kContentItems[i], kContentHandlers[i]);
         if (++lecture <= 7) {
             const QByteArray test = QByteArray::fromStdString(quiz::TestName(lecture));
-            connectHandler(addItem(N0, test.constData(),
-                                   QStringLiteral("Тестирование №%1").arg(lecture), "test.png"),
-                           &QAction::triggered, this, tests[lecture - 1]);
+            widgets::connectHandler(addItem(N0, test.constData(),
+                                            QStringLiteral("Тестирование №%1").arg(lecture),
+                                            "test.png"),
+                                    &QAction::triggered, this, tests[lecture - 1]);
         }
     }
     addMenuOfItems("nlab", QStringLiteral("Зертханалық жұмыстар"));
@@ -221,49 +228,49 @@ void TForm1::buildMenu() {
     addMenuOfItems("Nrk", QStringLiteral("СӨЖ"));
     addMenuOfItems("N18", QStringLiteral("Кроссворд"));
     QMenu* N8 = addMenuOfItems("N8", QStringLiteral("Әдістемелік матеалдар"));
-    connectHandler(addItem(N8, "N17", QStringLiteral("Назад"), "back.png"), &QAction::triggered,
-                   this, &TForm1::N17Click);
+    widgets::connectHandler(addItem(N8, "N17", QStringLiteral("Назад"), "back.png"),
+                            &QAction::triggered, this, &TForm1::N17Click);
 
     QMenu* Nadm = addMenu(nullptr, "Nadm", QStringLiteral("Басқару"));
-    connectHandler(
+    widgets::connectHandler(
         addItem(Nadm, "Ni", QStringLiteral("Информация об успеваемости"), "progress.png"),
         &QAction::triggered, this, &TForm1::NiClick);
     QMenu* notch = addMenu(Nadm, "notch", QStringLiteral("Есеп"));
     notch->setIcon(QIcon(image("report.png")));
-    connectHandler(
+    widgets::connectHandler(
         addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png"),
         &QAction::triggered, this, &TForm1::N30Click);
-    connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
+    widgets::connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
                    &QAction::triggered, this, &TForm1::N32Click);
-    connectHandler(addItem(notch, "N35", QStringLiteral("Анализ вопросов"), "report.png"),
+    widgets::connectHandler(addItem(notch, "N35", QStringLiteral("Анализ вопросов"), "report.png"),
                    &QAction::triggered, this, &TForm1::N35Click);
-    connectHandler(
+    widgets::connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
-    connectHandler(addItem(Nadm, "nred", QStringLiteral("Тестті өзгерту"), "builder.png"),
-                   &QAction::triggered, this, &TForm1::nredClick);
+    widgets::connectHandler(addItem(Nadm, "nred", QStringLiteral("Тестті өзгерту"), "builder.png"),
+                            &QAction::triggered, this, &TForm1::nredClick);
     Nadm->menuAction()->setVisible(false);
     notch->menuAction()->setVisible(false);
     menuElement(QStringLiteral("Ntun"))->setVisible(false);
     menuElement(QStringLiteral("nred"))->setVisible(false);
 
-    connectHandler(
+    widgets::connectHandler(
         addItem(nullptr, "NaFormuAvtorizazii", QStringLiteral("Авторизация формаға"), nullptr),
         &QAction::triggered, this, &TForm1::NaFormuAvtorizaziiClick);
 
     QMenu* N21 = addMenuOfItems("N21", QStringLiteral("Көмек"));
     QAction* Npoisk = addItem(N21, "Npoisk", QStringLiteral("Іздеу / Поиск"), "search.png");
     Npoisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    connectHandler(Npoisk, &QAction::triggered, this, &TForm1::NpoiskClick);
+    widgets::connectHandler(Npoisk, &QAction::triggered, this, &TForm1::NpoiskClick);
     QAction* Npechat =
         addItem(N21, "Npechat", QStringLiteral("Басып шығару / Печать"), "print.png");
     Npechat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connectHandler(Npechat, &QAction::triggered, this, &TForm1::NpechatClick);
-    connectHandler(addItem(N21, "N15", QStringLiteral("Автор туралы"), "author-menu.png"),
+    widgets::connectHandler(Npechat, &QAction::triggered, this, &TForm1::NpechatClick);
+    widgets::connectHandler(addItem(N21, "N15", QStringLiteral("Автор туралы"), "author-menu.png"),
                    &QAction::triggered, this, &TForm1::N15Click);
 
-    connectHandler(addItem(nullptr, "Ne", QStringLiteral("Шығу"), nullptr), &QAction::triggered,
-                   this, &TForm1::NeClick);
+    widgets::connectHandler(addItem(nullptr, "Ne", QStringLiteral("Шығу"), nullptr),
+                            &QAction::triggered, this, &TForm1::NeClick);
 }
 
 void TForm1::indexComponents() const {
@@ -302,7 +309,7 @@ void TForm1::setVisibleFlag(const char* name, bool visible) {
 }
 
 void TForm1::setItemEnabled(std::string_view componentName, bool enabled) {
-    if (QAction* item = menuElement(fromUtf8(componentName)))
+    if (QAction* item = menuElement(widgets::fromUtf8(componentName)))
         item->setEnabled(enabled);
 }
 
@@ -435,10 +442,10 @@ QString TForm1::lectureRefusal(const QUrl& address) const {
     if (!item)
         return {};
     if (menuElement(QStringLiteral("NaFormuAvtorizazii"))->isVisible())
-        return fromUtf8(kLectureAfterSignInMessage);
-    const QAction* action = menuElement(fromUtf8(*item));
+        return widgets::fromUtf8(kLectureAfterSignInMessage);
+    const QAction* action = menuElement(widgets::fromUtf8(*item));
     if (action != nullptr && (!action->isEnabled() || !action->isVisible()))
-        return fromUtf8(kLectureAfterTestMessage);
+        return widgets::fromUtf8(kLectureAfterTestMessage);
     return {};
 }
 
@@ -453,7 +460,7 @@ void TForm1::OpenContentPage(const QString& path) {
 
 void TForm1::FormCreate() {
     Panel1->Navigate(ContentScreen::pageAddress(
-        QString::fromStdString(platform::currentDirectory()), fromUtf8(kHelpPage)));
+        QString::fromStdString(platform::currentDirectory()), widgets::fromUtf8(kHelpPage)));
 }
 
 void TForm1::FormShow() {
@@ -473,18 +480,20 @@ void TForm1::LoadUsersList() {
 void TForm1::showUsers() {
     QStringList names;
     for (const auto& name : users_)
-        names << shown(name);
+        names << widgets::shown(name);
     Panel2->setUsers(names);
 }
 
 void TForm1::LoadAdminSettings() {
     accounts::LoadAdminSettings(state_);
-    Panel7->fill(shown(state_.AdminLogin), shown(state_.AdminPassword), shown(state_.ReportFile));
+    Panel7->fill(widgets::shown(state_.AdminLogin), widgets::shown(state_.AdminPassword),
+                 widgets::shown(state_.ReportFile));
 }
 
 bool TForm1::FormCloseQuery() {
-    return Dialogs::warning(this, QStringLiteral("Вы действительно хотите выйти из программы?"),
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return widgets::Dialogs::warning(this,
+                                     QStringLiteral("Вы действительно хотите выйти из программы?"),
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void TForm1::FormClose() {
@@ -497,7 +506,7 @@ void TForm1::FormClose() {
 
 void TForm1::SaveMarks() {
     if (quiz::SaveMarks(state_) == quiz::SaveResult::AccountRemoved)
-        Dialogs::information(this, fromUtf8(accounts::kAccountRemovedMessage));
+        widgets::Dialogs::information(this, widgets::fromUtf8(accounts::kAccountRemovedMessage));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -505,11 +514,11 @@ void TForm1::showEvent(QShowEvent* event) {
     // The show handler runs when the window becomes visible, not when the
     // window system merely restores it.
     if (!event->spontaneous())
-        runHandler(this, [this] { FormShow(); });
+        widgets::runHandler(this, [this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery() || !runHandler(this, [this] { FormClose(); })) {
+    if (!FormCloseQuery() || !widgets::runHandler(this, [this] { FormClose(); })) {
         event->ignore();
         return;
     }
@@ -545,7 +554,7 @@ void TForm1::N15Click() {
 
 void TForm1::NpoiskClick() {
     if (testRunning_) {
-        Dialogs::information(this, fromUtf8(kNotDuringTestMessage));
+        widgets::Dialogs::information(this, widgets::fromUtf8(kNotDuringTestMessage));
         return;
     }
     if (searchDialog_ == nullptr) {
@@ -554,7 +563,7 @@ void TForm1::NpoiskClick() {
         // A lecture is listed to everyone, opened only to whom it is open.
         search_->setGuard([this](const QUrl& address) { return lectureRefusal(address); });
         searchDialog_ = new SearchDialog(*search_, this);
-        connectHandler(searchDialog_, &SearchDialog::pageChosen, this, &TForm1::SearchResultChosen);
+        widgets::connectHandler(searchDialog_, &SearchDialog::pageChosen, this, &TForm1::SearchResultChosen);
     }
     searchDialog_->refresh();
     searchDialog_->edit()->selectAll();
@@ -570,7 +579,7 @@ void TForm1::SearchResultChosen(const QString& path, const QString& term) {
 
 void TForm1::NpechatClick() {
     if (testRunning_) {
-        Dialogs::information(this, fromUtf8(kNotDuringTestMessage));
+        widgets::Dialogs::information(this, widgets::fromUtf8(kNotDuringTestMessage));
         return;
     }
     if (printer_ == nullptr) {
@@ -583,9 +592,9 @@ void TForm1::NpechatClick() {
 // --- Sign-in screen ---
 
 void TForm1::SpeedButton3Click() {
-    const platform::StoredText name = stored(Panel4->userName());
-    const platform::StoredText password = stored(Panel4->password());
-    switch (accounts::SignIn(state_, name, password, *this)) {
+    const platform::StoredText name = widgets::stored(Panel4->userName());
+    const platform::StoredText password = widgets::stored(Panel4->password());
+    switch (accounts::SignIn(state_, name, password, quiz::LockRowsOf(*this))) {
     case accounts::SignInResult::Admin:
         EnterAdminMode();
         state_.SignedIn = true;
@@ -593,14 +602,14 @@ void TForm1::SpeedButton3Click() {
     case accounts::SignInResult::AdminWrongPassword:
         break;
     case accounts::SignInResult::AdminSettingsBroken:
-        Dialogs::error(this, fromUtf8(accounts::kSettingsBrokenMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kSettingsBrokenMessage));
         break;
     case accounts::SignInResult::Student:
         EnterStudentMode();
         state_.SignedIn = true;
         break;
     case accounts::SignInResult::WrongNameOrPassword:
-        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kWrongNameOrPasswordMessage));
         break;
     }
 }
@@ -610,17 +619,17 @@ void TForm1::SpeedButton1Click() {
     const QString password = Panel4->password();
     if (platform::codec::firstUnencodable(name.toStdString()) ||
         platform::codec::firstUnencodable(password.toStdString())) {
-        Dialogs::error(this, fromUtf8(accounts::kUnstorableCharacterMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kUnstorableCharacterMessage));
         return;
     }
-    const platform::StoredText storedName = stored(name);
+    const platform::StoredText storedName = widgets::stored(name);
     const auto checkedName = accounts::UserName::parse(storedName);
-    const auto checkedPassword = accounts::Password::parse(stored(password));
+    const auto checkedPassword = accounts::Password::parse(widgets::stored(password));
     if (!checkedName || !checkedPassword) {
         // Every press of the button takes the name, as the registration does.
         state_.CurrentUser = storedName;
-        Dialogs::error(this,
-                       fromUtf8(!checkedName ? checkedName.refusal() : checkedPassword.refusal()));
+        widgets::Dialogs::error(this, widgets::fromUtf8(!checkedName ? checkedName.refusal()
+                                                                     : checkedPassword.refusal()));
         return;
     }
     // The list comes back as the file holds it, whatever the outcome.
@@ -631,17 +640,17 @@ void TForm1::SpeedButton1Click() {
     switch (accounts::RegisterUser(state_, users_, *checkedName, *checkedPassword)) {
     case accounts::RegisterResult::Registered:
         showUsers();
-        Dialogs::information(this, fromUtf8(accounts::kRegisteredMessage));
+        widgets::Dialogs::information(this, widgets::fromUtf8(accounts::kRegisteredMessage));
         break;
     case accounts::RegisterResult::AlreadyRegistered:
-        Dialogs::error(this, fromUtf8(accounts::kAlreadyRegisteredMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kAlreadyRegisteredMessage));
         break;
     }
 }
 
 void TForm1::SpeedButton2Click() {
-    const platform::StoredText name = stored(Panel4->userName());
-    const platform::StoredText password = stored(Panel4->password());
+    const platform::StoredText name = widgets::stored(Panel4->userName());
+    const platform::StoredText password = widgets::stored(Panel4->password());
     // The list comes back as the file holds it, whatever the outcome.
     struct ShowListAfterwards {
         TForm1* form;
@@ -650,20 +659,21 @@ void TForm1::SpeedButton2Click() {
     // The password first, so that only its owner is asked; asked outside the
     // registry's lock, and checked again under it.
     if (!accounts::PasswordMatches(name, password)) {
-        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kWrongNameOrPasswordMessage));
         return;
     }
     const QString shownName = Panel4->userName();
-    if (Dialogs::warning(
+    if (widgets::Dialogs::warning(
             this, QStringLiteral("Удалить пользователя \"%1\" и все его оценки?").arg(shownName),
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     if (accounts::DeleteUser(users_, name, password) ==
         accounts::DeleteResult::WrongNameOrPassword) {
-        Dialogs::error(this, fromUtf8(accounts::kWrongNameOrPasswordMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kWrongNameOrPasswordMessage));
         return;
     }
-    Dialogs::information(this, QStringLiteral("Пользователь \"%1\" удалён.").arg(shownName));
+    widgets::Dialogs::information(this,
+                                  QStringLiteral("Пользователь \"%1\" удалён.").arg(shownName));
 }
 
 // --- Administrator settings ---
@@ -679,10 +689,10 @@ void TForm1::SpeedButton6Click() {
 
 void TForm1::SpeedButton7Click() {
     const auto settings = accounts::NewAdminSettings::parse(
-        stored(Panel7->login()), stored(Panel7->password()), stored(Panel7->passwordAgain()),
-        stored(Panel7->reportFile()));
+        widgets::stored(Panel7->login()), widgets::stored(Panel7->password()),
+        widgets::stored(Panel7->passwordAgain()), widgets::stored(Panel7->reportFile()));
     if (!settings) {
-        Dialogs::error(this, fromUtf8(settings.refusal()));
+        widgets::Dialogs::error(this, widgets::fromUtf8(settings.refusal()));
         return;
     }
     accounts::SaveAdminSettings(*settings);
@@ -691,7 +701,7 @@ void TForm1::SpeedButton7Click() {
 void TForm1::nredClick() {
     if (builderWindow_ == nullptr)
         return;
-    builderWindow_->setWindowTitle(shown(state_.CurrentUser));
+    builderWindow_->setWindowTitle(widgets::shown(state_.CurrentUser));
     builderWindow_->exec();
 }
 
@@ -727,7 +737,7 @@ void TForm1::test7Click() {
 void TForm1::Button2Click() {
     // A file that cannot serve a test is refused before anything changes.
     if (const auto fault = quiz::CheckTestFile(quiz::CurrentTestFile(state_))) {
-        Dialogs::error(this, fromUtf8(*fault));
+        widgets::Dialogs::error(this, widgets::fromUtf8(*fault));
         return;
     }
     stopCountdown();
@@ -740,7 +750,7 @@ void TForm1::Button2Click() {
     showQuestion(first);
     if (attempt_ && attempt_->limit.count() > 0) {
         attemptStart_ = attemptClock_->now();
-        Panel3->showTimeLeft(fromUtf8(quiz::TimeLeftText(timeLeft())),
+        Panel3->showTimeLeft(widgets::fromUtf8(quiz::TimeLeftText(timeLeft())),
                              quiz::InLastMinute(timeLeft()));
         TestTimer->start();
     }
@@ -751,8 +761,8 @@ void TForm1::Button2Click() {
 void TForm1::showQuestion(const quiz::Question& q) {
     QStringList answers;
     for (const auto& a : q.answers)
-        answers << shown(a);
-    Panel3->showQuestion(shown(q.text), answers);
+        answers << widgets::shown(a);
+    Panel3->showQuestion(widgets::shown(q.text), answers);
 }
 
 void TForm1::answer(const char* button) {
@@ -798,8 +808,8 @@ void TForm1::EndTest() {
     quiz::GradeTest(state_);
     // The mark is never lost because of the log: its failure is shown and
     // the end of the test goes on.
-    runHandler(this, [this] { AppendToResultsLog(); });
-    runHandler(this, [this] {
+    widgets::runHandler(this, [this] { AppendToResultsLog(); });
+    widgets::runHandler(this, [this] {
         progress::AppendToAnswersLog(state_.CurrentUser, clock_->now(), state_.CurrentTest,
                                      review_.answers);
     });
@@ -814,8 +824,8 @@ void TForm1::AppendToResultsLog() {
     const platform::StoredText line = progress::ComposeLogLine(
         state_.CurrentUser, *clock_, *formats_, state_.CurrentTest, state_.Mark);
     // The line goes through the hidden scratch edit, as it always has.
-    Edit1->setText(shown(line));
-    progress::AppendToResultsLog(state_.ReportFile, stored(Edit1->text()));
+    Edit1->setText(widgets::shown(line));
+    progress::AppendToResultsLog(state_.ReportFile, widgets::stored(Edit1->text()));
 }
 
 std::chrono::milliseconds TForm1::timeLeft() const {
@@ -834,14 +844,14 @@ void TForm1::TestTimerTimer() {
         return;
     }
     const auto left = timeLeft();
-    Panel3->showTimeLeft(fromUtf8(quiz::TimeLeftText(left)), quiz::InLastMinute(left));
+    Panel3->showTimeLeft(widgets::fromUtf8(quiz::TimeLeftText(left)), quiz::InLastMinute(left));
     if (left.count() > 0)
         return;
     // The questions not answered count as wrong; the end is that of any test.
     stopCountdown();
     quiz::RunOut(state_, *attempt_, &review_);
-    runHandler(this, [this] { EndTest(); });
-    Dialogs::information(this, fromUtf8(quiz::kTimeUpMessage));
+    widgets::runHandler(this, [this] { EndTest(); });
+    widgets::Dialogs::information(this, widgets::fromUtf8(quiz::kTimeUpMessage));
 }
 
 void TForm1::setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock) {
@@ -869,7 +879,7 @@ void TForm1::LeaveRunningTest() {
 void TForm1::NiClick() {
     Panel2->showReviewButton(false);
     ShowProgressScreen();
-    Panel2->setUserName(shown(state_.CurrentUser));
+    Panel2->setUserName(widgets::shown(state_.CurrentUser));
     FillProgressLabels();
 }
 
@@ -878,7 +888,7 @@ void TForm1::FillProgressLabels() {
 }
 
 void TForm1::ComboBox1Select() {
-    accounts::LoadChosenUserMarks(state_, stored(Panel2->userList()->currentText()));
+    accounts::LoadChosenUserMarks(state_, widgets::stored(Panel2->userList()->currentText()));
     FillProgressLabels();
 }
 
@@ -891,13 +901,13 @@ void TForm1::SpeedButton4Click() {
 
 QAction* TForm1::reviewedLecture() const {
     const std::string_view lecture = quiz::LectureOfTest(quiz::TestNumber(review_.test));
-    return lecture.empty() ? nullptr : menuElement(fromUtf8(lecture));
+    return lecture.empty() ? nullptr : menuElement(widgets::fromUtf8(lecture));
 }
 
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
     for (const auto& q : review_.missed())
-        missed.append({q.number, shown(q.text)});
+        missed.append({q.number, widgets::shown(q.text)});
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.
     const bool open =
@@ -906,8 +916,8 @@ void TForm1::ReviewButtonClick() {
         new progress::ReviewDialog(quiz::TestNumber(review_.test), missed,
                                    lecture != nullptr ? lecture->text() : QString(), open, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connectHandler(dialog, &progress::ReviewDialog::lectureChosen, this,
-                   &TForm1::ReviewLectureClick);
+    widgets::connectHandler(dialog, &progress::ReviewDialog::lectureChosen, this,
+                            &TForm1::ReviewLectureClick);
     dialog->open();
 }
 
@@ -920,7 +930,7 @@ void TForm1::ReviewLectureClick() {
 void TForm1::N30Click() {
     LeaveRunningTest();
     ShowLogScreen();
-    QString text = shown(progress::LoadResultsLog(state_.ReportFile));
+    QString text = widgets::shown(progress::LoadResultsLog(state_.ReportFile));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -1,7 +1,7 @@
 #include "app/tform3.h"
 
-#include "app/handler.h"
-#include "app/ui.h"
+#include "widgets/handler.h"
+#include "widgets/ui.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 
 namespace app {
 
-using namespace ui;
+using namespace widgets::ui;
 
 TForm3::TForm3(QWidget* mainWindow)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -53,7 +53,7 @@ TForm3::TForm3(QWidget* mainWindow)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
     Timer1->setSingleShot(true);
-    connectHandler(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
+    widgets::connectHandler(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
     Timer1->start();
 }
 
@@ -68,7 +68,7 @@ void TForm3::FormClose() {
 // Every way of closing the page ends here; the page is hidden, not destroyed.
 void TForm3::done(int result) {
     if (isVisible())
-        runHandler(this, [this] { FormClose(); });
+        widgets::runHandler(this, [this] { FormClose(); });
     QDialog::done(result);
 }
 

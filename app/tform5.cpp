@@ -1,6 +1,6 @@
 #include "app/tform5.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 namespace app {
 
-using namespace ui;
+using namespace widgets::ui;
 
 // The designed outer size is 424 x 475; the window system adds its frame.
 constexpr int kClientWidth = 408;

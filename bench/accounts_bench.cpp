@@ -2,6 +2,7 @@
 // against one plain read (sign-in) and one plain read plus write (registration).
 #include "accounts/users.h"
 #include "benchsupport.h"
+#include "testing/unlock.h"
 
 using namespace benchsupport;
 
@@ -21,7 +22,7 @@ static void SignInLastStudent(benchmark::State& state) {
         accounts::SessionState s;
         if (accounts::SignIn(s, last,
                              platform::asciiStored("pw" + std::to_string(state.range(0) - 1)),
-                             menu) != accounts::SignInResult::Student)
+                             quiz::LockRowsOf(menu)) != accounts::SignInResult::Student)
             state.SkipWithError("sign-in failed");
     });
 }

@@ -128,15 +128,15 @@ inline std::string usersFolder(long users) {
         std::filesystem::create_directories(dir);
         std::string ini;
         std::string list;
-        const unsigned char key = accounts::kScrambleKey;
+        const auto scrambled = [](const std::string& plain) {
+            return accounts::Scramble(platform::StoredView::fromBytes(plain));
+        };
         for (long u = 0; u < users; ++u) {
             const std::string name = "student" + std::to_string(u);
             list += name + "\r\n";
-            ini += "[" + name + "]\r\npassword=" + accounts::crypt("pw" + std::to_string(u), key) +
-                   "\r\n";
+            ini += "[" + name + "]\r\npassword=" + scrambled("pw" + std::to_string(u)) + "\r\n";
             for (int n = 1; n <= 12; ++n)
-                ini += "test" + std::to_string(n) + "=" + accounts::crypt(n == 1 ? "5" : "3", key) +
-                       "\r\n";
+                ini += "test" + std::to_string(n) + "=" + scrambled(n == 1 ? "5" : "3") + "\r\n";
         }
         platform::replaceFile(platform::utf8Path(dir / "users.ini"), ini,
                               platform::FileErrors::RunTime);

@@ -5,13 +5,14 @@
 // Runs on the offscreen platform.
 #include "app/coursebook.h"
 #include "app/coursesearch.h"
-#include "app/dialogs.h"
 #include "app/searchdialog.h"
+#include "widgets/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "benchsupport.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     app::prepareEnvironment();
     QApplication application(argc, argv);
-    app::Dialogs::setFailWhenUnanswered(true);
+    widgets::Dialogs::setFailWhenUnanswered(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

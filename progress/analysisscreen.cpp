@@ -1,9 +1,9 @@
 #include "progress/analysisscreen.h"
 
-#include "app/dialogs.h"
-#include "app/handler.h"
-#include "app/text.h"
-#include "app/ui.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
 #include "progress/csv.h"
 #include "progress/report.h"
 
@@ -18,7 +18,7 @@
 
 namespace progress {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 namespace {
 
@@ -54,9 +54,9 @@ void AnalysisModel::setAnalysis(TestAnalysis analysis,
         const auto s = static_cast<std::size_t>(q.section);
         QString text;
         if (s < texts.size() && QuestionHash(texts[s]) == q.hash)
-            text = app::shown(texts[s]);
+            text = widgets::shown(texts[s]);
         texts_.push_back(text);
-        flags_.push_back(app::fromUtf8(QuestionFlags(q)));
+        flags_.push_back(widgets::fromUtf8(QuestionFlags(q)));
     }
     endResetModel();
 }
@@ -94,7 +94,7 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
         case 2:
             return QString::number(q.asked);
         case 3:
-            return app::fromUtf8(FormatPercent(q.facility()));
+            return widgets::fromUtf8(FormatPercent(q.facility()));
         case kDiscriminationColumn:
             return q.discrimination ? QString::number(qRound(*q.discrimination)) : kNone;
         case kColumns - 1:
@@ -216,12 +216,12 @@ AnalysisScreen::AnalysisScreen(QWidget* parent)
 
     connect(AnalysisTest, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
     connect(AnalysisAttempts, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
-    app::connectHandler(answersCsv, &QToolButton::clicked, this,
+    widgets::connectHandler(answersCsv, &QToolButton::clicked, this,
                         &AnalysisScreen::AnswersCsvButtonClick);
-    app::connectHandler(analysisCsv, &QToolButton::clicked, this,
+    widgets::connectHandler(analysisCsv, &QToolButton::clicked, this,
                         &AnalysisScreen::AnalysisCsvButtonClick);
-    app::connectHandler(pdf, &QToolButton::clicked, this, &AnalysisScreen::AnalysisPdfButtonClick);
-    app::connectHandler(print, &QToolButton::clicked, this,
+    widgets::connectHandler(pdf, &QToolButton::clicked, this, &AnalysisScreen::AnalysisPdfButtonClick);
+    widgets::connectHandler(print, &QToolButton::clicked, this,
                         &AnalysisScreen::AnalysisPrintButtonClick);
     connect(back, &QToolButton::clicked, this, &AnalysisScreen::backClicked);
 }
@@ -244,12 +244,12 @@ void AnalysisScreen::refresh() {
     const AttemptChoice choice =
         AnalysisAttempts->currentIndex() == 1 ? AttemptChoice::All : AttemptChoice::LastOfEach;
     model_->setAnalysis(AnalyseTest(log_, test, choice), texts->second);
-    AnalysisSummary->setText(app::fromUtf8(progress::AnalysisSummary(model_->analysis())));
+    AnalysisSummary->setText(widgets::fromUtf8(progress::AnalysisSummary(model_->analysis())));
 }
 
 void AnalysisScreen::AnswersCsvButtonClick() {
     const QString file =
-        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("otvety.csv")));
+        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("otvety.csv")));
     if (file.isEmpty())
         return;
     CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
@@ -257,7 +257,7 @@ void AnalysisScreen::AnswersCsvButtonClick() {
     std::vector<LoggedAnswer> answers;
     for (const std::uint32_t i : model_->analysis().attemptIndexes) {
         const LoggedAttempt& attempt = log_.attempts[i];
-        const std::string user = app::shown(log_.users[attempt.user]).toStdString();
+        const std::string user = widgets::shown(log_.users[attempt.user]).toStdString();
         AttemptAnswers(log_, attempt, answers);
         for (std::size_t k = 0; k < answers.size(); ++k) {
             const LoggedAnswer& a = answers[k];
@@ -286,7 +286,7 @@ Report AnalysisScreen::report() const {
 
 void AnalysisScreen::AnalysisCsvButtonClick() {
     const QString file =
-        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.csv")));
+        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.csv")));
     if (file.isEmpty())
         return;
     const Report r = report();
@@ -304,7 +304,7 @@ void AnalysisScreen::AnalysisCsvButtonClick() {
 
 void AnalysisScreen::AnalysisPdfButtonClick() {
     const QString file =
-        app::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
+        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
     if (file.isEmpty())
         return;
     SaveReportPdf(report(), file);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 #include "progress/analysis.h"
 
 #include <QAbstractTableModel>
@@ -50,7 +50,7 @@ private:
 
 // The administrator's question analysis Panel9: the test and the attempts
 // counted, the table, the summary above it, its exports and its paper.
-class AnalysisScreen : public app::Screen {
+class AnalysisScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit AnalysisScreen(QWidget* parent);

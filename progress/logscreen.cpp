@@ -1,13 +1,13 @@
 #include "progress/logscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace progress {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 LogScreen::LogScreen(QWidget* parent)
     : Screen("Panel6", kButtonFace, QRect(1, 1, 920, 736), parent) {

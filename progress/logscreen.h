@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 class QPlainTextEdit;
 
 namespace progress {
 
 // The results log screen Panel6: the log's lines in Memo2.
-class LogScreen : public app::Screen {
+class LogScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit LogScreen(QWidget* parent);

@@ -1,6 +1,6 @@
 #include "progress/progressscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,7 +9,7 @@
 
 namespace progress {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 ProgressScreen::ProgressScreen(QWidget* parent)
     : Screen("Panel2", kTeal, QRect(0, -8, 921, 745), parent) {

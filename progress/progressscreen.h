@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 #include <QStringList>
 
@@ -15,7 +15,7 @@ namespace progress {
 
 // The progress screen Panel2: the marks of one user, tests 1 to 10 shown,
 // 11 and 12 filled but never shown; the administrator's list of users.
-class ProgressScreen : public app::Screen {
+class ProgressScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit ProgressScreen(QWidget* parent);

@@ -24,30 +24,18 @@ std::vector<std::string_view> registerKeys() {
 }
 
 RegisterMark readMark(std::optional<std::string_view> value) {
-    // An absent key reads as the missing-key value, which is no integer.
-    const std::string_view raw = value ? *value : std::string_view("!!!!!!");
     RegisterMark mark;
     // The common case without the conversion's exception path: a few digits.
-    if (!raw.empty() && raw.size() <= 3) {
-        unsigned number = 0;
-        bool digits = true;
-        for (const char c : raw) {
-            const unsigned d = (static_cast<unsigned char>(c) ^ accounts::kScrambleKey) - '0';
-            digits = digits && d <= 9;
-            number = number * 10 + d;
-        }
-        if (digits) {
+    if (value) {
+        if (const auto number = accounts::UnscrambleShortNumber(*value)) {
             mark.integer = true;
-            mark.value = static_cast<std::uint8_t>(number & 0xFFu);
+            mark.value = static_cast<std::uint8_t>(*number & 0xFFu);
             return mark;
         }
     }
-    std::string text(raw.size(), '\0');
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        text[i] = static_cast<char>(static_cast<unsigned char>(raw[i]) ^ accounts::kScrambleKey);
     try {
-        mark.value =
-            static_cast<std::uint8_t>(static_cast<unsigned>(platform::StrToInt(text)) & 0xFFu);
+        mark.value = static_cast<std::uint8_t>(
+            static_cast<unsigned>(platform::StrToInt(accounts::Unscramble(value))) & 0xFFu);
         mark.integer = true;
     } catch (const platform::RtlError&) {
     }

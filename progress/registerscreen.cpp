@@ -2,15 +2,15 @@
 
 #include "accounts/adminsettings.h"
 #include "accounts/users.h"
-#include "app/dialogs.h"
-#include "app/handler.h"
-#include "app/text.h"
-#include "app/ui.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/csv.h"
 #include "progress/report.h"
 #include "progress/resultslog.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -31,7 +31,7 @@
 
 namespace progress {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 namespace {
 
@@ -52,7 +52,7 @@ QString markText(const RegisterMark& mark) {
 }
 
 QString meanText(const std::optional<double>& mean) {
-    return mean ? app::fromUtf8(FormatMean(*mean)) : QString();
+    return mean ? widgets::fromUtf8(FormatMean(*mean)) : QString();
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void RegisterModel::setRows(std::vector<RegisterRow> rows) {
 const QString& RegisterModel::shownName(int row) const {
     QString& name = shownNames_[static_cast<std::size_t>(row)];
     if (name.isNull())
-        name = app::shown(rows_[static_cast<std::size_t>(row)].name);
+        name = widgets::shown(rows_[static_cast<std::size_t>(row)].name);
     return name;
 }
 
@@ -190,7 +190,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
 
     label(this, "Label50", QStringLiteral("Сводная ведомость"), 8, 8, fontOf(kTimes, 21));
     label(this, "Label51", QStringLiteral("Поиск по имени:"), 430, 14, bold);
-    RegisterFilter = app::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
+    RegisterFilter = widgets::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
 
     model_ = new RegisterModel(this);
     proxy_ = new RegisterProxy(this);
@@ -275,8 +275,8 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
                               QRect(326, 6, 96, 30), text, kBlack, QString(), false);
     updateButtons();
 
-    app::connectHandler(pdf, &QToolButton::clicked, this, &RegisterScreen::RegisterPdfButtonClick);
-    app::connectHandler(print, &QToolButton::clicked, this,
+    widgets::connectHandler(pdf, &QToolButton::clicked, this, &RegisterScreen::RegisterPdfButtonClick);
+    widgets::connectHandler(print, &QToolButton::clicked, this,
                         &RegisterScreen::RegisterPrintButtonClick);
     connect(RegisterFilter, &QLineEdit::textChanged, proxy_,
             &QSortFilterProxyModel::setFilterFixedString);
@@ -284,14 +284,14 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
             &RegisterScreen::updateButtons);
     connect(proxy_, &QAbstractItemModel::modelReset, this, &RegisterScreen::updateButtons);
     connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &RegisterScreen::updateButtons);
-    app::connectHandler(exportButton, &QToolButton::clicked, this,
-                        &RegisterScreen::ExportButtonClick);
-    app::connectHandler(exportLog, &QToolButton::clicked, this,
-                        &RegisterScreen::ExportLogButtonClick);
-    app::connectHandler(ResetPasswordButton, &QToolButton::clicked, this,
-                        &RegisterScreen::ResetPasswordButtonClick);
-    app::connectHandler(DeleteUserButton, &QToolButton::clicked, this,
-                        &RegisterScreen::DeleteUserButtonClick);
+    widgets::connectHandler(exportButton, &QToolButton::clicked, this,
+                            &RegisterScreen::ExportButtonClick);
+    widgets::connectHandler(exportLog, &QToolButton::clicked, this,
+                            &RegisterScreen::ExportLogButtonClick);
+    widgets::connectHandler(ResetPasswordButton, &QToolButton::clicked, this,
+                            &RegisterScreen::ResetPasswordButtonClick);
+    widgets::connectHandler(DeleteUserButton, &QToolButton::clicked, this,
+                            &RegisterScreen::DeleteUserButtonClick);
     connect(back, &QToolButton::clicked, this, &RegisterScreen::backClicked);
 }
 
@@ -339,7 +339,7 @@ QString RegisterScreen::proposedFile(const char* name) const {
 }
 
 void RegisterScreen::ExportButtonClick() {
-    const QString file = app::Dialogs::saveFileName(this, proposedFile("vedomost.csv"));
+    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("vedomost.csv"));
     if (file.isEmpty())
         return;
     CsvRows rows(1);
@@ -358,7 +358,7 @@ void RegisterScreen::ExportButtonClick() {
 void RegisterScreen::ExportLogButtonClick() {
     // A log that cannot be read is reported before anything is asked.
     const CsvRows rows = LogCsvRows(LoadResultsLog(state_.ReportFile));
-    const QString file = app::Dialogs::saveFileName(this, proposedFile("zhurnal.csv"));
+    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("zhurnal.csv"));
     if (file.isEmpty())
         return;
     WriteCsvFile(file.toStdString(), rows);
@@ -366,7 +366,7 @@ void RegisterScreen::ExportLogButtonClick() {
 }
 
 void RegisterScreen::confirmSaved(const QString& file) {
-    app::Dialogs::information(
+    widgets::Dialogs::information(
         this, QStringLiteral("Файл сохранён:\n%1")
                   .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
 }
@@ -384,7 +384,7 @@ Report RegisterScreen::report() const {
 }
 
 void RegisterScreen::RegisterPdfButtonClick() {
-    const QString file = app::Dialogs::saveFileName(this, proposedFile("vedomost.pdf"));
+    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("vedomost.pdf"));
     if (file.isEmpty())
         return;
     SaveReportPdf(report(), file);
@@ -403,30 +403,30 @@ void RegisterScreen::ResetPasswordButtonClick() {
     const auto check = [](const QString& typed, const QString& typedAgain) {
         if (platform::codec::firstUnencodable(typed.toStdString()) ||
             platform::codec::firstUnencodable(typedAgain.toStdString()))
-            return app::fromUtf8(accounts::kUnstorableCharacterMessage);
+            return widgets::fromUtf8(accounts::kUnstorableCharacterMessage);
         if (typed != typedAgain)
-            return app::fromUtf8(accounts::kPasswordCheckMessage);
-        if (const auto checked = accounts::Password::parse(app::stored(typed)); !checked)
-            return app::fromUtf8(checked.refusal());
+            return widgets::fromUtf8(accounts::kPasswordCheckMessage);
+        if (const auto checked = accounts::Password::parse(widgets::stored(typed)); !checked)
+            return widgets::fromUtf8(checked.refusal());
         return QString();
     };
-    const QString shownName = app::shown(*name);
-    if (!app::Dialogs::newPassword(
+    const QString shownName = widgets::shown(*name);
+    if (!widgets::Dialogs::newPassword(
             this, QStringLiteral("Сбросить пароль"), password, again,
             QStringLiteral("Новый пароль пользователя \"%1\":").arg(shownName), check))
         return;
-    const auto checked = accounts::Password::parse(app::stored(password));
+    const auto checked = accounts::Password::parse(widgets::stored(password));
     if (!checked) {
-        app::Dialogs::error(this, app::fromUtf8(checked.refusal()));
+        widgets::Dialogs::error(this, widgets::fromUtf8(checked.refusal()));
         return;
     }
     if (!accounts::ResetUserPassword(*name, *checked)) {
-        app::Dialogs::error(this, app::fromUtf8(accounts::kUserGoneMessage));
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kUserGoneMessage));
         reload();
         return;
     }
-    app::Dialogs::information(this,
-                              QStringLiteral("Пароль пользователя \"%1\" изменён.").arg(shownName));
+    widgets::Dialogs::information(
+        this, QStringLiteral("Пароль пользователя \"%1\" изменён.").arg(shownName));
 }
 
 void RegisterScreen::DeleteUserButtonClick() {
@@ -434,8 +434,8 @@ void RegisterScreen::DeleteUserButtonClick() {
     if (!name)
         return;
     const QString question =
-        QStringLiteral("Удалить пользователя \"%1\" и все его оценки?").arg(app::shown(*name));
-    if (app::Dialogs::warning(this, question, QMessageBox::Ok | QMessageBox::Cancel) !=
+        QStringLiteral("Удалить пользователя \"%1\" и все его оценки?").arg(widgets::shown(*name));
+    if (widgets::Dialogs::warning(this, question, QMessageBox::Ok | QMessageBox::Cancel) !=
         QMessageBox::Ok)
         return;
     try {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounts/sessionstate.h"
-#include "app/screen.h"
 #include "progress/register.h"
+#include "widgets/screen.h"
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
@@ -83,7 +83,7 @@ CountAxis ChooseCountAxis(int highest);
 // The administrator's register screen Panel8: every user's marks, their
 // distribution, the export of the register and of the results log, and the
 // care of accounts.
-class RegisterScreen : public app::Screen {
+class RegisterScreen : public widgets::Screen {
     Q_OBJECT
 public:
     // The users list is the main window's; a removal changes it.

@@ -1,7 +1,7 @@
 #include "progress/report.h"
 
-#include "app/dialogs.h"
-#include "app/ui.h"
+#include "widgets/dialogs.h"
+#include "widgets/ui.h"
 #include "platform/files.h"
 
 #include <QAbstractItemModel>
@@ -93,7 +93,7 @@ QImage ReportPicture(QWidget* widget) {
 void PaintReport(const Report& report, QPagedPaintDevice& device) {
     QTextDocument document;
     // The program's sans face holds every Kazakh letter; the PDF embeds it.
-    QFont font = app::ui::fontOf(app::ui::kArial, 12, false);
+    QFont font = widgets::ui::fontOf(widgets::ui::kArial, 12, false);
     font.setPointSizeF(9);
     document.setDefaultFont(font);
     document.addResource(QTextDocument::ImageResource, QUrl(kChartResource), report.chart);
@@ -130,7 +130,7 @@ void PrintReport(QWidget* parent, const Report& report) {
     printer.setPageOrientation(report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     printer.setDocName(report.heading);
-    if (!app::Dialogs::printer(parent, printer))
+    if (!widgets::Dialogs::printer(parent, printer))
         return;
     PaintReport(report, printer);
 }

@@ -1,6 +1,6 @@
 #include "progress/reviewdialog.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -10,7 +10,7 @@
 
 namespace progress {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 QString ReviewLine(const MissedQuestion& question) {
     // Digits, then "." or ")", then a blank: "2.5 см" keeps its number.

@@ -19,6 +19,7 @@ namespace quiz {
 namespace {
 
 constexpr std::string_view kSeparator = "********";
+const platform::StoredText kInf = platform::asciiStored("inf");
 constexpr std::string_view kLetters = "ABCDE";
 
 // The answer letter's index (0 for A), or -1 for a line of another kind.
@@ -61,14 +62,11 @@ std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
 
 // The options that are on; an option left on by an earlier build of the same
 // file is turned off, so a file without options stays as it always was.
-void writeOptions(platform::ProfileBatch& batch, const std::string& path,
-                  const TestOptions& options) {
-    const platform::ProfileSection inf("inf", path);
+void writeOptions(accounts::ScrambledBatch& batch, const TestOptions& options) {
     const auto values = OptionValues(options);
     for (std::size_t k = 0; k < kOptionKeys.size(); ++k) {
-        if (values[k] != 0 || inf.has(kOptionKeys[k]))
-            batch.write("inf", kOptionKeys[k],
-                        accounts::crypt(std::to_string(values[k]), accounts::kScrambleKey));
+        if (values[k] != 0 || batch.read(kInf, kOptionKeys[k]))
+            batch.write(kInf, kOptionKeys[k], platform::asciiStored(std::to_string(values[k])));
     }
 }
 
@@ -112,7 +110,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     if ((result.optionsFault = CheckOptions(options, static_cast<int>(bank.questions.size()))))
         return result;
     const std::string path = fileOf(name);
-    platform::ProfileBatch batch(path);
+    accounts::ScrambledBatch batch(path);
     if (refuseNonTestFile(name, path, result))
         return result;
     BuilderScratch working = scratch;
@@ -126,11 +124,10 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[6] = platform::asciiStored(std::to_string(q.right));
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
-            batch.write(w[7].bytes(), kQuestionKeys[k],
-                        accounts::crypt(w[k].bytes(), accounts::kScrambleKey));
+            batch.write(w[7], kQuestionKeys[k], w[k]);
     }
-    batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
-    writeOptions(batch, path, options);
+    batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
+    writeOptions(batch, options);
     batch.save();
     result.file = path;
     scratch = working;
@@ -189,11 +186,11 @@ accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
 }
 
 bool IsTestFile(const std::string& path) {
-    const platform::ProfileSection inf("inf", path);
-    if (!inf.has("vsego"))
+    const accounts::ScrambledFile file(path);
+    if (!file.has("inf", "vsego"))
         return false;
     try {
-        platform::StrToInt(accounts::crypt(inf.get("vsego", ""), accounts::kScrambleKey));
+        platform::StrToInt(file.read("inf", "vsego"));
     } catch (const platform::RtlError&) {
         return false;
     }
@@ -264,7 +261,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     auto& v = scratch.values;
     BuilderScratch working = scratch;
     const std::string path = fileOf(name);
-    platform::ProfileBatch batch(path);
+    accounts::ScrambledBatch batch(path);
     if (refuseNonTestFile(name, path, result))
         return result;
     int counter = 0;
@@ -273,8 +270,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     // so writing them once, at the question's last line, leaves the same file.
     const auto writeQuestion = [&](const BuilderScratch& w) {
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
-            batch.write(w.values[7].bytes(), kQuestionKeys[k],
-                        accounts::crypt(w.values[k].bytes(), accounts::kScrambleKey));
+            batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
     };
     for (const platform::StoredText& stored : lines) {
         const std::string_view line = stored.bytes();
@@ -298,8 +294,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     }
     if (counter > 0)
         writeQuestion(working);
-    batch.write("inf", "vsego", accounts::crypt(std::to_string(counter), accounts::kScrambleKey));
-    writeOptions(batch, path, options);
+    batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
+    writeOptions(batch, options);
     batch.save();
     v = working.values;
     result.questions = counter;

@@ -1,6 +1,6 @@
 #include "testing/optionspanel.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 namespace quiz {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 namespace {
 

@@ -50,9 +50,9 @@ std::optional<std::string> CheckTestFile(std::string_view file) {
 
 WholeTestFile ReadWholeTestFile(const std::string& path) {
     const std::string named = "Файл теста \"" + path + "\"";
-    const platform::ProfileSnapshot ini(path);
+    const accounts::ScrambledFile ini(path);
     const auto value = [&](const std::string& s, const char* key) {
-        return accounts::crypt(ini.get(s, key), accounts::kScrambleKey);
+        return std::string(ini.read(s, key).bytes());
     };
     WholeTestFile whole;
     if (!ini.exists()) {

@@ -1,6 +1,6 @@
 #include "testing/testscreen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 namespace quiz {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 namespace {
 
@@ -174,7 +174,7 @@ void TestScreen::keyPressEvent(QKeyEvent* event) {
         mark(k);
         return;
     }
-    app::Screen::keyPressEvent(event);
+    widgets::Screen::keyPressEvent(event);
 }
 
 void TestScreen::colourMemoAsScreen() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "widgets/screen.h"
 
 #include <QRadioButton>
 #include <QStringList>
@@ -33,7 +33,7 @@ protected:
 // RadioButton1 to RadioButton5 on Panel5. The screen keeps the keyboard
 // focus during a test: 1-5 or A-E mark an answer, Up and Down move the mark,
 // Enter, Return or Space answer with the marked button.
-class TestScreen : public app::Screen {
+class TestScreen : public widgets::Screen {
     Q_OBJECT
 public:
     explicit TestScreen(QWidget* parent);

@@ -1,11 +1,11 @@
 #include "testing/tform2.h"
 
-#include "app/dialogs.h"
-#include "app/handler.h"
-#include "app/text.h"
-#include "app/ui.h"
 #include "platform/paths.h"
 #include "testing/optionspanel.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
+#include "widgets/text.h"
+#include "widgets/ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,7 @@
 
 namespace quiz {
 
-using namespace app::ui;
+using namespace widgets::ui;
 
 void ClickableEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
@@ -83,17 +83,17 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     options_ = new OptionsPanel(Panel1);
     options_->move(0, 256);
 
-    app::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
-    app::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    app::connectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-    app::connectHandler(ExportAiken, &QPushButton::clicked, this, &TForm2::ExportAikenClick);
-    app::connectHandler(ExportGift, &QPushButton::clicked, this, &TForm2::ExportGiftClick);
+    widgets::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
+    widgets::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    widgets::connectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    widgets::connectHandler(ExportAiken, &QPushButton::clicked, this, &TForm2::ExportAikenClick);
+    widgets::connectHandler(ExportGift, &QPushButton::clicked, this, &TForm2::ExportGiftClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        app::runHandler(this, [this] { FormShow(); });
+        widgets::runHandler(this, [this] { FormShow(); });
 }
 
 void TForm2::FormShow() {
@@ -102,7 +102,7 @@ void TForm2::FormShow() {
 
 void TForm2::Edit10Click() {
     // The builder's own sources and the banks of Aiken and GIFT.
-    const QString file = app::Dialogs::openFileName(
+    const QString file = widgets::Dialogs::openFileName(
         this, QStringLiteral("Все файлы (*);;Тексты, Aiken, GIFT (*.txt *.gift)"));
     if (file.isEmpty())
         return;
@@ -111,9 +111,9 @@ void TForm2::Edit10Click() {
 }
 
 void TForm2::Button1Click() {
-    const auto name = NewTestName::parse(app::stored(Edit9->text()));
+    const auto name = NewTestName::parse(widgets::stored(Edit9->text()));
     if (!name) {
-        app::Dialogs::error(this, app::fromUtf8(name.refusal()));
+        widgets::Dialogs::error(this, widgets::fromUtf8(name.refusal()));
         return;
     }
     const BuildResult result =
@@ -121,17 +121,17 @@ void TForm2::Button1Click() {
                       options_->options());
     showScratch();
     if (const auto& refusal = result.optionsFault ? result.optionsFault : result.refusal) {
-        app::Dialogs::error(this, app::fromUtf8(*refusal));
+        widgets::Dialogs::error(this, widgets::fromUtf8(*refusal));
         return;
     }
     if (result.fault) {
-        app::Dialogs::error(this, QStringLiteral("Строка %1: %2")
-                                      .arg(result.fault->line)
-                                      .arg(app::fromUtf8(result.fault->message)));
+        widgets::Dialogs::error(this, QStringLiteral("Строка %1: %2")
+                                          .arg(result.fault->line)
+                                          .arg(widgets::fromUtf8(result.fault->message)));
         return;
     }
     Label1->setText(QStringLiteral("Вопрос №%1").arg(result.questions));
-    app::Dialogs::information(this, app::fromUtf8(BuildDoneMessage(result)));
+    widgets::Dialogs::information(this, widgets::fromUtf8(BuildDoneMessage(result)));
 }
 
 void TForm2::ExportAikenClick() {
@@ -144,7 +144,7 @@ void TForm2::ExportGiftClick() {
 
 void TForm2::exportTo(ExchangeFormat format) {
     const QString testFile =
-        app::Dialogs::openFileName(this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
+        widgets::Dialogs::openFileName(this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
     if (testFile.isEmpty())
         return;
     const bool aiken = format == ExchangeFormat::Aiken;
@@ -153,20 +153,20 @@ void TForm2::exportTo(ExchangeFormat format) {
     const QString proposed = built.absoluteDir().filePath(
         built.completeBaseName() +
         (aiken ? QStringLiteral("_aiken.txt") : QStringLiteral("_gift.txt")));
-    const QString target =
-        app::Dialogs::saveFileName(this, proposed,
-                                   aiken ? QStringLiteral("Aiken (*.txt);;Все файлы (*)")
-                                         : QStringLiteral("GIFT (*.txt *.gift);;Все файлы (*)"));
+    const QString target = widgets::Dialogs::saveFileName(
+        this, proposed,
+        aiken ? QStringLiteral("Aiken (*.txt);;Все файлы (*)")
+              : QStringLiteral("GIFT (*.txt *.gift);;Все файлы (*)"));
     if (target.isEmpty())
         return;
     const ExportResult result =
         ExportTestFile(QDir::fromNativeSeparators(testFile).toStdString(),
                        QDir::fromNativeSeparators(target).toStdString(), format);
     if (result.refusal) {
-        app::Dialogs::error(this, app::fromUtf8(*result.refusal));
+        widgets::Dialogs::error(this, widgets::fromUtf8(*result.refusal));
         return;
     }
-    app::Dialogs::information(
+    widgets::Dialogs::information(
         this, QStringLiteral("Экспорт успешно завершён: вопросов — %1.").arg(result.questions));
 }
 
@@ -182,13 +182,13 @@ void TForm2::FormClose() {
 // Every way of closing the window ends here.
 void TForm2::done(int result) {
     if (isVisible())
-        app::runHandler(this, [this] { FormClose(); });
+        widgets::runHandler(this, [this] { FormClose(); });
     QDialog::done(result);
 }
 
 void TForm2::showScratch() {
     for (std::size_t i = 0; i < scratchEdits_.size(); ++i)
-        scratchEdits_[i]->setText(app::shown(scratch_.values[i]));
+        scratchEdits_[i]->setText(widgets::shown(scratch_.values[i]));
 }
 
 } // namespace quiz

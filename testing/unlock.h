@@ -1,6 +1,9 @@
 #pragma once
 
+#include "accounts/sessionstate.h"
+
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,7 +12,7 @@ namespace quiz {
 // "test" + n: the name of test n, of its menu item and of its mark's key in
 // the users file.
 inline std::string TestName(int n) {
-    return "test" + std::to_string(n);
+    return accounts::MarkKey(n);
 }
 
 // One row a test that unlocks something: the count as text, then the items
@@ -45,5 +48,11 @@ public:
 // Sets the items of the named test's row (matched exactly, letter case
 // included) to the value; a test without a row changes nothing.
 void enable(MenuItems& menu, std::string_view testName, bool value);
+
+// What a student's sign-in disables after a mark below 3: the row of test n,
+// as enable(test n, false).
+inline std::function<void(int)> LockRowsOf(MenuItems& menu) {
+    return [&menu](int n) { enable(menu, TestName(n), false); };
+}
 
 } // namespace quiz

@@ -10,31 +10,44 @@ using namespace accounts;
 
 namespace {
 
-TEST(Crypt, IsItsOwnInverseAndKeepsTheLength) {
-    EXPECT_EQ(crypt("", kScrambleKey), "");
-    const std::string text = "password 123 \xC0\xFF";
-    const std::string scrambled = crypt(text, kScrambleKey);
-    EXPECT_EQ(scrambled.size(), text.size());
-    EXPECT_NE(scrambled, text);
-    EXPECT_EQ(crypt(scrambled, kScrambleKey), text);
+TEST(Crypt, UnscrambleUndoesScrambleAndKeepsTheLength) {
+    EXPECT_EQ(Scramble(""_st), "");
+    const platform::StoredText text = testsupport::stored("password 123 \xC0\xFF");
+    const std::string scrambled = Scramble(text);
+    EXPECT_EQ(scrambled.size(), text.bytes().size());
+    EXPECT_NE(scrambled, text.bytes());
+    EXPECT_EQ(Unscramble(scrambled), text);
 }
 
 TEST(Crypt, KeyKeepsPrintableTextOnOneLineAndTheMissingValueNotANumber) {
+    const auto scrambled = [](int c) {
+        return static_cast<unsigned char>(
+            Scramble(platform::StoredView::fromBytes(std::string(1, static_cast<char>(c))))[0]);
+    };
     for (int c = 0x20; c < 0x100; ++c) {
-        const auto s = static_cast<unsigned char>(c ^ kScrambleKey);
+        const auto s = scrambled(c);
         EXPECT_TRUE(s != 0 && s != '\r' && s != '\n') << "character " << c;
     }
-    const auto tab = static_cast<unsigned char>('\t' ^ kScrambleKey);
+    const auto tab = scrambled('\t');
     EXPECT_TRUE(tab != 0 && tab != '\r' && tab != '\n');
-    EXPECT_EQ(missingKeyValue().bytes(), crypt("!!!!!!", kScrambleKey));
+    EXPECT_EQ(missingKeyValue(), Unscramble(std::nullopt));
+    EXPECT_EQ(Scramble(missingKeyValue()), "!!!!!!");
     EXPECT_THROW(platform::StrToInt(missingKeyValue()), platform::RtlError);
+}
+
+TEST(Crypt, ShortNumbersAreReadWithoutUnscramblingWhole) {
+    EXPECT_EQ(UnscrambleShortNumber(Scramble("5"_st)), 5u);
+    EXPECT_EQ(UnscrambleShortNumber(Scramble("257"_st)), 257u);
+    EXPECT_FALSE(UnscrambleShortNumber(Scramble("1000"_st)));
+    EXPECT_FALSE(UnscrambleShortNumber(Scramble("-1"_st)));
+    EXPECT_FALSE(UnscrambleShortNumber(""));
 }
 
 TEST(Scrambled, ValuesAreStoredScrambledUnderPlainNames) {
     testsupport::TempDir dir;
     WriteScrambled("Asel"_st, "password", "secret"_st, "\\users.ini");
     EXPECT_EQ(testsupport::slurp(dir.path() / "users.ini"),
-              "[Asel]\r\npassword=" + crypt("secret", kScrambleKey) + "\r\n");
+              "[Asel]\r\npassword=" + Scramble("secret"_st) + "\r\n");
     EXPECT_EQ(ReadScrambled("asel"_st, "PASSWORD", "\\users.ini"), "secret"_st);
     EXPECT_EQ(ReadScrambled("Asel"_st, "test1", "\\users.ini"), missingKeyValue());
     EXPECT_EQ(ReadScrambled("Nobody"_st, "password", "\\users.ini"), missingKeyValue());
@@ -62,7 +75,10 @@ TEST(Scrambled, EraseRemovesTheUserAndAKeyCharacterCutsTheValue) {
     EXPECT_EQ(ReadScrambled("b"_st, "password", "\\u.ini"), "y"_st);
     // A plain byte equal to the key scrambles to a zero byte: the value ends there.
     WriteScrambled("b"_st, "note",
-                   testsupport::stored(std::string("ab") + char(kScrambleKey) + "cd"), "\\u.ini");
+                   platform::StoredView::fromBytes(
+                       std::string("ab") +
+                       Scramble(platform::StoredView::fromBytes(std::string(1, '\0'))) + "cd"),
+                   "\\u.ini");
     EXPECT_EQ(ReadScrambled("b"_st, "note", "\\u.ini"), "ab"_st);
 }
 

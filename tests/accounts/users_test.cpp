@@ -5,6 +5,7 @@
 #include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
+#include "testing/unlock.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ TEST_F(Users, SignInOutcomes) {
     };
     for (const auto& c : cases) {
         SessionState s = state;
-        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password), menu),
+        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password),
+                         quiz::LockRowsOf(menu)),
                   c.expected)
             << c.name;
         EXPECT_EQ(s.CurrentUser, testsupport::stored(c.user)) << c.name;
@@ -112,7 +114,8 @@ TEST_F(Users, UnusableSettingsLetNobodyInAsTheAdministrator) {
         s.AdminSettingsLoaded = c.loaded;
         s.AdminLogin = testsupport::stored(c.login);
         s.AdminPassword = testsupport::stored(c.adminPassword);
-        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password), menu),
+        EXPECT_EQ(SignIn(s, testsupport::stored(c.user), testsupport::stored(c.password),
+                         quiz::LockRowsOf(menu)),
                   c.expected)
             << c.name;
     }
@@ -142,7 +145,7 @@ TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
         storeMarks("s", c.marks);
         SessionState s = state;
         FakeMenu m;
-        ASSERT_EQ(SignIn(s, "s"_st, "pw"_st, m), SignInResult::Student) << c.name;
+        ASSERT_EQ(SignIn(s, "s"_st, "pw"_st, quiz::LockRowsOf(m)), SignInResult::Student) << c.name;
         EXPECT_EQ(m.disabled(), c.disabled) << c.name;
         for (int n = 1; n <= 10; ++n)
             EXPECT_EQ(s.UserMarks[n], c.loaded[n - 1]) << c.name << " mark " << n;
@@ -153,7 +156,7 @@ TEST_F(Users, StudentSignInLocksWhatTheMarksHaveNotUnlocked) {
 TEST_F(Users, MarkThatIsNotAnIntegerStopsTheSignInThere) {
     storeMarks("s", {"1", "4", "x", "0"});
     try {
-        SignIn(state, "s"_st, "pw"_st, menu);
+        SignIn(state, "s"_st, "pw"_st, quiz::LockRowsOf(menu));
         FAIL() << "signed in";
     } catch (const platform::RtlError& e) {
         EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
@@ -172,7 +175,7 @@ TEST_F(Users, NewUserIsRegisteredAndSignsIn) {
     EXPECT_EQ(ReadScrambled("Aigul"_st, "password", kUsersFile), "pw"_st);
     EXPECT_EQ(ReadScrambled("Aigul"_st, "test12", kUsersFile), "0"_st);
 
-    ASSERT_EQ(SignIn(state, "Aigul"_st, "pw"_st, menu), SignInResult::Student);
+    ASSERT_EQ(SignIn(state, "Aigul"_st, "pw"_st, quiz::LockRowsOf(menu)), SignInResult::Student);
     std::vector<std::pair<std::string, bool>> expected;
     for (const char* item : {"n2", "test2", "n3", "test3", "n33", "test4", "n34", "test5", "n39",
                              "test6", "n312", "test7"})
@@ -259,7 +262,7 @@ TEST_F(Users, RemovalReadsBothFilesAfresh) {
     EXPECT_EQ(list, testsupport::storedList({"Bolat", "Dana"}));
     EXPECT_FALSE(IsRegistered("Aigul"_st));
     EXPECT_TRUE(IsRegistered("Dana"_st));
-    EXPECT_EQ(SignIn(other, "Dana"_st, "d"_st, menu), SignInResult::Student);
+    EXPECT_EQ(SignIn(other, "Dana"_st, "d"_st, quiz::LockRowsOf(menu)), SignInResult::Student);
 
     // Without a list file the removal still erases the section and writes
     // an empty list.
@@ -279,12 +282,12 @@ TEST_F(Users, PasswordResetWritesOnlyThePassword) {
     const platform::StoredText fresh = platform::codec::encode("жаңа");
     EXPECT_TRUE(ResetUserPassword("AIGUL"_st, testsupport::password(fresh)));
     std::string expected = before;
-    const std::string oldValue = crypt("old", kScrambleKey);
-    expected.replace(expected.find("password=" + oldValue) + 9, oldValue.size(),
-                     crypt(fresh.bytes(), kScrambleKey));
+    const std::string oldValue = Scramble("old"_st);
+    expected.replace(expected.find("password=" + oldValue) + 9, oldValue.size(), Scramble(fresh));
     EXPECT_EQ(usersFile(), expected);
-    EXPECT_EQ(SignIn(state, "Aigul"_st, fresh, menu), SignInResult::Student);
-    EXPECT_EQ(SignIn(state, "Aigul"_st, "old"_st, menu), SignInResult::WrongNameOrPassword);
+    EXPECT_EQ(SignIn(state, "Aigul"_st, fresh, quiz::LockRowsOf(menu)), SignInResult::Student);
+    EXPECT_EQ(SignIn(state, "Aigul"_st, "old"_st, quiz::LockRowsOf(menu)),
+              SignInResult::WrongNameOrPassword);
 
     // A user removed meanwhile gets no section back.
     EXPECT_FALSE(ResetUserPassword("Nobody"_st, testsupport::password("x"_st)));

@@ -2,10 +2,10 @@
 // screen and the unlocking at sign-in, driven through the main window.
 #include "accounts/users.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
-#include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <QTimer>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -121,7 +121,7 @@ void AccountsWindowTest::signInOutcomes() {
     QCOMPARE(modeOf(*form), mode);
     QCOMPARE(form->session().SignedIn, mode != "guest");
     QCOMPARE(frontPanel(*form), mode == "guest" ? QString("Panel4") : QString("Panel1"));
-    QCOMPARE(form->session().CurrentUser, app::stored(name));
+    QCOMPARE(form->session().CurrentUser, widgets::stored(name));
     if (message.isEmpty()) {
         QVERIFY(Dialogs::shown().isEmpty());
     } else {
@@ -273,7 +273,7 @@ void AccountsWindowTest::registration() {
         QCOMPARE(list->count(), 1);
         return;
     }
-    QCOMPARE(course_->read("users"), usersBefore + app::stored(name).bytes().c_str() + "\r\n");
+    QCOMPARE(course_->read("users"), usersBefore + widgets::stored(name).bytes().c_str() + "\r\n");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(1), name);
     QCOMPARE(storedValue(name, "password"), password);
@@ -290,7 +290,7 @@ void AccountsWindowTest::deletion_data() {
     QTest::addColumn<QByteArray>("listAfter");
     QTest::addColumn<bool>("erased");
     QTest::newRow("first of two equal names")
-        << "құпия" << QByteArray("Bob\r\n") + app::stored("Айгүл").bytes().c_str() + "\r\n"
+        << "құпия" << QByteArray("Bob\r\n") + widgets::stored("Айгүл").bytes().c_str() + "\r\n"
         << true;
     QTest::newRow("wrong password changes neither file") << "x" << QByteArray() << false;
 }
@@ -301,8 +301,8 @@ void AccountsWindowTest::deletion() {
     QFETCH(bool, erased);
     addUser("Айгүл", "құпия", {1});
     addUser("Bob", "b", {1});
-    course_->write("users", QByteArray(app::stored("айгүл").bytes().c_str()) + "\r\nBob\r\n" +
-                                app::stored("Айгүл").bytes().c_str() + "\r\n");
+    course_->write("users", QByteArray(widgets::stored("айгүл").bytes().c_str()) + "\r\nBob\r\n" +
+                                widgets::stored("Айгүл").bytes().c_str() + "\r\n");
     const QByteArray usersBefore = course_->read("users");
     const QByteArray iniBefore = course_->read("users.ini");
     auto form = shownMainWindow();
@@ -341,7 +341,7 @@ void AccountsWindowTest::deletion() {
     QCOMPARE(course_->read("users"), listAfter);
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
     QCOMPARE(storedValue("Bob", "password"), QString("b"));
-    QVERIFY(!course_->read("users.ini").contains(app::stored("[Айгүл]").bytes().c_str()));
+    QVERIFY(!course_->read("users.ini").contains(widgets::stored("[Айгүл]").bytes().c_str()));
     QCOMPARE(frontPanel(*form), QString("Panel4"));
     QCOMPARE(textOf(*form, "Edit2"), QString("Айгүл"));
 }
@@ -359,7 +359,7 @@ void AccountsWindowTest::settingsScreen_data() {
                            << "жаңа"
                            << "log 2.txt"
                            << ""
-                           << QByteArray(app::stored("бас|жаңа|log 2.txt\r\n").bytes().c_str());
+                           << QByteArray(widgets::stored("бас|жаңа|log 2.txt\r\n").bytes().c_str());
     QTest::newRow("passwords differ") << "admin"
                                       << "a"
                                       << "A"
@@ -409,8 +409,8 @@ void AccountsWindowTest::settingsScreen() {
     QCOMPARE(course_->read("data/info/tumb.db"), file);
     QCOMPARE(frontPanel(*form), QString("Panel7"));
     // The running program keeps the settings it loaded.
-    QCOMPARE(form->session().AdminPassword, app::stored("secret"));
-    QCOMPARE(form->session().ReportFile, app::stored("report.txt"));
+    QCOMPARE(form->session().AdminPassword, widgets::stored("secret"));
+    QCOMPARE(form->session().ReportFile, widgets::stored("report.txt"));
     click(*form, "SpeedButton6");
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     choose(*form, "Ntun");
@@ -575,7 +575,7 @@ void AccountsWindowTest::missingUsersList() {
     type(*form, "Edit2", "Жанар");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Жанар").bytes().c_str()) + "\r\n");
+    QCOMPARE(course_->read("users"), QByteArray(widgets::stored("Жанар").bytes().c_str()) + "\r\n");
 }
 
 void AccountsWindowTest::listShowsWhatOtherCopiesRegistered() {
@@ -596,8 +596,8 @@ void AccountsWindowTest::listShowsWhatOtherCopiesRegistered() {
     type(*form, "Edit2", "Жанар");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "SpeedButton1");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл").bytes().c_str()) +
-                                         "\r\nBob\r\n" + app::stored("Жанар").bytes().c_str() +
+    QCOMPARE(course_->read("users"), QByteArray(widgets::stored("Айгүл").bytes().c_str()) +
+                                         "\r\nBob\r\n" + widgets::stored("Жанар").bytes().c_str() +
                                          "\r\n");
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->itemText(2), QString("Жанар"));
@@ -704,12 +704,12 @@ void AccountsWindowTest::removedStudentsExit() {
     // The administrator's copy removes her meanwhile; a newcomer may take the
     // name at once.
     std::vector<platform::StoredText> list = accounts::LoadUsersList();
-    accounts::RemoveUser(list, app::stored("Анна"));
+    accounts::RemoveUser(list, widgets::stored("Анна"));
     if (registeredAnew) {
         accounts::SessionState newcomer;
         QCOMPARE(accounts::RegisterUser(newcomer, list,
-                                        *accounts::UserName::parse(app::stored("Анна")),
-                                        *accounts::Password::parse(app::stored("жаңа"))),
+                                        *accounts::UserName::parse(widgets::stored("Анна")),
+                                        *accounts::Password::parse(widgets::stored("жаңа"))),
                  accounts::RegisterResult::Registered);
     }
     const QByteArray usersBefore = course_->read("users");
@@ -740,7 +740,7 @@ void AccountsWindowTest::removedStudentsExit() {
     // Her section does not come back, nor do her marks go to the newcomer.
     QCOMPARE(course_->read("users.ini"), iniBefore);
     QCOMPARE(course_->read("users"), usersBefore);
-    QCOMPARE(accounts::IsRegistered(app::stored("Анна")), registeredAnew);
+    QCOMPARE(accounts::IsRegistered(widgets::stored("Анна")), registeredAnew);
     if (registeredAnew) {
         QCOMPARE(storedValue("Анна", "password"), QString("жаңа"));
         QCOMPARE(storedValue("Анна", "test1"), QString("1"));

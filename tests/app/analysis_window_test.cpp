@@ -1,7 +1,7 @@
 // The administrator's question analysis over the answers that students gave,
 // and the register and the analysis on paper, driven through the main window.
-#include "app/dialogs.h"
-#include "app/text.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "app/tform1.h"
 #include "progress/analysisscreen.h"
 #include "windowtest.h"
@@ -18,7 +18,7 @@
 #include <map>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -187,7 +187,7 @@ void AnalysisWindowTest::twoStudentsAnswersCounted() {
     // One line per attempt, the names as stored bytes.
     const QByteArray log = course_->read("answers.log");
     QCOMPARE(log.count("\r\n"), 2);
-    QVERIFY(log.startsWith(QByteArray(app::stored("Әсел | ").bytes().c_str())));
+    QVERIFY(log.startsWith(QByteArray(widgets::stored("Әсел | ").bytes().c_str())));
 
     auto form = analysisOpen();
     QAbstractItemModelTester tester(grid(*form)->model(),

@@ -4,13 +4,13 @@
 #include "app/contentitems.h"
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
-#include "app/handler.h"
-#include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
 #include "platform/rtlerror.h"
+#include "widgets/dialogs.h"
+#include "widgets/handler.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QComboBox>
@@ -28,7 +28,7 @@
 #include <QWebEngineView>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -299,7 +299,7 @@ void AppTest::closeHandlerWritesMarks() {
     auto form = shownMainWindow();
     auto& state = form->session();
     state.SignedIn = signedIn;
-    state.CurrentUser = app::stored("student1");
+    state.CurrentUser = widgets::stored("student1");
     for (std::size_t n = 1; n <= 12; ++n)
         state.UserMarks[n] = static_cast<std::uint8_t>(n == 12 ? 255 : n % 6);
     if (changed)
@@ -312,7 +312,7 @@ void AppTest::closeHandlerWritesMarks() {
         return;
     for (int n = 1; n <= 12; ++n) {
         const std::string key = "test" + std::to_string(n);
-        QCOMPARE(accounts::ReadScrambled(app::stored("student1"), key, "\\users.ini").bytes(),
+        QCOMPARE(accounts::ReadScrambled(widgets::stored("student1"), key, "\\users.ini").bytes(),
                  std::to_string(n == 12 ? 255 : n % 6));
     }
     QVERIFY(!course_->read("users.ini").contains("test13"));
@@ -321,7 +321,7 @@ void AppTest::closeHandlerWritesMarks() {
 void AppTest::failingCloseKeepsTheWindowOpen() {
     auto form = shownMainWindow();
     form->session().SignedIn = true;
-    form->session().CurrentUser = app::stored("student1");
+    form->session().CurrentUser = widgets::stored("student1");
     form->session().UnsavedMarks.set(1);
     QVERIFY(QDir().mkdir("users.ini")); // a folder cannot be written as a file
     QSignalSpy closed(form.get(), &app::TForm1::closed);
@@ -343,7 +343,7 @@ void AppTest::failingCloseKeepsTheWindowOpen() {
 
 void AppTest::failureInHandlerReachesErrorBox() {
     Failing receiver;
-    app::connectHandler(&receiver, &Failing::fired, &receiver, &Failing::handler);
+    widgets::connectHandler(&receiver, &Failing::fired, &receiver, &Failing::handler);
     Dialogs::setNextAnswer(QMessageBox::Ok);
     emit receiver.fired();
     QCOMPARE(receiver.steps, 1);
@@ -784,7 +784,7 @@ void AppTest::titlePageCloseBoxBringsUpMainWindow() {
     QCOMPARE(frontPanel(form), QString("Panel4"));
     QVERIFY(!menuFlag(form, "N0"));
     QCOMPARE(textOf(form, "Edit3"), QString("admin"));
-    QCOMPARE(form.session().ReportFile, app::stored("report.txt"));
+    QCOMPARE(form.session().ReportFile, widgets::stored("report.txt"));
 }
 
 void AppTest::titlePageTimer() {

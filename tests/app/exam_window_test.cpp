@@ -2,12 +2,12 @@
 // limit, taken by keyboard and let run out of time.
 #include "accounts/scrambled.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
-#include "app/text.h"
 #include "app/tform1.h"
 #include "progress/reviewdialog.h"
 #include "testing/attempt.h"
 #include "testing/tform2.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@
 
 using namespace windowtest;
 using namespace std::chrono_literals;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -55,7 +55,7 @@ QByteArray examSource() {
                           .arg(right ? "*" : "");
         }
     }
-    return app::stored(source).bytes().c_str();
+    return widgets::stored(source).bytes().c_str();
 }
 
 void pressKey(app::TForm1& form, int key, const QString& text) {
@@ -184,7 +184,7 @@ void ExamWindowTest::builtExamTakenTwiceByKeyboardAndRunOut() {
     Dialogs::setNextAnswer(QMessageBox::Ok);
     now += 30s;
     QTRY_COMPARE(frontPanel(form), QString("Panel2"));
-    QCOMPARE(Dialogs::last().text, app::fromUtf8(quiz::kTimeUpMessage));
+    QCOMPARE(Dialogs::last().text, widgets::fromUtf8(quiz::kTimeUpMessage));
     QCOMPARE(Dialogs::last().caption, QString("Information"));
     QCOMPARE(form.session().Percent, 60.0);
     QCOMPARE(form.session().Mark, 4);
@@ -220,7 +220,7 @@ void ExamWindowTest::testWithoutOptionsShowsNoCountdown() {
 
     // A timed test left for a course page stops its countdown: no mark, no
     // log line, however long the student stays away.
-    accounts::WriteScrambled(app::stored("inf"), "minutes", app::stored("1"),
+    accounts::WriteScrambled(widgets::stored("inf"), "minutes", widgets::stored("1"),
                              "\\data\\tests\\test1.ini");
     std::chrono::milliseconds now = 0ms;
     form->setAttemptClock(std::make_unique<TestClock>(now));

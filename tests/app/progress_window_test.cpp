@@ -1,9 +1,9 @@
 // The progress screen (a student's marks, the administrator's choice of a
 // user) and the results log screen.
 #include "accounts/scrambled.h"
-#include "app/dialogs.h"
-#include "app/text.h"
 #include "app/tform1.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QTest>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -80,8 +80,8 @@ void ProgressWindowTest::administratorChoosesUser() {
     addUser("Айгүл", "1", {1});
     addUser("Бекзат", "1", {1});
     for (int i = 0; i < stored.size(); ++i)
-        accounts::WriteScrambled(app::stored("Айгүл"), "test" + std::to_string(i + 1),
-                                 app::stored(stored[i]), "\\users.ini");
+        accounts::WriteScrambled(widgets::stored("Айгүл"), "test" + std::to_string(i + 1),
+                                 widgets::stored(stored[i]), "\\users.ini");
     auto form = signedIn("admin", "secret");
     choose(*form, "Ni");
     QVERIFY(flag(*form, "ComboBox1"));
@@ -100,7 +100,8 @@ void ProgressWindowTest::administratorChoosesUser() {
     }
     QVERIFY(Dialogs::shown().isEmpty());
     // Every choice reads the file anew.
-    accounts::WriteScrambled(app::stored("Айгүл"), "test1", app::stored("1"), "\\users.ini");
+    accounts::WriteScrambled(widgets::stored("Айгүл"), "test1", widgets::stored("1"),
+                             "\\users.ini");
     chooseUser(*form, "Бекзат");
     chooseUser(*form, "Айгүл");
     QCOMPARE(textOf(*form, "Label18"), QString("1"));

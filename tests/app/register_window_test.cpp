@@ -3,9 +3,9 @@
 // removal of a user, driven through the main window.
 #include "accounts/scrambled.h"
 #include "accounts/users.h"
-#include "app/dialogs.h"
-#include "app/text.h"
 #include "app/tform1.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QAbstractItemModelTester>
@@ -33,7 +33,7 @@
 #include <map>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -102,8 +102,8 @@ std::map<int, int> chartCounts(const app::TForm1& form, int test) {
 void addUserWithMarks(const QString& name, const QStringList& marks) {
     addUser(name, "pw", {});
     for (int i = 0; i < marks.size(); ++i)
-        accounts::WriteScrambled(app::stored(name), "test" + std::to_string(i + 1),
-                                 app::stored(marks[i]), "\\users.ini");
+        accounts::WriteScrambled(widgets::stored(name), "test" + std::to_string(i + 1),
+                                 widgets::stored(marks[i]), "\\users.ini");
 }
 
 // Three users as a small group holds them: one not listed, one listed name
@@ -113,7 +113,7 @@ void smallGroup(const CourseDir& course) {
     addUserWithMarks("Айгүл", {"1", "0", "0", "0", "0", "0", "0"});
     addUserWithMarks("ұлан", {"4", "5", "0", "0", "0", "0", "0"});
     QByteArray list = course.read("users");
-    list.replace(QByteArray(app::stored("ұлан").bytes().c_str()) + "\r\n", "Ghost\r\n");
+    list.replace(QByteArray(widgets::stored("ұлан").bytes().c_str()) + "\r\n", "Ghost\r\n");
     course.write("users", list);
 }
 
@@ -123,7 +123,7 @@ const QString kGroup = "Среднее по группе";
 
 // The log lines of finished tests, as the end of a test writes them.
 void writeLog(const CourseDir& course, const QString& lines) {
-    course.write("report.txt", QByteArray(app::stored(lines).bytes().c_str()));
+    course.write("report.txt", QByteArray(widgets::stored(lines).bytes().c_str()));
 }
 
 // A users file and list of n users, each with one mark of test 1 (1 to 5 in
@@ -133,7 +133,7 @@ void classOf(const CourseDir& course, int n) {
     std::string list;
     QString log;
     const auto scrambled = [](const std::string& plain) {
-        return accounts::crypt(plain, accounts::kScrambleKey);
+        return accounts::Scramble(platform::StoredView::fromBytes(plain));
     };
     for (int i = 0; i < n; ++i) {
         const std::string name = "student" + std::to_string(i);
@@ -457,9 +457,9 @@ void RegisterWindowTest::failedExportKeepsTheFile() {
 
 void RegisterWindowTest::exportsTheLog() {
     course_->write("report.txt",
-                   QByteArray(app::stored("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
-                                          "a | b | c\r\n"
-                                          "x;y | 1 | 2 | test1 | 5\r\n")
+                   QByteArray(widgets::stored("Айгүл | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
+                                              "a | b | c\r\n"
+                                              "x;y | 1 | 2 | test1 | 5\r\n")
                                   .bytes()
                                   .c_str()));
     auto form = registerOpen();
@@ -534,7 +534,8 @@ void RegisterWindowTest::passwordReset() {
     QFETCH(QStringList, refusals);
     addUserWithMarks("Бекзат", {"3"});
     addUserWithMarks("Айгүл", {"5", "4"});
-    accounts::WriteScrambled(app::stored("Айгүл"), "password", app::stored("ескі"), "\\users.ini");
+    accounts::WriteScrambled(widgets::stored("Айгүл"), "password", widgets::stored("ескі"),
+                             "\\users.ini");
     const QByteArray before = course_->read("users.ini");
     auto form = registerOpen();
     QVERIFY(!widget(*form, "ResetPasswordButton")->isEnabled()); // no row chosen yet
@@ -561,8 +562,8 @@ void RegisterWindowTest::passwordReset() {
     QCOMPARE(Dialogs::last().caption, QString("Information"));
     QCOMPARE(Dialogs::last().text, QString("Пароль пользователя \"Айгүл\" изменён."));
     QByteArray expected = before;
-    expected.replace(accounts::crypt(app::stored("ескі").bytes(), accounts::kScrambleKey).c_str(),
-                     accounts::crypt(app::stored("жаңа").bytes(), accounts::kScrambleKey).c_str());
+    expected.replace(accounts::Scramble(widgets::stored("ескі")).c_str(),
+                     accounts::Scramble(widgets::stored("жаңа")).c_str());
     QCOMPARE(course_->read("users.ini"), expected);
     // The next sign-in takes the new password and refuses the old one.
     auto next = shownMainWindow();
@@ -592,7 +593,8 @@ void RegisterWindowTest::resetThroughTheDialog() {
     QFETCH(QString, stored);
     QFETCH(QString, message);
     addUserWithMarks("Айгүл", {"5", "4"});
-    accounts::WriteScrambled(app::stored("Айгүл"), "password", app::stored("ескі"), "\\users.ini");
+    accounts::WriteScrambled(widgets::stored("Айгүл"), "password", widgets::stored("ескі"),
+                             "\\users.ini");
     auto form = registerOpen();
     chooseRow(*form, "Айгүл");
     QList<int> limits;
@@ -639,14 +641,15 @@ void RegisterWindowTest::removal() {
     QCOMPARE(Dialogs::last().caption, QString("Warning"));
     QCOMPARE(Dialogs::last().buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(namesShown(*form).size(), 4);
-    QVERIFY(course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
+    QVERIFY(course_->read("users.ini").contains(widgets::stored("[Бекзат]").bytes().c_str()));
 
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "DeleteUserButton");
     QCOMPARE(namesShown(*form), (QStringList{"Айгүл", "ұлан", kGroup}));
     QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 0}}));
-    QVERIFY(!course_->read("users.ini").contains(app::stored("[Бекзат]").bytes().c_str()));
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Айгүл\r\nGhost\r\n").bytes().c_str()));
+    QVERIFY(!course_->read("users.ini").contains(widgets::stored("[Бекзат]").bytes().c_str()));
+    QCOMPARE(course_->read("users"),
+             QByteArray(widgets::stored("Айгүл\r\nGhost\r\n").bytes().c_str()));
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 2);
     QCOMPARE(component<QComboBox>(*form, "ComboBox1")->itemText(0), QString("Айгүл"));
     QVERIFY(!widget(*form, "DeleteUserButton")->isEnabled());
@@ -666,14 +669,15 @@ void RegisterWindowTest::removalKeepsANameRegisteredMeanwhile() {
     std::vector<platform::StoredText> otherList = accounts::LoadUsersList();
     accounts::SessionState other;
     QCOMPARE(accounts::RegisterUser(other, otherList,
-                                    *accounts::UserName::parse(app::stored("Дана")),
-                                    *accounts::Password::parse(app::stored("d"))),
+                                    *accounts::UserName::parse(widgets::stored("Дана")),
+                                    *accounts::Password::parse(widgets::stored("d"))),
              accounts::RegisterResult::Registered);
     chooseRow(*form, "Айгүл");
     Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "DeleteUserButton");
-    QCOMPARE(course_->read("users"), QByteArray(app::stored("Бекзат\r\nДана\r\n").bytes().c_str()));
-    QVERIFY(course_->read("users.ini").contains(app::stored("[Дана]").bytes().c_str()));
+    QCOMPARE(course_->read("users"),
+             QByteArray(widgets::stored("Бекзат\r\nДана\r\n").bytes().c_str()));
+    QVERIFY(course_->read("users.ini").contains(widgets::stored("[Дана]").bytes().c_str()));
     QCOMPARE(namesShown(*form), (QStringList{"Бекзат", "Дана", kGroup}));
     auto* list = component<QComboBox>(*form, "ComboBox1");
     QCOMPARE(list->count(), 2);

@@ -6,12 +6,13 @@
 #include "accounts/scrambled.h"
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
 #include "app/searchdialog.h"
+#include "widgets/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
 #include "testing/tform2.h"
+#include "widgets/dialogs.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ void classOf(const CourseDir& course, int n) {
     std::string list;
     std::string log;
     const auto scrambled = [](const std::string& plain) {
-        return accounts::crypt(plain, accounts::kScrambleKey);
+        return accounts::Scramble(platform::StoredView::fromBytes(plain));
     };
     for (int i = 0; i < n; ++i) {
         const std::string name = "student" + std::to_string(i + 1);
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     CourseDir course;
     // The boxes and dialogs run as for a user; shootModal closes them.
-    app::Dialogs::setFailWhenUnanswered(false);
+    widgets::Dialogs::setFailWhenUnanswered(false);
     addUser("Айгүл", "1", {5, 4, 2});
     addUser("Бекзат Әлиұлы", "1", {4, 3, 3, 5});
     addUser("Дана", "1", {5, 5, 4, 4, 3, 1});
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     });
     // The file dialog of the export, in Russian; then the export's notice.
     shootModal("11b-export-file-dialog", [&] { click(adminForm, "ExportButton"); });
-    app::Dialogs::setNextFileName(QDir::current().filePath("vedomost.csv"));
+    widgets::Dialogs::setNextFileName(QDir::current().filePath("vedomost.csv"));
     shootModal("11c-export-done", [&] { click(adminForm, "ExportButton"); });
     for (const int n : {5, 30, 300}) {
         classOf(course, n);
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
     const QString source = QDir::current().filePath("sources/t.txt");
     QTimer::singleShot(0, admin.builderWindow(), [&] {
         shoot("10-test-builder");
-        app::Dialogs::setNextFileName(source);
+        widgets::Dialogs::setNextFileName(source);
         QTest::mouseClick(admin.builderWindow()->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
         admin.builderWindow()->findChild<QLineEdit*>("Edit9")->setText("Test1");
         shootModal("10a-test-builder-done",

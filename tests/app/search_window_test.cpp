@@ -4,11 +4,11 @@
 // figures.
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 #include "app/lecturelock.h"
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
-#include "app/text.h"
+#include "widgets/text.h"
 #include "app/tform1.h"
 #include "windowtest.h"
 
@@ -28,12 +28,12 @@
 #include <QWebEngineView>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
 QString text(std::string_view utf8) {
-    return app::fromUtf8(utf8);
+    return widgets::fromUtf8(utf8);
 }
 
 QUrl pageUrl(const QString& relative) {

@@ -3,14 +3,14 @@
 // passed, the builder's file named as typed, the author window brought back.
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
-#include "app/fonts.h"
 #include "app/lecturelock.h"
-#include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
 #include "testing/tform2.h"
+#include "widgets/dialogs.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -29,12 +29,12 @@
 #include <QWebEngineView>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
 QString text(std::string_view utf8) {
-    return app::fromUtf8(utf8);
+    return widgets::fromUtf8(utf8);
 }
 
 QUrl pageUrl(const QString& relative) {
@@ -337,8 +337,8 @@ void ShellWindowTest::builderNamesTheFileAsTyped() {
     auto& form = *windows.mainWindow();
     form.show();
     signIn(form, "admin", "secret");
-    course_->write("sources/t.txt", app::stored("Сұрақ\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\n"
-                                                "E) e\r\n")
+    course_->write("sources/t.txt", widgets::stored("Сұрақ\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\n"
+                                                    "E) e\r\n")
                                         .bytes()
                                         .c_str());
     const QString sources = QDir::currentPath() + "/sources";

@@ -3,13 +3,13 @@
 #include "accounts/scrambled.h"
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "app/dialogs.h"
-#include "app/text.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "progress/resultslog.h"
 #include "progress/reviewdialog.h"
 #include "testing/tform2.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@
 #include <QTimer>
 
 using namespace windowtest;
-using app::Dialogs;
+using widgets::Dialogs;
 
 namespace {
 
@@ -282,9 +282,9 @@ void TestingWindowTest::refusedTestFiles() {
     if (fault != "missing")
         writeTestFile("test1", fiveQuestions(), fault == "zero" ? 0 : 5);
     if (fault == "vsego")
-        accounts::WriteScrambled(app::stored("inf"), "vsego", app::stored("пять"), file);
+        accounts::WriteScrambled(widgets::stored("inf"), "vsego", widgets::stored("пять"), file);
     if (fault == "ap")
-        accounts::WriteScrambled(app::stored("4"), "ap", app::stored("05"), file);
+        accounts::WriteScrambled(widgets::stored("4"), "ap", widgets::stored("05"), file);
     if (fault == "key") {
         course_->write("data/tests/test1.ini",
                        course_->read("data/tests/test1.ini").replace("a3=", "a33="));
@@ -308,7 +308,7 @@ void TestingWindowTest::endOfTest() {
     QVERIFY(!menuFlag(*form, "Ni"));
     for (int k : {1, 2, 1, 1, 1})
         answer(*form, k); // 2 of 5: mark 3
-    QCOMPARE(course_->read("report.txt"), QByteArray(app::stored("Жанар").bytes().c_str()) +
+    QCOMPARE(course_->read("report.txt"), QByteArray(widgets::stored("Жанар").bytes().c_str()) +
                                               " | 9:05:30 | 17.05.2019 | test1 | 3\r\n");
     QCOMPARE(textOf(*form, "Edit1"), QString("Жанар | 9:05:30 | 17.05.2019 | test1 | 3"));
     QCOMPARE(frontPanel(*form), QString("Panel2"));
@@ -392,11 +392,12 @@ void TestingWindowTest::builderWindow() {
     click(form, "SpeedButton3");
     QVERIFY(menuFlag(form, "nred"));
     QDir().mkpath("sources");
-    course_->write("sources/t.txt", app::stored("Q1\r\nA) x*\r\nB) y\r\nC) c\r\nD) d\r\nE) e\r\n"
-                                                "********\r\nQ2\r\nA) z\r\nB) w*\r\nC) c\r\n"
-                                                "D) d\r\nE) e\r\n")
-                                        .bytes()
-                                        .c_str());
+    course_->write("sources/t.txt",
+                   widgets::stored("Q1\r\nA) x*\r\nB) y\r\nC) c\r\nD) d\r\nE) e\r\n"
+                                   "********\r\nQ2\r\nA) z\r\nB) w*\r\nC) c\r\n"
+                                   "D) d\r\nE) e\r\n")
+                       .bytes()
+                       .c_str());
     const QString start = QDir::currentPath();
     auto* builder = windows.builderWindow();
     QString caption;
@@ -435,7 +436,7 @@ void TestingWindowTest::builderWindow() {
         quiz::BuilderScratch fresh;
         QDir::setCurrent(start + "/sources");
         quiz::BuildTestFile((start + "/sources/t.txt").toStdString(),
-                            *quiz::NewTestName::parse(app::stored("Same")), fresh);
+                            *quiz::NewTestName::parse(widgets::stored("Same")), fresh);
         QDir::setCurrent(start);
         QCOMPARE(course_->read("sources/Test1.ini"), course_->read("sources/Same.ini"));
     }
@@ -543,9 +544,10 @@ void TestingWindowTest::builderExportsABuiltTest() {
     QFETCH(QString, button);
     QFETCH(QString, proposed);
     QFETCH(QString, written);
-    course_->write(
-        "t.txt",
-        app::stored("Сұрақ: {бір}\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n").bytes().c_str());
+    course_->write("t.txt",
+                   widgets::stored("Сұрақ: {бір}\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n")
+                       .bytes()
+                       .c_str());
     app::Coursebook windows;
     auto* builder = windows.builderWindow();
     QString cancelled;
@@ -658,15 +660,17 @@ void TestingWindowTest::sampleCourseTestsCanBeTaken() {
     choose(*form, name);
     QCOMPARE(frontPanel(*form), QString("Panel3"));
     const std::string file = "\\data\\tests\\" + name.toStdString() + ".ini";
-    const int total = std::stoi(accounts::ReadScrambled(app::stored("inf"), "vsego", file).bytes());
+    const int total =
+        std::stoi(accounts::ReadScrambled(widgets::stored("inf"), "vsego", file).bytes());
     QCOMPARE(total, 10);
     for (int q = 1; q <= total; ++q) {
         QVERIFY(!textOf(*form, "Memo1").isEmpty());
         QVERIFY(textOf(*form, "RadioButton1").startsWith("A)"));
         QVERIFY(textOf(*form, "RadioButton5").startsWith("E)"));
-        answer(*form,
-               std::stoi(
-                   accounts::ReadScrambled(app::stored(QString::number(q)), "ap", file).bytes()));
+        answer(
+            *form,
+            std::stoi(
+                accounts::ReadScrambled(widgets::stored(QString::number(q)), "ap", file).bytes()));
     }
     QCOMPARE(frontPanel(*form), QString("Panel2"));
     QCOMPARE(form->session().Mark, 5);
@@ -1032,11 +1036,12 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
     auto form = signedInStudent();
     choose(*form, "test1");
     const int total = std::stoi(
-        accounts::ReadScrambled(app::stored("inf"), "vsego", "\\data\\tests\\test1.ini").bytes());
+        accounts::ReadScrambled(widgets::stored("inf"), "vsego", "\\data\\tests\\test1.ini")
+            .bytes());
     QList<int> missed;
     for (int q = 1; q <= total; ++q) {
         // Always the first answer, by its letter.
-        if (accounts::ReadScrambled(app::stored(QString::number(q)), "ap",
+        if (accounts::ReadScrambled(widgets::stored(QString::number(q)), "ap",
                                     "\\data\\tests\\test1.ini")
                 .bytes() != "1")
             missed << q;
@@ -1050,8 +1055,8 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
     QCOMPARE(reviewedNumbers(*dialog), missed);
     // The question as the file holds it, decoded, with its number once: the
     // course's questions carry their own ("2. Кеңістіктегі…").
-    const QString first = app::shown(accounts::ReadScrambled(
-        app::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini"));
+    const QString first = widgets::shown(accounts::ReadScrambled(
+        widgets::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini"));
     const QString ownNumber = QString::number(missed[0]) + ". ";
     QVERIFY2(first.startsWith(ownNumber), qPrintable(first));
     QCOMPARE(dialog->questions()->item(0)->text(), first);

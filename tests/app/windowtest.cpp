@@ -1,8 +1,8 @@
 #include "windowtest.h"
 
 #include "accounts/scrambled.h"
-#include "app/dialogs.h"
-#include "app/text.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +34,7 @@ void copyTree(const QString& from, const QString& to) {
 } // namespace
 
 CourseDir::CourseDir() : previous_(QDir::currentPath()) {
-    app::Dialogs::setFailWhenUnanswered(true);
+    widgets::Dialogs::setFailWhenUnanswered(true);
     copyTree(QStringLiteral(COURSE_DIR "/data"), dir_.path() + QStringLiteral("/data"));
     write(QStringLiteral("users"), QByteArray());
     write(QStringLiteral("data/info/tumb.db"), "admin|secret|report.txt\r\n");
@@ -68,13 +68,13 @@ void CourseDir::remove(const QString& name) const {
 }
 
 std::unique_ptr<CourseDir> startCase() {
-    app::Dialogs::clearShown();
+    widgets::Dialogs::clearShown();
     return std::make_unique<CourseDir>();
 }
 
 void endCase(std::unique_ptr<CourseDir>& course) {
     course.reset();
-    QCOMPARE(app::Dialogs::queuedAnswers(), 0);
+    QCOMPARE(widgets::Dialogs::queuedAnswers(), 0);
     QTRY_COMPARE(windowsLeft(), 0);
 }
 
@@ -168,12 +168,12 @@ int windowsLeft() {
 }
 
 void addUser(const QString& name, const QString& password, const QList<int>& marks) {
-    const platform::StoredText section = app::stored(name);
-    accounts::WriteScrambled(section, "password", app::stored(password), "\\users.ini");
+    const platform::StoredText section = widgets::stored(name);
+    accounts::WriteScrambled(section, "password", widgets::stored(password), "\\users.ini");
     for (int n = 1; n <= 12; ++n) {
         const int mark = n <= marks.size() ? marks[n - 1] : 0;
         accounts::WriteScrambled(section, "test" + std::to_string(n),
-                                 app::stored(QString::number(mark)), "\\users.ini");
+                                 widgets::stored(QString::number(mark)), "\\users.ini");
     }
     QFile list(QStringLiteral("users"));
     if (!list.open(QIODevice::Append))
@@ -182,25 +182,25 @@ void addUser(const QString& name, const QString& password, const QList<int>& mar
 }
 
 QString storedValue(const QString& section, const QString& key) {
-    return app::shown(
-        accounts::ReadScrambled(app::stored(section), key.toStdString(), "\\users.ini"));
+    return widgets::shown(
+        accounts::ReadScrambled(widgets::stored(section), key.toStdString(), "\\users.ini"));
 }
 
 void writeTestFile(const QString& name, const QList<TestQuestion>& questions, int vsego) {
     QDir().mkpath(QStringLiteral("data/tests"));
     const std::string file = "\\data\\tests\\" + name.toStdString() + ".ini";
     for (int i = 0; i < questions.size(); ++i) {
-        const platform::StoredText section = app::stored(QString::number(i + 1));
-        accounts::WriteScrambled(section, "q", app::stored(questions[i].text), file);
+        const platform::StoredText section = widgets::stored(QString::number(i + 1));
+        accounts::WriteScrambled(section, "q", widgets::stored(questions[i].text), file);
         for (int k = 1; k <= 5; ++k) {
             const QString text = QStringLiteral("%1) ответ %2").arg(QChar(u'A' + k - 1)).arg(k);
-            accounts::WriteScrambled(section, "a" + std::to_string(k), app::stored(text), file);
+            accounts::WriteScrambled(section, "a" + std::to_string(k), widgets::stored(text), file);
         }
-        accounts::WriteScrambled(section, "ap", app::stored(QString::number(questions[i].right)),
-                                 file);
+        accounts::WriteScrambled(section, "ap",
+                                 widgets::stored(QString::number(questions[i].right)), file);
     }
-    accounts::WriteScrambled(app::stored("inf"), "vsego", app::stored(QString::number(vsego)),
-                             file);
+    accounts::WriteScrambled(widgets::stored("inf"), "vsego",
+                             widgets::stored(QString::number(vsego)), file);
 }
 
 void answer(app::TForm1& form, int k) {

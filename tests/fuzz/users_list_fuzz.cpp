@@ -7,6 +7,7 @@
 #include "fuzzsupport.h"
 #include "platform/files.h"
 #include "platform/rtlerror.h"
+#include "testing/unlock.h"
 
 namespace {
 
@@ -100,16 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(bytesOf(accounts::LoadUsersList()) == (std::vector<std::string>{"anna", name}));
     accounts::SessionState signIn;
-    FUZZ_CHECK(accounts::SignIn(signIn, stored(name), stored(password), menu) ==
+    FUZZ_CHECK(accounts::SignIn(signIn, stored(name), stored(password), quiz::LockRowsOf(menu)) ==
                accounts::SignInResult::Student);
     FUZZ_CHECK(signIn.UserMarks[1] == 1 && signIn.UserMarks[2] == 0);
     if (!password.empty())
-        FUZZ_CHECK(accounts::SignIn(signIn, stored(name),
-                                    stored(password.substr(0, password.size() - 1)),
-                                    menu) == accounts::SignInResult::WrongNameOrPassword);
-    FUZZ_CHECK(accounts::SignIn(signIn, stored(name), stored(password + "x"), menu) ==
-               accounts::SignInResult::WrongNameOrPassword);
-    FUZZ_CHECK(accounts::SignIn(signIn, stored("anna"), stored("pw"), menu) ==
+        FUZZ_CHECK(accounts::SignIn(
+                       signIn, stored(name), stored(password.substr(0, password.size() - 1)),
+                       quiz::LockRowsOf(menu)) == accounts::SignInResult::WrongNameOrPassword);
+    FUZZ_CHECK(
+        accounts::SignIn(signIn, stored(name), stored(password + "x"), quiz::LockRowsOf(menu)) ==
+        accounts::SignInResult::WrongNameOrPassword);
+    FUZZ_CHECK(accounts::SignIn(signIn, stored("anna"), stored("pw"), quiz::LockRowsOf(menu)) ==
                accounts::SignInResult::Student);
     return 0;
 }

@@ -91,7 +91,9 @@ TEST(Register, MissingFilesReadAsEmpty) {
 
 TEST(Register, ReadsAsTheIniReaderDoes) {
     testsupport::TempDir dir;
-    const auto s = [](const char* plain) { return accounts::crypt(plain, accounts::kScrambleKey); };
+    const auto s = [](const char* plain) {
+        return accounts::Scramble(platform::StoredView::fromBytes(plain));
+    };
     // Blanks before a header and around a key, a lone CR and a bare LF as
     // line ends, a second section of the same name and a second key: only the
     // first of each is read, as GetPrivateProfileString would.

@@ -20,9 +20,8 @@ using accounts::SessionState;
 
 namespace {
 
-struct NoMenu : MenuItems {
-    void setItemEnabled(std::string_view, bool) override {}
-};
+// A sign-in whose menu rows are of no concern here.
+void noRows(int) {}
 
 class MarksSave : public ::testing::Test {
 protected:
@@ -43,8 +42,7 @@ protected:
     static SessionState signedIn(const platform::StoredText& name,
                                  const platform::StoredText& password) {
         SessionState state;
-        NoMenu menu;
-        EXPECT_EQ(accounts::SignIn(state, name, password, menu), accounts::SignInResult::Student);
+        EXPECT_EQ(accounts::SignIn(state, name, password, noRows), accounts::SignInResult::Student);
         state.SignedIn = true;
         return state;
     }
@@ -230,8 +228,7 @@ TEST_F(MarksSave, AdministratorsChoiceOfAUserIsNoChange) {
     admin.AdminSettingsLoaded = true;
     admin.AdminLogin = "admin"_st;
     admin.AdminPassword = "secret"_st;
-    NoMenu menu;
-    ASSERT_EQ(accounts::SignIn(admin, "admin"_st, "secret"_st, menu),
+    ASSERT_EQ(accounts::SignIn(admin, "admin"_st, "secret"_st, noRows),
               accounts::SignInResult::Admin);
     admin.SignedIn = true;
     EXPECT_FALSE(admin.Registration.has_value());

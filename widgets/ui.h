@@ -12,7 +12,7 @@ class QWidget;
 
 // Building blocks of the fixed layouts: every control is placed at its own
 // pixel position with its own font; nothing is laid out or scaled.
-namespace app::ui {
+namespace widgets::ui {
 
 inline constexpr QRgb kTeal = 0xFF008080;
 inline constexpr QRgb kSkyBlue = 0xFFA6CAF0;
@@ -59,4 +59,4 @@ QToolButton* speedButton(QWidget* parent, const char* name, const QString& text,
 // The resource path of a picture: ":/images/" + file name.
 QString image(const char* fileName);
 
-} // namespace app::ui
+} // namespace widgets::ui

@@ -1,4 +1,4 @@
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -8,7 +8,7 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
-namespace app::fonts {
+namespace widgets::fonts {
 
 namespace {
 
@@ -120,4 +120,4 @@ QString familyFor(const QString& family, bool bold, bool italic) {
     return family;
 }
 
-} // namespace app::fonts
+} // namespace widgets::fonts

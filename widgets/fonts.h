@@ -6,7 +6,7 @@
 // The layouts name the faces of the Windows desktop they were drawn on. Every
 // face they get must draw the Kazakh letters itself: a letter taken from
 // another face is taller and cuts the line in its box.
-namespace app::fonts {
+namespace widgets::fonts {
 
 // Before the application object exists: on systems with a font configuration
 // the layouts' families (and the faces metric-compatible with them) come only
@@ -32,4 +32,4 @@ bool drawsAll(const QFont& font, const QString& text);
 // font configuration maps (Linux) is left to that configuration.
 QString familyFor(const QString& family, bool bold, bool italic);
 
-} // namespace app::fonts
+} // namespace widgets::fonts

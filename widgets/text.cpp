@@ -1,8 +1,8 @@
-#include "app/text.h"
+#include "widgets/text.h"
 
 #include "platform/codec.h"
 
-namespace app {
+namespace widgets {
 
 platform::StoredText stored(const QString& text) {
     return platform::codec::encode(text.toStdString());
@@ -16,4 +16,4 @@ QValidator::State StoredTextValidator::validate(QString& input, int& /*position*
     return platform::codec::firstUnencodable(input.toStdString()) ? Invalid : Acceptable;
 }
 
-} // namespace app
+} // namespace widgets

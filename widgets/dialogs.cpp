@@ -1,6 +1,6 @@
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-namespace app {
+namespace widgets {
 
 namespace {
 
@@ -258,4 +258,4 @@ void Dialogs::clearShown() {
     h.proposedFile.clear();
 }
 
-} // namespace app
+} // namespace widgets

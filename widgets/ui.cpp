@@ -1,8 +1,8 @@
-#include "app/ui.h"
+#include "widgets/ui.h"
 
 #include "accounts/inputcheck.h"
-#include "app/fonts.h"
-#include "app/text.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -19,7 +19,7 @@ static void initPictures() {
 static void initPictures() {}
 #endif
 
-namespace app::ui {
+namespace widgets::ui {
 
 QFont fontOf(const char* family, int pixelHeight, bool bold, bool italic) {
     static const bool substituted = (fonts::substituteLookAlikes(), true);
@@ -127,4 +127,4 @@ QString image(const char* fileName) {
     return QStringLiteral(":/images/") + QString::fromLatin1(fileName);
 }
 
-} // namespace app::ui
+} // namespace widgets::ui

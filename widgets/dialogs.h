@@ -10,7 +10,7 @@
 class QPrinter;
 class QWidget;
 
-namespace app {
+namespace widgets {
 
 // Every message box, file dialog and printer dialog of the program. A test queues
 // the answer of the next box (or the next chosen file); the box is then built
@@ -80,4 +80,4 @@ private:
                                            QMessageBox::StandardButtons buttons);
 };
 
-} // namespace app
+} // namespace widgets

@@ -1,8 +1,8 @@
-#include "app/screen.h"
+#include "widgets/screen.h"
 
-#include "app/ui.h"
+#include "widgets/ui.h"
 
-namespace app {
+namespace widgets {
 
 Screen::Screen(const char* panelName, QRgb colour, const QRect& bounds, QWidget* parent)
     : QFrame(parent) {
@@ -15,4 +15,4 @@ Screen::Screen(const char* panelName, QRgb colour, const QRect& bounds, QWidget*
     setGeometry(bounds);
 }
 
-} // namespace app
+} // namespace widgets

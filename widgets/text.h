@@ -9,7 +9,7 @@
 #include <string_view>
 
 // The windows hold QString; the core holds stored single-byte text.
-namespace app {
+namespace widgets {
 
 // Both through the codec. Throws RtlError naming a character that the
 // stored code page lacks.
@@ -28,4 +28,4 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
-} // namespace app
+} // namespace widgets

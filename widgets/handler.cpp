@@ -1,12 +1,12 @@
-#include "app/handler.h"
+#include "widgets/handler.h"
 
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QWidget>
 
 #include <exception>
 
-namespace app {
+namespace widgets {
 
 namespace {
 
@@ -30,4 +30,4 @@ bool runHandler(QObject* owner, const std::function<void()>& handler) {
     return false;
 }
 
-} // namespace app
+} // namespace widgets

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace app {
+namespace widgets {
 
 // Runs a handler. A failure that escapes it is shown in the standard error
 // box over the owner's window, and the handler ends there: what it did before
@@ -29,4 +29,4 @@ QMetaObject::Connection connectHandler(Sender* sender, Signal signal, Receiver* 
     });
 }
 
-} // namespace app
+} // namespace widgets

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QRgb>
 
-namespace app {
+namespace widgets {
 
 // A screen of the main window: a panel with a lowered outer and a raised
 // inner bevel, named after its panel ("Panel4"), in a colour of its own.
@@ -13,4 +13,4 @@ public:
     Screen(const char* panelName, QRgb colour, const QRect& bounds, QWidget* parent);
 };
 
-} // namespace app
+} // namespace widgets
