@@ -99,7 +99,7 @@ bool splitLine(std::string_view& line, std::string_view& answers, std::string_vi
                std::string_view& when) {
     const char* begin = line.data();
     const char* end = begin + line.size();
-    const char* bars[3];
+    const char* bars[3] = {}; // the ones not found stay null
     const char* from = begin;
     for (auto& bar : bars) {
         const void* at =
