@@ -381,8 +381,9 @@ void appendToFile(const std::string& path, std::string_view content) {
 }
 
 std::size_t lineEnd(std::string_view text, std::size_t from) {
-    const auto end = text.find_first_of("\r\n", from);
-    return end == std::string_view::npos ? text.size() : end;
+    while (from < text.size() && text[from] != '\r' && text[from] != '\n')
+        ++from;
+    return from;
 }
 
 std::size_t nextLine(std::string_view text, std::size_t end) {

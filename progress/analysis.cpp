@@ -136,17 +136,10 @@ namespace {
 void parseLines(AnswersLog& log) {
     const std::string_view text = log.text;
     std::unordered_map<std::string_view, std::uint32_t> users;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const char* start = text.data() + from;
-        const void* nl = std::memchr(start, '\n', text.size() - from);
-        const std::size_t end =
-            nl == nullptr ? text.size()
-                          : static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = platform::lineEnd(text, from);
         std::string_view line = text.substr(from, end - from);
-        from = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        from = platform::nextLine(text, end);
         if (line.empty())
             continue;
 

@@ -52,24 +52,12 @@ std::string folded(std::string_view name) {
     return out;
 }
 
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
-
 // Calls f for each line of a text as the users list reads it, without copies.
 template <typename F> void forEachListLine(std::string_view text, F&& f) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* e = p;
-        while (e < end && !isLineEnd(*e))
-            ++e;
-        f(std::string_view(p, static_cast<std::size_t>(e - p)));
-        if (e < end && *e == '\r')
-            ++e;
-        if (e < end && *e == '\n')
-            ++e;
-        p = e;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = platform::lineEnd(text, start);
+        f(text.substr(start, end - start));
+        start = platform::nextLine(text, end);
     }
 }
 
