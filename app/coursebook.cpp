@@ -86,8 +86,11 @@ void prepareEnvironment() {
 
 bool installQtTranslations() {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_ru"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // Qt's own catalog as installed, or the one that windeployqt gathers
+    // beside a deployed program ("qt_ru" in its translations folder).
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder) &&
+        !translator->load(QStringLiteral("qt_ru"), folder)) {
         delete translator;
         return false;
     }
