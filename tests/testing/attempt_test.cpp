@@ -45,11 +45,11 @@ protected:
 
     // Questions "1. Q1" ... with the right answers 1, 2, 3, 4, 5, 1, 2, ...
     void writeTest(int questions, const std::string& vsego) {
-        std::vector<testsupport::QuestionSpec> specs;
+        std::vector<testsupport::QuestionSpec> questionsOfFile;
         for (int n = 1; n <= questions; ++n)
-            specs.push_back(
+            questionsOfFile.push_back(
                 {std::to_string(n) + ". Q" + std::to_string(n), std::to_string((n - 1) % 5 + 1)});
-        testsupport::writeTestFile("test1", specs, vsego);
+        testsupport::writeTestFile("test1", questionsOfFile, vsego);
         state.CurrentTest = "test1";
     }
     // The question number that a shown text names ("Q7" or "7. Q7").
