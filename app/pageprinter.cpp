@@ -39,9 +39,9 @@ bool PagePrinter::print(QWebEngineView* view) {
 void PagePrinter::done(bool ok) {
     busy_ = false;
     if (!ok)
-        widgets::Dialogs::error(window_,
-                       QString::fromUtf8(kPrintFailedMessage.data(),
-                                         static_cast<qsizetype>(kPrintFailedMessage.size())));
+        widgets::Dialogs::error(
+            window_, QString::fromUtf8(kPrintFailedMessage.data(),
+                                       static_cast<qsizetype>(kPrintFailedMessage.size())));
     emit finished(ok);
 }
 

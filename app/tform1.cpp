@@ -7,13 +7,9 @@
 #include "accounts/users.h"
 #include "app/contentscreen.h"
 #include "app/coursesearch.h"
-#include "widgets/dialogs.h"
-#include "widgets/handler.h"
 #include "app/lecturelock.h"
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
-#include "widgets/text.h"
-#include "widgets/ui.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "progress/analysisscreen.h"
@@ -166,7 +162,7 @@ TForm1::TForm1(QWidget* parent)
                             &TForm1::ShowContentScreen);
     connect(Panel8, &progress::RegisterScreen::usersChanged, this, &TForm1::showUsers);
     widgets::connectHandler(Panel9, &progress::AnalysisScreen::backClicked, this,
-                   &TForm1::ShowContentScreen);
+                            &TForm1::ShowContentScreen);
 
     widgets::runHandler(this, [this] { FormCreate(); });
 }
@@ -240,10 +236,11 @@ void TForm1::buildMenu() {
     widgets::connectHandler(
         addItem(notch, "N30", QStringLiteral("Отчет по проведению тестов"), "report.png"),
         &QAction::triggered, this, &TForm1::N30Click);
-    widgets::connectHandler(addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
-                   &QAction::triggered, this, &TForm1::N32Click);
+    widgets::connectHandler(
+        addItem(notch, "N32", QStringLiteral("Сводная ведомость"), "report.png"),
+        &QAction::triggered, this, &TForm1::N32Click);
     widgets::connectHandler(addItem(notch, "N35", QStringLiteral("Анализ вопросов"), "report.png"),
-                   &QAction::triggered, this, &TForm1::N35Click);
+                            &QAction::triggered, this, &TForm1::N35Click);
     widgets::connectHandler(
         addItem(Nadm, "Ntun", QStringLiteral("Настройки администратора"), "settings-menu.png"),
         &QAction::triggered, this, &TForm1::NtunClick);
@@ -267,7 +264,7 @@ void TForm1::buildMenu() {
     Npechat->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     widgets::connectHandler(Npechat, &QAction::triggered, this, &TForm1::NpechatClick);
     widgets::connectHandler(addItem(N21, "N15", QStringLiteral("Автор туралы"), "author-menu.png"),
-                   &QAction::triggered, this, &TForm1::N15Click);
+                            &QAction::triggered, this, &TForm1::N15Click);
 
     widgets::connectHandler(addItem(nullptr, "Ne", QStringLiteral("Шығу"), nullptr),
                             &QAction::triggered, this, &TForm1::NeClick);
@@ -563,7 +560,8 @@ void TForm1::NpoiskClick() {
         // A lecture is listed to everyone, opened only to whom it is open.
         search_->setGuard([this](const QUrl& address) { return lectureRefusal(address); });
         searchDialog_ = new SearchDialog(*search_, this);
-        widgets::connectHandler(searchDialog_, &SearchDialog::pageChosen, this, &TForm1::SearchResultChosen);
+        widgets::connectHandler(searchDialog_, &SearchDialog::pageChosen, this,
+                                &TForm1::SearchResultChosen);
     }
     searchDialog_->refresh();
     searchDialog_->edit()->selectAll();

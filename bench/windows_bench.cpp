@@ -6,7 +6,6 @@
 #include "app/coursebook.h"
 #include "app/coursesearch.h"
 #include "app/searchdialog.h"
-#include "widgets/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "benchsupport.h"

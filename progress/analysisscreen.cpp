@@ -1,11 +1,11 @@
 #include "progress/analysisscreen.h"
 
+#include "progress/csv.h"
+#include "progress/report.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler.h"
 #include "widgets/text.h"
 #include "widgets/ui.h"
-#include "progress/csv.h"
-#include "progress/report.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -217,12 +217,13 @@ AnalysisScreen::AnalysisScreen(QWidget* parent)
     connect(AnalysisTest, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
     connect(AnalysisAttempts, &QComboBox::currentIndexChanged, this, &AnalysisScreen::refresh);
     widgets::connectHandler(answersCsv, &QToolButton::clicked, this,
-                        &AnalysisScreen::AnswersCsvButtonClick);
+                            &AnalysisScreen::AnswersCsvButtonClick);
     widgets::connectHandler(analysisCsv, &QToolButton::clicked, this,
-                        &AnalysisScreen::AnalysisCsvButtonClick);
-    widgets::connectHandler(pdf, &QToolButton::clicked, this, &AnalysisScreen::AnalysisPdfButtonClick);
+                            &AnalysisScreen::AnalysisCsvButtonClick);
+    widgets::connectHandler(pdf, &QToolButton::clicked, this,
+                            &AnalysisScreen::AnalysisPdfButtonClick);
     widgets::connectHandler(print, &QToolButton::clicked, this,
-                        &AnalysisScreen::AnalysisPrintButtonClick);
+                            &AnalysisScreen::AnalysisPrintButtonClick);
     connect(back, &QToolButton::clicked, this, &AnalysisScreen::backClicked);
 }
 
@@ -248,8 +249,8 @@ void AnalysisScreen::refresh() {
 }
 
 void AnalysisScreen::AnswersCsvButtonClick() {
-    const QString file =
-        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("otvety.csv")));
+    const QString file = widgets::Dialogs::saveFileName(
+        this, QDir::current().filePath(QStringLiteral("otvety.csv")));
     if (file.isEmpty())
         return;
     CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
@@ -285,8 +286,8 @@ Report AnalysisScreen::report() const {
 }
 
 void AnalysisScreen::AnalysisCsvButtonClick() {
-    const QString file =
-        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.csv")));
+    const QString file = widgets::Dialogs::saveFileName(
+        this, QDir::current().filePath(QStringLiteral("analiz.csv")));
     if (file.isEmpty())
         return;
     const Report r = report();
@@ -303,8 +304,8 @@ void AnalysisScreen::AnalysisCsvButtonClick() {
 }
 
 void AnalysisScreen::AnalysisPdfButtonClick() {
-    const QString file =
-        widgets::Dialogs::saveFileName(this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
+    const QString file = widgets::Dialogs::saveFileName(
+        this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
     if (file.isEmpty())
         return;
     SaveReportPdf(report(), file);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/screen.h"
 #include "progress/analysis.h"
+#include "widgets/screen.h"
 
 #include <QAbstractTableModel>
 

@@ -275,9 +275,10 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
                               QRect(326, 6, 96, 30), text, kBlack, QString(), false);
     updateButtons();
 
-    widgets::connectHandler(pdf, &QToolButton::clicked, this, &RegisterScreen::RegisterPdfButtonClick);
+    widgets::connectHandler(pdf, &QToolButton::clicked, this,
+                            &RegisterScreen::RegisterPdfButtonClick);
     widgets::connectHandler(print, &QToolButton::clicked, this,
-                        &RegisterScreen::RegisterPrintButtonClick);
+                            &RegisterScreen::RegisterPrintButtonClick);
     connect(RegisterFilter, &QLineEdit::textChanged, proxy_,
             &QSortFilterProxyModel::setFilterFixedString);
     connect(RegisterGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,

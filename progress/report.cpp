@@ -1,8 +1,8 @@
 #include "progress/report.h"
 
+#include "platform/files.h"
 #include "widgets/dialogs.h"
 #include "widgets/ui.h"
-#include "platform/files.h"
 
 #include <QAbstractItemModel>
 #include <QBuffer>

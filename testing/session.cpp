@@ -10,9 +10,7 @@
 
 namespace quiz {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 int AnswerNumber(std::string_view digit) {
     return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;

@@ -1,9 +1,9 @@
 // The administrator's question analysis over the answers that students gave,
 // and the register and the analysis on paper, driven through the main window.
-#include "widgets/dialogs.h"
-#include "widgets/text.h"
 #include "app/tform1.h"
 #include "progress/analysisscreen.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QAbstractItemModelTester>

@@ -7,7 +7,6 @@
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
 #include "app/searchdialog.h"
-#include "widgets/dialogs.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"

@@ -4,12 +4,12 @@
 // figures.
 #include "app/contentscreen.h"
 #include "app/coursebook.h"
-#include "widgets/dialogs.h"
 #include "app/lecturelock.h"
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
-#include "widgets/text.h"
 #include "app/tform1.h"
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
