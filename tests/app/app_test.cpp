@@ -13,9 +13,11 @@
 #include "widgets/text.h"
 #include "windowtest.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -82,6 +84,8 @@ private slots:
     void lookupFindsComponentsAddedAndForgetsRemovedOnes();
     void layout_data();
     void layout();
+    void screensHoldTheirWidgetsWhole_data();
+    void screensHoldTheirWidgetsWhole();
     void onlyContentPanelFollowsTheWindow();
     void authorWindowStaysSingle();
     void authorWindowClosesByEscapeAndClick_data();
@@ -622,6 +626,43 @@ void AppTest::layout() {
         QCOMPARE(w->palette().color(QPalette::Window), colour);
     else if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QToolButton*>(w) != nullptr)
         QCOMPARE(w->palette().color(w->foregroundRole()), colour);
+}
+
+void AppTest::screensHoldTheirWidgetsWhole_data() {
+    QTest::addColumn<QString>("panel");
+    for (const char* panel : {"Panel2", "Panel3", "Panel4", "Panel6", "Panel7"})
+        QTest::newRow(panel) << panel;
+}
+
+// What a user sees of a screen: every control inside it, and every caption
+// whole in the face the screen draws it with.
+void AppTest::screensHoldTheirWidgetsWhole() {
+    QFETCH(QString, panel);
+    auto form = shownMainWindow();
+    QWidget* screen = widget(*form, panel);
+    screen->show();
+    screen->raise();
+    const QRect area = screen->rect();
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(screen) || w->objectName().isEmpty() || w->parentWidget() != screen)
+            continue;
+        QVERIFY2(area.contains(w->geometry()), qPrintable(w->objectName()));
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->wordWrap())
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.isEmpty() || text.contains('<'))
+            continue;
+        const QSize needed = QFontMetrics(w->font()).size(Qt::TextShowMnemonic, text);
+        QVERIFY2(needed.width() <= w->width() && needed.height() <= w->height(),
+                 qPrintable(QString("%1: \"%2\" needs %3x%4 in %5x%6")
+                                .arg(w->objectName(), text)
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(w->width())
+                                .arg(w->height())));
+    }
 }
 
 void AppTest::onlyContentPanelFollowsTheWindow() {
