@@ -212,6 +212,12 @@ StoredText encode(std::string_view utf8) {
     return StoredText::fromBytes(std::move(out));
 }
 
+std::string utf8Of(char32_t cp) {
+    std::string out;
+    appendUtf8(out, cp);
+    return out;
+}
+
 std::string decode(StoredView text) {
     std::string out;
     out.reserve(text.size() * 2);

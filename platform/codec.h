@@ -28,6 +28,8 @@ StoredText encode(std::string_view utf8);
 std::optional<char32_t> firstUnencodable(std::string_view utf8);
 // Stored bytes -> UTF-8.
 std::string decode(StoredView text);
+// One code point as UTF-8, for messages that name a character.
+std::string utf8Of(char32_t cp);
 
 // Letter case as a Windows system with the Cyrillic code page sees it:
 // Latin, Cyrillic and the Kazakh letters fold to lower case.

@@ -24,9 +24,11 @@ int lastError(int fallback = EIO) {
     return errno ? errno : fallback;
 }
 
-int writeAll(int fd, std::string_view data) {
+// Writes all of data through writeSome(rest), which writes a part of it: how
+// many bytes, or -1 and errno.
+template <typename WriteSome> int writeWhole(std::string_view data, WriteSome&& writeSome) {
     while (!data.empty()) {
-        const long long n = os::writeSome(fd, data);
+        const long long n = writeSome(data);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -37,6 +39,19 @@ int writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
+}
+
+int writeAll(int fd, std::string_view data) {
+    return writeWhole(data, [fd](std::string_view rest) { return os::writeSome(fd, rest); });
+}
+
+int writeAt(os::InPlaceFile& file, long long at, std::string_view data) {
+    return writeWhole(data, [&](std::string_view rest) {
+        const long long n = file.writeSomeAt(at, rest);
+        if (n > 0)
+            at += n;
+        return n;
+    });
 }
 
 int writePieces(int fd, const std::vector<std::string_view>& pieces) {
@@ -155,7 +170,7 @@ int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pi
     long long at = 0;
     for (const auto piece : pieces) {
         if (!error)
-            error = file.writeAt(at, piece);
+            error = writeAt(file, at, piece);
         at += static_cast<long long>(piece.size());
     }
     if (!error && newSize < oldSize)
@@ -163,7 +178,7 @@ int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pi
     if (!error)
         error = file.sync();
     if (error && file.canRead()) {
-        if (file.writeAt(0, old) == 0)
+        if (writeAt(file, 0, old) == 0)
             file.cutTo(oldSize);
         file.sync();
     }

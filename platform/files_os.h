@@ -77,7 +77,8 @@ public:
     int size(long long& bytes);
     // Reads up to into.size() bytes from the start; into is cut to what was read.
     int readAll(std::string& into);
-    int writeAt(long long at, std::string_view data);
+    // Writes a part of data at that offset: how many bytes, or -1 and errno.
+    long long writeSomeAt(long long at, std::string_view data);
     // Takes the disk room for the file to grow to length: 0, or why there is
     // none (a system that cannot reserve answers 0 and the write finds out).
     int reserve(long long from, long long length);

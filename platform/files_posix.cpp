@@ -163,20 +163,8 @@ int os::InPlaceFile::readAll(std::string& into) {
     return 0;
 }
 
-int os::InPlaceFile::writeAt(long long at, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::pwrite(fdOf(handle_), data.data(), data.size(), static_cast<off_t>(at));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        if (n == 0)
-            return ENOSPC;
-        data.remove_prefix(static_cast<std::size_t>(n));
-        at += n;
-    }
-    return 0;
+long long os::InPlaceFile::writeSomeAt(long long at, std::string_view data) {
+    return ::pwrite(fdOf(handle_), data.data(), data.size(), static_cast<off_t>(at));
 }
 
 int os::InPlaceFile::reserve(long long from, long long length) {

@@ -262,20 +262,15 @@ int os::InPlaceFile::readAll(std::string& into) {
     return 0;
 }
 
-int os::InPlaceFile::writeAt(long long at, std::string_view data) {
+long long os::InPlaceFile::writeSomeAt(long long at, std::string_view data) {
     HANDLE h = handleOf(handle_);
-    if (!seek(h, at))
-        return errnoFromWindows(GetLastError());
-    while (!data.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
-        DWORD done = 0;
-        if (!WriteFile(h, data.data(), chunk, &done, nullptr))
-            return errnoFromWindows(GetLastError());
-        if (done == 0)
-            return ENOSPC;
-        data.remove_prefix(done);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD done = 0;
+    if (!seek(h, at) || !WriteFile(h, data.data(), chunk, &done, nullptr)) {
+        errno = errnoFromWindows(GetLastError());
+        return -1;
     }
-    return 0;
+    return done;
 }
 
 int os::InPlaceFile::reserve(long long from, long long length) {

@@ -36,26 +36,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string utf8Of(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // A choice line of Aiken: a capital letter, then ")" or ".".
 bool isAikenChoice(std::string_view line) {
     return line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' &&
@@ -74,8 +54,8 @@ std::optional<SourceFault> toStored(const TextAt& in, bool stem, platform::Store
             return SourceFault{in.line, "текст не в кодировке UTF-8"};
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*bad));
-        return SourceFault{in.line,
-                           "символа «" + utf8Of(*bad) + "» (" + code + ") нет в кодировке теста"};
+        return SourceFault{in.line, "символа «" + platform::codec::utf8Of(*bad) + "» (" + code +
+                                        ") нет в кодировке теста"};
     }
     std::string text = in.text;
     if (stem) {
@@ -251,7 +231,7 @@ std::optional<std::string> entity(std::string_view name) {
     const unsigned long cp = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
     if (*end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return std::nullopt;
-    return utf8Of(static_cast<char32_t>(cp));
+    return platform::codec::utf8Of(static_cast<char32_t>(cp));
 }
 
 // HTML as plain text: tags removed, a line break for "<br>" and at the end of
