@@ -36,36 +36,6 @@ QString text(std::string_view utf8) {
     return widgets::fromUtf8(utf8);
 }
 
-QUrl pageUrl(const QString& relative) {
-    return QUrl::fromLocalFile(QDir::currentPath() + "/data/" + relative);
-}
-
-QVariant runScript(app::ContentScreen& content, const QString& script) {
-    QVariant result;
-    bool done = false;
-    content.browser()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }))
-        qWarning("the script did not finish: %s", qPrintable(script));
-    return result;
-}
-
-// The content screen shows this page, loaded (the first page of a run waits
-// for the browser engine to start).
-bool showsPage(app::ContentScreen& content, const QUrl& url) {
-    const auto loaded = [&] {
-        if (content.browser()->url() != url || content.browser()->page()->isLoading())
-            return false;
-        const QString href =
-            runScript(content, "document.readyState === 'complete' ? location.href : ''")
-                .toString();
-        return QUrl(href) == url;
-    };
-    return QTest::qWaitFor(loaded, 30000);
-}
-
 // Ctrl+F where the keyboard is: on the page in the browser.
 app::SearchDialog* pressCtrlF(app::TForm1& form) {
     auto* content = component<app::ContentScreen>(form, "Panel1");

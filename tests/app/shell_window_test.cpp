@@ -37,38 +37,6 @@ QString text(std::string_view utf8) {
     return widgets::fromUtf8(utf8);
 }
 
-QUrl pageUrl(const QString& relative) {
-    return QUrl::fromLocalFile(QDir::currentPath() + "/data/" + relative);
-}
-
-QVariant runScript(app::ContentScreen& content, const QString& script) {
-    QVariant result;
-    bool done = false;
-    content.browser()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }))
-        qWarning("the script did not finish: %s", qPrintable(script));
-    return result;
-}
-
-// Waits until the content screen shows this page, loaded. The view may name
-// an address it was asked for before the page is there, so the document
-// itself is asked as well: scripts run next must find this page.
-bool showsPage(app::ContentScreen& content, const QUrl& url) {
-    const auto loaded = [&] {
-        if (content.browser()->url() != url || content.browser()->page()->isLoading())
-            return false;
-        const QString href =
-            runScript(content, "document.readyState === 'complete' ? location.href : ''")
-                .toString();
-        return QUrl(href) == url;
-    };
-    // The first page of a run waits for the browser engine to start.
-    return QTest::qWaitFor(loaded, 30000);
-}
-
 // Where and why a text fails its box, or nothing.
 QString misfit(const QWidget& box, const QFont& font, const QString& content, QSize needed) {
     const QRawFont raw = QRawFont::fromFont(font);

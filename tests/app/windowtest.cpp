@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace windowtest {
 
@@ -223,6 +225,34 @@ void chooseUser(app::TForm1& form, const QString& name) {
 
 bool enabled(const app::TForm1& form, const QString& itemName) {
     return form.menuElement(itemName)->isEnabled();
+}
+
+QUrl pageUrl(const QString& relative) {
+    return QUrl::fromLocalFile(QDir::currentPath() + "/data/" + relative);
+}
+
+QVariant runScript(app::ContentScreen& content, const QString& script) {
+    QVariant result;
+    bool done = false;
+    content.browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }))
+        qWarning("the script did not finish: %s", qPrintable(script));
+    return result;
+}
+
+bool showsPage(app::ContentScreen& content, const QUrl& url) {
+    const auto loaded = [&] {
+        if (content.browser()->url() != url || content.browser()->page()->isLoading())
+            return false;
+        const QString href =
+            runScript(content, "document.readyState === 'complete' ? location.href : ''")
+                .toString();
+        return QUrl(href) == url;
+    };
+    return QTest::qWaitFor(loaded, 30000);
 }
 
 } // namespace windowtest

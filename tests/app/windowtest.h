@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/contentscreen.h"
 #include "app/tform1.h"
 
 #include <QAction>
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -80,5 +83,15 @@ void answer(app::TForm1& form, int k);
 void chooseUser(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
+
+// The address of a course page under data/ of the current directory.
+QUrl pageUrl(const QString& relative);
+// Runs a script in the content screen's page and waits for its result.
+QVariant runScript(app::ContentScreen& content, const QString& script);
+// Waits until the content screen shows this page, loaded. The view may name
+// an address it was asked for before the page is there, so the document
+// itself is asked as well: scripts run next must find this page. The first
+// page of a run waits for the browser engine to start.
+bool showsPage(app::ContentScreen& content, const QUrl& url);
 
 } // namespace windowtest
