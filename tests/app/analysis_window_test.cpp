@@ -160,16 +160,7 @@ void AnalysisWindowTest::screenOfTheStack() {
     for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel6", "Panel8"})
         widget(*form, panel)->show();
     QCOMPARE(frontPanel(*form), QString("Panel9"));
-    const std::map<QString, void (app::TForm1::*)()> operations{
-        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
-        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
-        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
-        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
-        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
-        {"ShowRegisterScreen", &app::TForm1::ShowRegisterScreen},
-        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
-        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
-    (form.get()->*operations.at(operation))();
+    runScreenOperation(*form, operation);
     QCOMPARE(flag(*form, "Panel9"), front == "Panel9");
     if (!front.isEmpty())
         QCOMPARE(frontPanel(*form), front);

@@ -171,15 +171,7 @@ void AppTest::screenOperations() {
     // Every panel visible, so that each operation shows exactly what it touches.
     for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel4", "Panel6", "Panel7"})
         widget(*form, panel)->show();
-    const std::map<QString, void (app::TForm1::*)()> operations{
-        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
-        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
-        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
-        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
-        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
-        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
-        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
-    (form.get()->*operations.at(operation))();
+    runScreenOperation(*form, operation);
     for (const QString& name : shown)
         QVERIFY2(flag(*form, name), qPrintable(name));
     for (const QString& name : hidden)

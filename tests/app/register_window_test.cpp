@@ -226,15 +226,7 @@ void RegisterWindowTest::screenOfTheStack() {
     for (const char* panel : {"Panel1", "Panel2", "Panel3", "Panel6"})
         widget(*form, panel)->show();
     QCOMPARE(frontPanel(*form), QString("Panel8"));
-    const std::map<QString, void (app::TForm1::*)()> operations{
-        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
-        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
-        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
-        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
-        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
-        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
-        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
-    (form.get()->*operations.at(operation))();
+    runScreenOperation(*form, operation);
     QCOMPARE(flag(*form, "Panel8"), front == "Panel8");
     if (!front.isEmpty())
         QCOMPARE(frontPanel(*form), front);

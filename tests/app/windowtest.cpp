@@ -19,6 +19,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <map>
+
 namespace windowtest {
 
 namespace {
@@ -225,6 +227,20 @@ void chooseUser(app::TForm1& form, const QString& name) {
 
 bool enabled(const app::TForm1& form, const QString& itemName) {
     return form.menuElement(itemName)->isEnabled();
+}
+
+void runScreenOperation(app::TForm1& form, const QString& operation) {
+    static const std::map<QString, void (app::TForm1::*)()> operations{
+        {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},
+        {"ShowContentScreen", &app::TForm1::ShowContentScreen},
+        {"ShowTestScreen", &app::TForm1::ShowTestScreen},
+        {"ShowProgressScreen", &app::TForm1::ShowProgressScreen},
+        {"ShowLogScreen", &app::TForm1::ShowLogScreen},
+        {"ShowRegisterScreen", &app::TForm1::ShowRegisterScreen},
+        {"ShowAnalysisScreen", &app::TForm1::ShowAnalysisScreen},
+        {"ShowSettingsScreen", &app::TForm1::ShowSettingsScreen},
+        {"CloseSettingsScreen", &app::TForm1::CloseSettingsScreen}};
+    (form.*operations.at(operation))();
 }
 
 QUrl pageUrl(const QString& relative) {

@@ -84,6 +84,10 @@ void chooseUser(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
 
+// Runs the main window's screen operation of that name ("ShowSignInScreen",
+// ... "ShowRegisterScreen", "CloseSettingsScreen").
+void runScreenOperation(app::TForm1& form, const QString& operation);
+
 // The address of a course page under data/ of the current directory.
 QUrl pageUrl(const QString& relative);
 // Runs a script in the content screen's page and waits for its result.
