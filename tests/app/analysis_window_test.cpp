@@ -22,23 +22,12 @@ using widgets::Dialogs;
 
 namespace {
 
-const QByteArray kBom = "\xEF\xBB\xBF";
-
 QTableView* grid(const app::TForm1& form) {
     return component<QTableView>(form, "AnalysisGrid");
 }
 
-// The table as the user sees it, row by row, cells joined by "|".
 QStringList tableRows(const app::TForm1& form) {
-    const QAbstractItemModel* model = grid(form)->model();
-    QStringList rows;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model->columnCount(); ++c)
-            cells << model->index(r, c).data().toString();
-        rows << cells.join('|');
-    }
-    return rows;
+    return shownRows(*grid(form)->model());
 }
 
 void chooseIn(app::TForm1& form, const QString& combo, int index) {

@@ -229,6 +229,17 @@ bool enabled(const app::TForm1& form, const QString& itemName) {
     return form.menuElement(itemName)->isEnabled();
 }
 
+QStringList shownRows(const QAbstractItemModel& model) {
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(r, c).data().toString();
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
 void runScreenOperation(app::TForm1& form, const QString& operation) {
     static const std::map<QString, void (app::TForm1::*)()> operations{
         {"ShowSignInScreen", &app::TForm1::ShowSignInScreen},

@@ -3,9 +3,11 @@
 #include "app/contentscreen.h"
 #include "app/tform1.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
@@ -83,6 +85,12 @@ void answer(app::TForm1& form, int k);
 void chooseUser(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
+
+// What the CSV files begin with: a UTF-8 byte-order mark.
+inline const QByteArray kBom = "\xEF\xBB\xBF";
+
+// A table as the user sees it, row by row, cells joined by "|".
+QStringList shownRows(const QAbstractItemModel& model);
 
 // Runs the main window's screen operation of that name ("ShowSignInScreen",
 // ... "ShowRegisterScreen", "CloseSettingsScreen").
