@@ -129,6 +129,21 @@ platform::StoredText NewRegistrationStamp() {
     return platform::asciiStored(hex(ticks) + "-" + hex(random));
 }
 
+std::optional<std::int64_t> RegistrationTime(platform::StoredView stamp) {
+    // Sixteen hex digits of nanoseconds, then "-" and the random half.
+    const std::string_view text = stamp.bytes();
+    if (text.size() < 17 || text[16] != '-')
+        return std::nullopt;
+    std::uint64_t ticks = 0;
+    for (const char c : text.substr(0, 16)) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        ticks = ticks << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<std::int64_t>(ticks / 1000000000u);
+}
+
 platform::StoredText RegistrationStamp(const ScrambledSection& user) {
     return user.has(kRegistrationKey) ? user.read(kRegistrationKey) : platform::StoredText();
 }
@@ -170,11 +185,12 @@ void LoadChosenUserMarks(SessionState& state, platform::StoredView name) {
 
 bool WriteUserMarks(platform::StoredView name,
                     const std::optional<platform::StoredText>& registration,
-                    const std::vector<std::pair<int, std::uint8_t>>& marks) {
+                    const std::vector<std::pair<int, std::uint8_t>>& marks,
+                    const std::function<void()>& whileChecked) {
     const auto holdsRegistration = [&](bool exists, const platform::StoredText& stamp) {
         return exists && stamp == *registration;
     };
-    if (marks.empty()) {
+    if (marks.empty() && !whileChecked) {
         // Nothing to write: a look without the lock tells whether the account
         // is still there.
         if (!registration)
@@ -188,6 +204,10 @@ bool WriteUserMarks(platform::StoredView name,
         if (!holdsRegistration(users.hasSection(name), stamp.value_or(platform::StoredText())))
             return false;
     }
+    if (whileChecked)
+        whileChecked();
+    if (marks.empty())
+        return true;
     for (const auto& [n, mark] : marks)
         users.write(name, MarkKey(n), platform::asciiStored(std::to_string(mark)));
     users.save();
@@ -294,6 +314,9 @@ DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform:
         list = std::move(fresh);
         return DeleteResult::WrongNameOrPassword;
     }
+    // The users file as it was, to put back when the list cannot follow:
+    // a refused deletion changes nothing, as a refused registration.
+    const platform::WholeFile before(lock.usersFile());
     try {
         platform::EraseProfileSection(name.bytes(), lock.usersFile(), &lock.usersLock());
     } catch (const platform::RtlError&) {
@@ -312,6 +335,10 @@ DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform:
         writeList(merged);
     } catch (const platform::RtlError&) {
         list = std::move(fresh);
+        // Should even this fail, the name stays listed without a section,
+        // which a later registration completes.
+        if (before.exists())
+            platform::writeReplacing(lock.usersFile(), {before.text()});
         throw;
     }
     reach(onStep, RegistryStep::Unlisted);

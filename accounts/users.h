@@ -44,6 +44,10 @@ platform::StoredText NewRegistrationStamp();
 // The stamp of a section read already; empty for a section from before
 // stamps (or none at all).
 platform::StoredText RegistrationStamp(const ScrambledSection& user);
+// When a stamp was made, in seconds since 1970 (UTC): log lines from before
+// it belong to an earlier account of the same name. None for the empty stamp
+// of a section from before stamps, or one not of this form.
+std::optional<std::int64_t> RegistrationTime(platform::StoredView stamp);
 inline constexpr std::string_view kSettingsBrokenMessage =
     "Файл настроек администратора повреждён или пуст. Восстановите файл data\\info\\tumb.db!";
 
@@ -86,10 +90,14 @@ void LoadChosenUserMarks(SessionState& state, platform::StoredView name);
 // without one matches the empty stamp), checked and written in one locked
 // replacement; false, writing nothing, when the section has gone or belongs
 // to another registration. With nothing to write it only looks. Without a
-// registration the section is made when missing.
+// registration the section is made when missing. whileChecked, when given,
+// runs under the lock once the registration is found still there, before the
+// marks are written: what it writes elsewhere cannot outlive the account by
+// a removal in between.
 bool WriteUserMarks(platform::StoredView name,
                     const std::optional<platform::StoredText>& registration,
-                    const std::vector<std::pair<int, std::uint8_t>>& marks);
+                    const std::vector<std::pair<int, std::uint8_t>>& marks,
+                    const std::function<void()>& whileChecked = {});
 
 enum class SignInResult {
     Admin,

@@ -7,6 +7,7 @@
 #include "support/checked.h"
 #include "support/failure.h"
 #include "support/processes.h"
+#include "support/smalldisk.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace accounts;
@@ -273,6 +275,55 @@ TEST_F(Registry, UnreadableListRefusesAndWritesNothing) {
               0u);
     EXPECT_EQ(usersFile(), before);
     EXPECT_TRUE(fs::is_directory(dir.path() / "users"));
+}
+
+// A deletion whose list cannot be written leaves the section too: the
+// student can still sign in, as before the attempt.
+TEST(RefusedDeletion, ChangesNothing) {
+    const struct {
+        const char* name;
+        bool fullDisk; // else a read-only list
+    } cases[] = {
+        {"read-only list", false},
+        {"full disk, hard-linked users file", true},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        std::optional<testsupport::SmallDisk> disk;
+        if (c.fullDisk) {
+            if (!testsupport::isRoot())
+                continue; // mounting a small disk needs root
+            disk.emplace(dir.path() / "disk");
+            if (!disk->mounted())
+                continue;
+            fs::current_path(dir.path() / "disk");
+        }
+        SessionState state;
+        std::vector<platform::StoredText> list;
+        for (const char* name : {"anna", "bob"}) {
+            ASSERT_EQ(RegisterUser(state, list, testsupport::userName(platform::asciiStored(name)),
+                                   testsupport::password("pw"_st)),
+                      RegisterResult::Registered)
+                << c.name;
+        }
+        const fs::path here = fs::current_path();
+        const std::string usersBefore = testsupport::slurp(here / "users.ini");
+        const std::string listBefore = testsupport::slurp(here / "users");
+        if (c.fullDisk) {
+            // Written in place, the users file shrinks; the list needs a new file.
+            fs::create_hard_link(here / "users.ini", here / "second-name");
+            disk->fill();
+        } else {
+            testsupport::makeReadOnly(here / "users");
+        }
+        const std::string refusal = "Cannot create file \"" + platform::utf8Path(here / "users");
+        EXPECT_EQ(failure([&] { RemoveUser(list, "bob"_st); }).rfind(refusal, 0), 0u) << c.name;
+        EXPECT_EQ(testsupport::slurp(here / "users.ini"), usersBefore) << c.name;
+        EXPECT_EQ(testsupport::slurp(here / "users"), listBefore) << c.name;
+        EXPECT_EQ(list, testsupport::storedList({"anna", "bob"})) << c.name;
+        EXPECT_EQ(SignIn(state, "bob"_st, "pw"_st, [](int) {}), SignInResult::Student) << c.name;
+        fs::current_path(dir.path());
+    }
 }
 
 } // namespace
