@@ -124,7 +124,6 @@ TForm1::TForm1(QWidget* parent)
     // Often enough that the countdown never skips a second it shows.
     TestTimer = new QTimer(this);
     TestTimer->setObjectName(QStringLiteral("TestTimer"));
-    TestTimer->setInterval(200);
     client_->installEventFilter(this);
 
     buildMenu();
@@ -323,86 +322,46 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Screens and modes ---
 
+void TForm1::showScreen(const QWidget* front) {
+    // The screens of the stack, one shown at a time; the settings screen lies
+    // over them and has its own pair of operations.
+    for (QWidget* panel :
+         std::initializer_list<QWidget*>{Panel1, Panel2, Panel3, Panel4, Panel6, Panel8, Panel9})
+        panel->setVisible(panel == front);
+}
+
 void TForm1::ShowSignInScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->show();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(Panel4);
 }
 
 void TForm1::ShowContentScreen() {
-    Panel1->show();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(Panel1);
 }
 
 void TForm1::ShowTestScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->show();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(Panel3);
     setVisibleFlag("Ni", false);
     setVisibleFlag("N0", false);
 }
 
 void TForm1::ShowProgressScreen() {
-    Panel1->hide();
-    Panel2->show();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(Panel2);
 }
 
 void TForm1::ShowLogScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->show();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(Panel6);
 }
 
 void TForm1::ShowRegisterScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->show();
-    Panel9->hide();
+    showScreen(Panel8);
 }
 
 void TForm1::ShowAnalysisScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->show();
+    showScreen(Panel9);
 }
 
 void TForm1::ShowSettingsScreen() {
-    Panel1->hide();
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    Panel8->hide();
-    Panel9->hide();
+    showScreen(nullptr);
     Panel7->show();
 }
 
@@ -503,7 +462,7 @@ void TForm1::FormClose() {
 
 void TForm1::SaveMarks() {
     if (quiz::SaveMarks(state_) == quiz::SaveResult::AccountRemoved)
-        widgets::Dialogs::information(this, widgets::fromUtf8(accounts::kAccountRemovedMessage));
+        tellAccountRemoved();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -514,8 +473,16 @@ void TForm1::showEvent(QShowEvent* event) {
         widgets::runHandler(this, [this] { FormShow(); });
 }
 
+bool TForm1::ExitWithoutSaving() {
+    return widgets::Dialogs::warning(this, widgets::fromUtf8(kExitWithoutSavingQuestion),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery() || !widgets::runHandler(this, [this] { FormClose(); })) {
+    // A save refused for good (another account's lock file, say) must not
+    // keep the student from leaving: after the refusal she may go without it.
+    if (!FormCloseQuery() ||
+        (!widgets::runHandler(this, [this] { FormClose(); }) && !ExitWithoutSaving())) {
         event->ignore();
         return;
     }
@@ -748,9 +715,7 @@ void TForm1::Button2Click() {
     showQuestion(first);
     if (attempt_ && attempt_->limit.count() > 0) {
         attemptStart_ = attemptClock_->now();
-        Panel3->showTimeLeft(widgets::fromUtf8(quiz::TimeLeftText(timeLeft())),
-                             quiz::InLastMinute(timeLeft()));
-        TestTimer->start();
+        TestTimerTimer();
     }
     // A whole test can be taken without the mouse.
     Panel3->setFocus();
@@ -800,22 +765,42 @@ void TForm1::RadioButton6DblClick() {
     EndTest();
 }
 
-void TForm1::EndTest() {
+quiz::SaveResult TForm1::EndTest() {
     testRunning_ = false;
     stopCountdown();
     quiz::GradeTest(state_);
-    // The mark is never lost because of the log: its failure is shown and
-    // the end of the test goes on.
-    widgets::runHandler(this, [this] { AppendToResultsLog(); });
-    widgets::runHandler(this, [this] {
-        progress::AppendToAnswersLog(state_.CurrentUser, clock_->now(), state_.CurrentTest,
-                                     review_.answers);
+    // The logs and the marks are written in one step that first makes sure
+    // the account is still there; a log's failure is shown once that step
+    // is over, and the end of the test goes on.
+    std::vector<std::string> logFailures;
+    auto saved = quiz::SaveResult::Saved;
+    widgets::runHandler(this, [&] {
+        saved =
+            quiz::RecordTest(state_,
+                             {[this] { AppendToResultsLog(); },
+                              [this] {
+                                  progress::AppendToAnswersLog(state_.CurrentUser, clock_->now(),
+                                                               state_.CurrentTest, review_.answers);
+                              }},
+                             logFailures);
     });
+    for (const auto& failure : logFailures)
+        widgets::Dialogs::standardError(this, QString::fromStdString(failure));
     NiClick();
     testFinished_ = true;
     Panel2->showReviewButton(!review_.missed().empty());
     quiz::UnlockPassed(state_, *this);
-    SaveMarks();
+    if (saved == quiz::SaveResult::AccountRemoved)
+        tellAccountRemoved();
+    return saved;
+}
+
+void TForm1::tellAccountRemoved() {
+    // Once a run: the end of a test and the exit would both find it gone.
+    if (toldAccountRemoved_)
+        return;
+    toldAccountRemoved_ = true;
+    widgets::Dialogs::information(this, widgets::fromUtf8(accounts::kAccountRemovedMessage));
 }
 
 void TForm1::AppendToResultsLog() {
@@ -843,13 +828,20 @@ void TForm1::TestTimerTimer() {
     }
     const auto left = timeLeft();
     Panel3->showTimeLeft(widgets::fromUtf8(quiz::TimeLeftText(left)), quiz::InLastMinute(left));
-    if (left.count() > 0)
+    if (left.count() > 0) {
+        // The next look when the text would change: an idle timed test
+        // redraws once a second.
+        TestTimer->start(quiz::UntilNextSecond(left));
         return;
+    }
     // The questions not answered count as wrong; the end is that of any test.
     stopCountdown();
     quiz::RunOut(state_, *attempt_, &review_);
-    widgets::runHandler(this, [this] { EndTest(); });
-    widgets::Dialogs::information(this, widgets::fromUtf8(quiz::kTimeUpMessage));
+    auto saved = quiz::SaveResult::Saved;
+    widgets::runHandler(this, [&] { saved = EndTest(); });
+    // A student whose account has gone was told that, which says enough.
+    if (saved == quiz::SaveResult::Saved)
+        widgets::Dialogs::information(this, widgets::fromUtf8(quiz::kTimeUpMessage));
 }
 
 void TForm1::setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock) {

@@ -52,6 +52,13 @@ class SearchDialog;
 inline constexpr std::string_view kNotDuringTestMessage =
     "Тест кезінде іздеу мен басып шығару жабық. — Во время теста поиск и печать недоступны.";
 
+// Asked when the marks could not be saved at the exit.
+inline constexpr std::string_view kExitWithoutSavingQuestion =
+    "Бағаларды сақтау мүмкін болмады. Сақтамай шығасыз ба? Осы жолғы бағалар жоғалады, "
+    "нәтижелер журналы олардың жолдарын сақтайды.\n"
+    "Сохранить оценки не удалось. Выйти без сохранения? Оценки этого запуска будут потеряны, "
+    "журнал результатов хранит их строки.";
+
 // The main window: the screen stack, the main menu and its modes, and the
 // state of the run. Closing it ends the program.
 class TForm1 : public QMainWindow, private quiz::MenuItems {
@@ -184,14 +191,20 @@ private:
     QMenu* addMenu(QMenu* parent, const char* name, const QString& caption);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const char* icon);
     void setVisibleFlag(const char* name, bool visible);
+    // Shows that screen of the stack and hides the others; none for nullptr.
+    void showScreen(const QWidget* front);
     void showUsers();
     void chooseTest(const char* name);
     void answer(const char* button);
     void showQuestion(const quiz::Question& q);
-    void EndTest();
+    // Grades, logs and saves; AccountRemoved when nothing could be written.
+    quiz::SaveResult EndTest();
     // Saves this run's changed marks; tells the student when the account has
     // been removed meanwhile.
     void SaveMarks();
+    void tellAccountRemoved();
+    // Asked when the close could not save the marks.
+    bool ExitWithoutSaving();
     const quiz::Attempt* attempt() const {
         return attempt_ ? &*attempt_ : nullptr;
     }
@@ -225,6 +238,7 @@ private:
     bool testRunning_ = false;
     // The progress screen of a finished test is up, the menus still hidden.
     bool testFinished_ = false;
+    bool toldAccountRemoved_ = false;
     quiz::TestRecord review_;
     std::unique_ptr<progress::Clock> clock_;
     std::unique_ptr<progress::RegionalFormats> formats_;

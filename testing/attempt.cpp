@@ -169,4 +169,9 @@ bool InLastMinute(std::chrono::milliseconds left) {
     return left <= std::chrono::minutes(1);
 }
 
+std::chrono::milliseconds UntilNextSecond(std::chrono::milliseconds left) {
+    const auto rest = left % std::chrono::seconds(1);
+    return rest.count() > 0 ? rest : std::chrono::milliseconds(1000);
+}
+
 } // namespace quiz

@@ -98,5 +98,8 @@ std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::millisec
 std::string TimeLeftText(std::chrono::milliseconds left);
 // The countdown turns red within the last minute.
 bool InLastMinute(std::chrono::milliseconds left);
+// How long the countdown's text stays as it is: until the time left passes
+// its next whole second.
+std::chrono::milliseconds UntilNextSecond(std::chrono::milliseconds left);
 
 } // namespace quiz

@@ -10,8 +10,6 @@
 
 namespace quiz {
 
-namespace {} // namespace
-
 int AnswerNumber(std::string_view digit) {
     return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;
 }
@@ -115,14 +113,53 @@ void UnlockPassed(accounts::SessionState& state, MenuItems& menu) {
     }
 }
 
-SaveResult SaveMarks(accounts::SessionState& state) {
+namespace {
+
+std::vector<std::pair<int, std::uint8_t>> changedMarks(const accounts::SessionState& state) {
     std::vector<std::pair<int, std::uint8_t>> changed;
     for (int n = 1; n <= 12; ++n) {
         const auto i = static_cast<std::size_t>(n);
         if (state.UnsavedMarks.test(i))
             changed.emplace_back(n, state.UserMarks[i]);
     }
-    const bool written = accounts::WriteUserMarks(state.CurrentUser, state.Registration, changed);
+    return changed;
+}
+
+} // namespace
+
+SaveResult SaveMarks(accounts::SessionState& state) {
+    const bool written =
+        accounts::WriteUserMarks(state.CurrentUser, state.Registration, changedMarks(state));
+    state.UnsavedMarks.reset();
+    return written ? SaveResult::Saved : SaveResult::AccountRemoved;
+}
+
+SaveResult RecordTest(accounts::SessionState& state,
+                      const std::vector<std::function<void()>>& appendToLogs,
+                      std::vector<std::string>& logFailures) {
+    bool logged = false;
+    const auto appendAll = [&] {
+        logged = true;
+        for (const auto& append : appendToLogs) {
+            // The mark is never lost because of a log.
+            try {
+                append();
+            } catch (const platform::RtlError& e) {
+                logFailures.emplace_back(e.what());
+            }
+        }
+    };
+    bool written = false;
+    try {
+        written = accounts::WriteUserMarks(state.CurrentUser, state.Registration,
+                                           changedMarks(state), appendAll);
+    } catch (const platform::RtlError&) {
+        // The users file refused even its look (its lock, say): the logs
+        // still keep the attempt, and the marks wait for the next save.
+        if (!logged)
+            appendAll();
+        throw;
+    }
     state.UnsavedMarks.reset();
     return written ? SaveResult::Saved : SaveResult::AccountRemoved;
 }

@@ -4,6 +4,7 @@
 #include "testing/testfile.h"
 #include "testing/unlock.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,18 @@ enum class SaveResult { Saved, AccountRemoved };
 // dealt with; a refused write throws, leaves the stored marks as they were
 // and keeps the changes for the next save.
 SaveResult SaveMarks(accounts::SessionState& state);
+
+// The end of a graded test written as one step under the users file's lock,
+// so that the account cannot be removed between the check and the writes:
+// for a student whose registration has gone nothing is written anywhere, and
+// the result says so; otherwise each log is appended, then the changed marks
+// are saved as SaveMarks does. A log that fails does not keep the others or
+// the marks from being written: its message is added to logFailures for the
+// caller to show once the lock is released. A refused save of the marks
+// throws, the logs' lines standing; when the users file cannot even be
+// looked at, the logs are written without the check before the throw.
+SaveResult RecordTest(accounts::SessionState& state,
+                      const std::vector<std::function<void()>>& appendToLogs,
+                      std::vector<std::string>& logFailures);
 
 } // namespace quiz

@@ -67,6 +67,8 @@ private slots:
     void wholeWayAsStudent();
     void removedStudentsExit_data();
     void removedStudentsExit();
+    void exitWhileTheSaveIsRefused_data();
+    void exitWhileTheSaveIsRefused();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -725,16 +727,23 @@ void AccountsWindowTest::removedStudentsExit() {
         QCOMPARE(Dialogs::last().text, removed);
         QCOMPARE(Dialogs::last().icon, QMessageBox::Information);
         QCOMPARE(course_->read("users.ini"), iniBefore);
+        // Nor do the logs take her attempt.
+        QVERIFY(!course_->exists("report.txt"));
+        QVERIFY(!course_->exists("answers.log"));
         Dialogs::clearShown();
     }
 
     QSignalSpy closed(form.get(), &app::TForm1::closed);
     Dialogs::setNextAnswer(QMessageBox::Ok); // "Вы действительно хотите выйти из программы?"
-    Dialogs::setNextAnswer(QMessageBox::Ok);
+    // She is told once a run: at the end of the test, or else at the exit.
+    if (!takesATest)
+        Dialogs::setNextAnswer(QMessageBox::Ok);
     choose(*form, "Ne");
-    QCOMPARE(Dialogs::shown().size(), 2);
-    QCOMPARE(Dialogs::last().caption, QString("Information"));
-    QCOMPARE(Dialogs::last().text, removed);
+    QCOMPARE(Dialogs::shown().size(), takesATest ? 1 : 2);
+    if (!takesATest) {
+        QCOMPARE(Dialogs::last().caption, QString("Information"));
+        QCOMPARE(Dialogs::last().text, removed);
+    }
     QCOMPARE(closed.count(), 1);
     QVERIFY(!form->isVisible());
     // Her section does not come back, nor do her marks go to the newcomer.
@@ -744,6 +753,51 @@ void AccountsWindowTest::removedStudentsExit() {
     if (registeredAnew) {
         QCOMPARE(storedValue("Анна", "password"), QString("жаңа"));
         QCOMPARE(storedValue("Анна", "test1"), QString("1"));
+    }
+}
+
+void AccountsWindowTest::exitWhileTheSaveIsRefused_data() {
+    QTest::addColumn<QMessageBox::StandardButton>("choice");
+    QTest::newRow("exit without saving") << QMessageBox::Yes;
+    QTest::newRow("stay") << QMessageBox::No;
+}
+
+// The users file refuses every save (here a folder stands in its place): the
+// end of the test says so and the logs keep the attempt; the exit says so
+// again and then asks whether to leave without the marks.
+void AccountsWindowTest::exitWhileTheSaveIsRefused() {
+    QFETCH(QMessageBox::StandardButton, choice);
+    writeTestFile("test1", {{"Q1", 1}}, 1);
+    addUser("Анна", "құпия", {1});
+    auto form = shownMainWindow();
+    signIn(*form, "Анна", "құпия");
+    choose(*form, "test1");
+    QVERIFY(QDir(course_->path()).rename("users.ini", "users.ini.kept"));
+    QVERIFY(QDir(course_->path()).mkdir("users.ini"));
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok); // the refused save
+    answer(*form, 1);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+    QVERIFY(course_->exists("report.txt"));
+    QVERIFY(course_->exists("answers.log"));
+
+    QSignalSpy closed(form.get(), &app::TForm1::closed);
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok); // "Вы действительно хотите выйти из программы?"
+    Dialogs::setNextAnswer(QMessageBox::Ok); // the refused save
+    Dialogs::setNextAnswer(choice);
+    choose(*form, "Ne");
+    QCOMPARE(Dialogs::shown().size(), 3);
+    QCOMPARE(Dialogs::last().text, widgets::fromUtf8(app::kExitWithoutSavingQuestion));
+    QCOMPARE(Dialogs::last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(closed.count(), choice == QMessageBox::Yes ? 1 : 0);
+    QCOMPARE(form->isVisible(), choice != QMessageBox::Yes);
+    if (choice == QMessageBox::No) {
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        form->close();
     }
 }
 

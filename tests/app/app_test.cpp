@@ -323,9 +323,11 @@ void AppTest::failingCloseKeepsTheWindowOpen() {
     QSignalSpy closed(form.get(), &app::TForm1::closed);
     Dialogs::setNextAnswer(QMessageBox::Ok);
     Dialogs::setNextAnswer(QMessageBox::Ok);
+    Dialogs::setNextAnswer(QMessageBox::No); // not without the marks
     choose(*form, "Ne");
-    QCOMPARE(Dialogs::shown().size(), 2);
-    const auto box = Dialogs::last();
+    QCOMPARE(Dialogs::shown().size(), 3);
+    QCOMPARE(Dialogs::last().text, widgets::fromUtf8(app::kExitWithoutSavingQuestion));
+    const auto box = Dialogs::shown().at(1);
     QCOMPARE(box.caption, QString("coursebook"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::Ok);

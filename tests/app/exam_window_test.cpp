@@ -1,6 +1,7 @@
 // Exams: a test built with shuffled questions and answers, a draw and a time
 // limit, taken by keyboard and let run out of time.
 #include "accounts/scrambled.h"
+#include "accounts/users.h"
 #include "app/coursebook.h"
 #include "app/tform1.h"
 #include "progress/reviewdialog.h"
@@ -92,6 +93,7 @@ private slots:
 
     void builtExamTakenTwiceByKeyboardAndRunOut();
     void testWithoutOptionsShowsNoCountdown();
+    void removedStudentsTimedAttemptLeavesNoTrace();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -236,6 +238,50 @@ void ExamWindowTest::testWithoutOptionsShowsNoCountdown() {
     QCoreApplication::processEvents();
     QVERIFY(!course_->exists("report.txt"));
     QCOMPARE(storedValue("Жанар", "test1"), QString("1"));
+}
+
+// The administrator removes a student from the register of one copy while
+// her timed test runs on another; the time runs out there: nothing of hers
+// is written anywhere, and she is told once.
+void ExamWindowTest::removedStudentsTimedAttemptLeavesNoTrace() {
+    writeTestFile("test1", {{"Q1", 1}, {"Q2", 2}}, 2);
+    accounts::WriteScrambled(widgets::stored("inf"), "minutes", widgets::stored("1"),
+                             "\\data\\tests\\test1.ini");
+    addUser("Жанар", "1", {1});
+    auto student = shownMainWindow();
+    signIn(*student, "Жанар", "1");
+    std::chrono::milliseconds now = 0ms;
+    student->setAttemptClock(std::make_unique<TestClock>(now));
+    choose(*student, "test1");
+    answer(*student, 1);
+
+    auto admin = shownMainWindow();
+    signIn(*admin, "admin", "secret");
+    choose(*admin, "N32");
+    chooseRegisterRow(*admin, "Жанар");
+    Dialogs::setNextAnswer(QMessageBox::Ok); // "Удалить пользователя ..."
+    click(*admin, "DeleteUserButton");
+    QVERIFY(!accounts::IsRegistered(widgets::stored("Жанар")));
+    const QByteArray users = course_->read("users.ini");
+
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    now += 61s;
+    QTRY_VERIFY(!component<QTimer>(*student, "TestTimer")->isActive());
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().text, widgets::fromUtf8(accounts::kAccountRemovedMessage));
+    QVERIFY(!course_->exists("report.txt"));
+    QVERIFY(!course_->exists("answers.log"));
+    QCOMPARE(course_->read("users.ini"), users);
+
+    // Leaving says nothing more.
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok); // "Вы действительно хотите выйти из программы?"
+    student->close();
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(course_->read("users.ini"), users);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    admin->close();
 }
 
 QTEST_MAIN(ExamWindowTest)

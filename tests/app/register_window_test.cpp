@@ -59,16 +59,8 @@ QStringList namesShown(const app::TForm1& form) {
     return names;
 }
 
-// Clicks the row of that name in the table.
 void chooseRow(app::TForm1& form, const QString& name) {
-    QTableView* view = grid(form);
-    const int row = namesShown(form).indexOf(name);
-    if (row < 0)
-        qFatal("no row %s", qPrintable(name));
-    const QModelIndex index = view->model()->index(row, 0);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->visualRect(index).center());
+    chooseRegisterRow(form, name);
 }
 
 void clickHeader(app::TForm1& form, int column) {

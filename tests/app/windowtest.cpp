@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -223,6 +224,20 @@ void chooseUser(app::TForm1& form, const QString& name) {
         QTest::keyClick(list, Qt::Key_Down);
     while (list->currentIndex() > index)
         QTest::keyClick(list, Qt::Key_Up);
+}
+
+void chooseRegisterRow(app::TForm1& form, const QString& name) {
+    auto* view = component<QTableView>(form, QStringLiteral("RegisterGrid"));
+    const QStringList rows = shownRows(*view->model());
+    int row = 0;
+    while (row < rows.size() && rows[row].section('|', 0, 0) != name)
+        ++row;
+    if (row == rows.size())
+        qFatal("no row %s", qPrintable(name));
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(index).center());
 }
 
 bool enabled(const app::TForm1& form, const QString& itemName) {

@@ -83,6 +83,8 @@ void writeTestFile(const QString& name, const QList<TestQuestion>& questions, in
 void answer(app::TForm1& form, int k);
 // Chooses a name from the progress screen's list with the keyboard.
 void chooseUser(app::TForm1& form, const QString& name);
+// Clicks the row of that name in the class register's table.
+void chooseRegisterRow(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
 

@@ -263,14 +263,18 @@ TEST_F(Attempts, RunningOutCountsTheUnansweredAsWrongOverTheAttemptsTotal) {
 TEST(TimeLimit, CountdownTextAndColour) {
     Attempt a;
     a.limit = 10min;
+    // The next look comes when the text would change, and not before.
     const struct {
         std::chrono::milliseconds now;
         const char* text;
         bool red;
+        std::chrono::milliseconds nextLook;
     } cases[] = {
-        {0ms, "10:00", false},     {1ms, "10:00", false},      {1000ms, "09:59", false},
-        {1001ms, "09:59", false},  {539999ms, "01:01", false}, {540000ms, "01:00", true},
-        {599001ms, "00:01", true}, {600000ms, "00:00", true},  {700000ms, "00:00", true},
+        {0ms, "10:00", false, 1000ms},     {1ms, "10:00", false, 999ms},
+        {1000ms, "09:59", false, 1000ms},  {1001ms, "09:59", false, 999ms},
+        {539999ms, "01:01", false, 1ms},   {540000ms, "01:00", true, 1000ms},
+        {599001ms, "00:01", true, 999ms},  {600000ms, "00:00", true, 1000ms},
+        {700000ms, "00:00", true, 1000ms},
     };
     const auto start = 5000ms;
     for (const auto& c : cases) {
@@ -278,6 +282,11 @@ TEST(TimeLimit, CountdownTextAndColour) {
         EXPECT_EQ(TimeLeftText(left), std::string("Қалған уақыт / Осталось: ") + c.text)
             << c.now.count();
         EXPECT_EQ(InLastMinute(left), c.red) << c.now.count();
+        if (left.count() > 0) {
+            EXPECT_EQ(UntilNextSecond(left), c.nextLook) << c.now.count();
+            EXPECT_NE(TimeLeftText(left - UntilNextSecond(left)), TimeLeftText(left))
+                << c.now.count();
+        }
     }
     a.limit = 90min;
     EXPECT_EQ(TimeLeftText(TimeLeft(a, 0ms, 0ms)), "Қалған уақыт / Осталось: 90:00");
