@@ -1,14 +1,17 @@
 #include "progress/analysis.h"
 
 #include "accounts/scrambled.h"
+#include "accounts/users.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -166,14 +169,55 @@ void parseLines(AnswersLog& log) {
     }
 }
 
+// "2026-09-01 10:05:00", as the lines carry their time.
+std::string isoText(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+// The attempts of a name made before its present registration are an earlier
+// account's, removed since: they get a user of their own, so that a user's
+// last attempt is never one of the account before.
+void separateEarlierAccounts(AnswersLog& log, std::string_view usersFile) {
+    if (log.users.empty() || usersFile.empty())
+        return;
+    std::vector<std::optional<std::int64_t>> registered;
+    const platform::ProfileScan scan(
+        usersFile, {accounts::kRegistrationKey},
+        [&](std::size_t, std::string_view, const platform::ProfileScan::Values& values) {
+            registered.push_back(values[0]
+                                     ? accounts::RegistrationTime(accounts::Unscramble(*values[0]))
+                                     : std::nullopt);
+        });
+    std::vector<std::string> since(log.users.size());
+    for (std::size_t u = 0; u < log.users.size(); ++u) {
+        const std::size_t i = scan.find(log.users[u].bytes());
+        if (i != platform::ProfileScan::npos && registered[i])
+            since[u] = isoText(LocalTimeOf(*registered[i]));
+    }
+    std::vector<std::uint32_t> earlier(log.users.size(), 0);
+    for (LoggedAttempt& a : log.attempts) {
+        if (since[a.user].empty() || !(a.whenText() < since[a.user]))
+            continue;
+        if (earlier[a.user] == 0) {
+            earlier[a.user] = static_cast<std::uint32_t>(log.users.size());
+            log.users.push_back(log.users[a.user]);
+        }
+        a.user = earlier[a.user];
+    }
+}
+
 } // namespace
 
-AnswersLog ParseAnswersLog(std::string text) {
+AnswersLog ParseAnswersLog(std::string text, std::string_view usersFile) {
     auto owned = std::make_shared<const std::string>(std::move(text));
     AnswersLog log;
     log.text = *owned;
     log.owner = std::move(owned);
     parseLines(log);
+    separateEarlierAccounts(log, usersFile);
     return log;
 }
 
@@ -183,6 +227,8 @@ AnswersLog LoadAnswersLog(const std::string& file) {
     log.text = whole->text();
     log.owner = std::move(whole);
     parseLines(log);
+    const platform::WholeFile users(platform::profilePath(accounts::kUsersFile));
+    separateEarlierAccounts(log, users.text());
     return log;
 }
 

@@ -47,9 +47,11 @@ struct AnswersLog {
     std::shared_ptr<const void> owner;
 };
 
-AnswersLog ParseAnswersLog(std::string text);
-// One read of the file; a missing file reads as empty. Throws the run time's
-// I/O error when it exists but cannot be read.
+// The users file's text, when given, tells the attempts of a name made
+// before its present registration: they count as another user's.
+AnswersLog ParseAnswersLog(std::string text, std::string_view usersFile = {});
+// One read of the file, and of the users file; a missing file reads as
+// empty. Throws the run time's I/O error when it exists but cannot be read.
 AnswersLog LoadAnswersLog(const std::string& file = kAnswersFile);
 
 // The attempt's answers in the order asked; false (and nothing) when the

@@ -18,9 +18,9 @@ namespace progress {
 namespace {
 
 // The keys a row reads: the password, whose presence makes a section an
-// account, then the marks "test1" ... "test7".
+// account, then the marks "test1" ... "test7", then the registration stamp.
 std::vector<std::string_view> registerKeys() {
-    return {"password", "test1", "test2", "test3", "test4", "test5", "test6", "test7"};
+    return {"password", "test1", "test2", "test3", "test4", "test5", "test6", "test7", "reg"};
 }
 
 RegisterMark readMark(std::optional<std::string_view> value) {
@@ -111,8 +111,9 @@ GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows) {
     return summary;
 }
 
-std::unordered_set<std::string> UsersWithTest1(std::string_view logText) {
-    std::unordered_set<std::string> users;
+std::unordered_map<std::string, std::optional<LocalTime>>
+UsersWithTest1(std::string_view logText, const LogTimeReader& times) {
+    std::unordered_map<std::string, std::optional<LocalTime>> users;
     forEachListLine(logText, [&](std::string_view line) {
         // From the right: a name may hold the separator itself.
         std::size_t end = line.size();
@@ -126,20 +127,28 @@ std::unordered_set<std::string> UsersWithTest1(std::string_view logText) {
         }
         // at[0] ends the test's field, at[1] starts it.
         const std::size_t from = at[1] + kLogSeparator.size();
-        if (line.substr(from, at[0] - from) == "test1")
-            users.insert(folded(line.substr(0, at[3])));
+        if (line.substr(from, at[0] - from) != "test1")
+            return;
+        const std::size_t timeAt = at[3] + kLogSeparator.size();
+        const std::size_t dateAt = at[2] + kLogSeparator.size();
+        const auto when =
+            times.read(line.substr(timeAt, at[2] - timeAt), line.substr(dateAt, at[1] - dateAt));
+        const auto [it, added] = users.emplace(folded(line.substr(0, at[3])), when);
+        if (!added && it->second && (!when || *it->second < *when))
+            it->second = when;
     });
     return users;
 }
 
-std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile) {
+std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
+                                      const RegionalFormats& formats) {
     const platform::WholeFile usersFile(platform::profilePath(accounts::kUsersFile));
     const platform::WholeFile usersList(platform::nativeName(accounts::kUsersList));
     // An empty name is no log at all: every "1" of test 1 is registration's.
-    std::unordered_set<std::string> tookTest1;
+    std::unordered_map<std::string, std::optional<LocalTime>> tookTest1;
     if (!reportFile.empty()) {
         const platform::WholeFile log(platform::nativeName(platform::codec::decode(reportFile)));
-        tookTest1 = UsersWithTest1(log.text());
+        tookTest1 = UsersWithTest1(log.text(), LogTimeReader(formats));
     }
 
     // Sections in file order; a section with no password is no account.
@@ -147,6 +156,7 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile) {
         bool account = false;
         bool shown = false;
         std::array<RegisterMark, kRegisterTests> marks{};
+        std::optional<std::int64_t> registered;
     };
     std::vector<Section> sections;
     const platform::ProfileScan scan(
@@ -158,7 +168,16 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile) {
                 return;
             for (std::size_t t = 0; t < s.marks.size(); ++t)
                 s.marks[t] = readMark(values[t + 1]);
+            if (const auto& stamp = values[kRegisterTests + 1])
+                s.registered = accounts::RegistrationTime(accounts::Unscramble(*stamp));
         });
+    // Whether the user's latest line for test 1 is of this registration.
+    const auto tookTest1Since = [&](std::string_view name, const Section& s) {
+        const auto it = tookTest1.find(folded(name));
+        if (it == tookTest1.end())
+            return false;
+        return !s.registered || !it->second || !(*it->second < LocalTimeOf(*s.registered));
+    };
 
     std::vector<RegisterRow> rows;
     rows.reserve(sections.size());
@@ -171,7 +190,7 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile) {
         row.name = platform::StoredText::fromBytes(std::string(scan.name(i)));
         row.marks = s.marks;
         RegisterMark& first = row.marks[0];
-        if (first.integer && first.value == 1 && tookTest1.count(folded(scan.name(i))) == 0)
+        if (first.integer && first.value == 1 && !tookTest1Since(scan.name(i), s))
             first.registration = true;
     };
     // The list and the file are mostly in the same order: the section after

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/storedtext.h"
+#include "progress/resultslog.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 // The teacher's class register: every user's marks of the seven tests.
@@ -52,14 +53,20 @@ GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows);
 // then the sections that the list lacks in file order. A "test1" of 1 is
 // registration's value unless the results log (named as the settings hold
 // it; none when empty) has a line of that user (letter case ignored) for
-// "test1". One read of each file; a missing file reads as empty. Throws the
-// run time's I/O error when a file that exists cannot be read.
-std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile);
+// "test1" written since the section's registration: a name registered again
+// does not inherit the lines of the account removed before. A line whose
+// time the formats cannot read back counts. One read of each file; a missing
+// file reads as empty. Throws the run time's I/O error when a file that
+// exists cannot be read.
+std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
+                                      const RegionalFormats& formats = SystemFormats());
 
 // The users (folded to lower case) that have a line for "test1" in the log's
 // text: "user | time | date | test | mark", the user being all before the
-// last four separators.
-std::unordered_set<std::string> UsersWithTest1(std::string_view logText);
+// last four separators. Each with the time of the latest such line, or none
+// when a line's time could not be read.
+std::unordered_map<std::string, std::optional<LocalTime>>
+UsersWithTest1(std::string_view logText, const LogTimeReader& times);
 
 // counts[t][m]: how many rows have mark m (1 to 5) in test t + 1.
 using MarkCounts = std::array<std::array<int, 6>, kRegisterTests>;

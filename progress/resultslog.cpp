@@ -5,8 +5,10 @@
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,8 +75,140 @@ std::string twoDigits(int v) {
 
 } // namespace
 
-LocalTime SystemClock::now() const {
-    const std::time_t t = std::time(nullptr);
+bool operator<(const LocalTime& a, const LocalTime& b) {
+    const auto key = [](const LocalTime& t) {
+        return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    };
+    return key(a) < key(b);
+}
+
+namespace {
+
+// The numbers of a text in order, and its letters (anything but digits,
+// blanks and punctuation) joined.
+struct Pieces {
+    std::vector<int> numbers;
+    std::vector<std::size_t> digits; // how many digits each number had
+    std::string letters;
+};
+
+Pieces piecesOf(std::string_view text) {
+    Pieces p;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            int value = 0;
+            std::size_t n = 0;
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++n)
+                value = value < 100000 ? value * 10 + (text[i] - '0') : value;
+            p.numbers.push_back(value);
+            p.digits.push_back(n);
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+            (c >= 'a' && c <= 'z'))
+            p.letters += c;
+        ++i;
+    }
+    return p;
+}
+
+// A moment whose every number differs from the others: 22.11.2033 13:44:55.
+constexpr LocalTime kProbe{2033, 11, 22, 13, 44, 55};
+
+} // namespace
+
+LogTimeReader::LogTimeReader(const RegionalFormats& formats) {
+    const Pieces date = piecesOf(formats.shortDate(kProbe).bytes());
+    for (std::size_t i = 0; i < date.numbers.size(); ++i) {
+        const int v = date.numbers[i];
+        if (v == 22)
+            dateOrder_.push_back(Day);
+        else if (v == 11)
+            dateOrder_.push_back(Month);
+        else if (v == 2033 || v == 33) {
+            dateOrder_.push_back(Year);
+            twoDigitYear_ = v == 33;
+        } else {
+            dateOrder_.clear(); // a number of its own: nothing to learn from
+            break;
+        }
+    }
+    const Pieces time = piecesOf(formats.longTime(kProbe).bytes());
+    for (const int v : time.numbers) {
+        if (v == 13 || v == 1) {
+            timeOrder_.push_back(Hour);
+            twelveHours_ = v == 1;
+        } else if (v == 44) {
+            timeOrder_.push_back(Minute);
+        } else if (v == 55) {
+            timeOrder_.push_back(Second);
+        } else {
+            timeOrder_.clear();
+            break;
+        }
+    }
+    afternoon_ = time.letters;
+    morning_ = piecesOf(formats.longTime({2033, 11, 22, 1, 44, 55}).bytes()).letters;
+    if (twelveHours_ && morning_ == afternoon_)
+        timeOrder_.clear(); // no afternoon mark to tell 1 from 13
+    const auto has = [](const std::vector<Field>& order, Field f) {
+        return std::count(order.begin(), order.end(), f) == 1;
+    };
+    if (!has(dateOrder_, Day) || !has(dateOrder_, Month) || !has(dateOrder_, Year))
+        dateOrder_.clear();
+    if (!has(timeOrder_, Hour) || !has(timeOrder_, Minute))
+        timeOrder_.clear();
+}
+
+std::optional<LocalTime> LogTimeReader::read(std::string_view time, std::string_view date) const {
+    if (dateOrder_.empty() || timeOrder_.empty())
+        return std::nullopt;
+    const Pieces d = piecesOf(date);
+    const Pieces t = piecesOf(time);
+    if (d.numbers.size() != dateOrder_.size() || t.numbers.size() != timeOrder_.size())
+        return std::nullopt;
+    LocalTime out;
+    for (std::size_t i = 0; i < dateOrder_.size(); ++i) {
+        const int v = d.numbers[i];
+        switch (dateOrder_[i]) {
+        case Day:
+            out.day = v;
+            break;
+        case Month:
+            out.month = v;
+            break;
+        default:
+            if (d.digits[i] != (twoDigitYear_ ? 2u : 4u))
+                return std::nullopt;
+            out.year = twoDigitYear_ ? 2000 + v : v;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < timeOrder_.size(); ++i) {
+        const int v = t.numbers[i];
+        if (timeOrder_[i] == Hour)
+            out.hour = v;
+        else if (timeOrder_[i] == Minute)
+            out.minute = v;
+        else
+            out.second = v;
+    }
+    if (t.letters != afternoon_ && t.letters != morning_)
+        return std::nullopt;
+    if (twelveHours_) {
+        if (out.hour < 1 || out.hour > 12)
+            return std::nullopt;
+        out.hour = out.hour % 12 + (t.letters == afternoon_ ? 12 : 0);
+    }
+    if (out.month < 1 || out.month > 12 || out.day < 1 || out.day > 31 || out.hour > 23 ||
+        out.minute > 59 || out.second > 60)
+        return std::nullopt;
+    return out;
+}
+
+LocalTime LocalTimeOf(std::int64_t seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
 #ifdef _WIN32
     localtime_s(&tm, &t);
@@ -82,6 +216,10 @@ LocalTime SystemClock::now() const {
     localtime_r(&t, &tm);
 #endif
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+LocalTime SystemClock::now() const {
+    return LocalTimeOf(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 #ifdef _WIN32

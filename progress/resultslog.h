@@ -2,8 +2,11 @@
 
 #include "platform/storedtext.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace progress {
 
@@ -59,6 +62,31 @@ private:
     std::string datePicture_;
     std::string am_;
     std::string pm_;
+};
+
+// Earlier, later or the same moment, to the second.
+bool operator<(const LocalTime& a, const LocalTime& b);
+
+// The local time of a moment given in seconds since 1970 (UTC).
+LocalTime LocalTimeOf(std::int64_t seconds);
+
+// Reads a log line's time and date back as these formats write them. The
+// order of the numbers (day, month, year; a year of two digits; a twelve-hour
+// clock and its afternoon mark) is learnt once from the formats' text of a
+// known moment. A line written under other formats may not fit: then none.
+class LogTimeReader {
+public:
+    explicit LogTimeReader(const RegionalFormats& formats);
+    std::optional<LocalTime> read(std::string_view time, std::string_view date) const;
+
+private:
+    enum Field { Day, Month, Year, Hour, Minute, Second };
+    std::vector<Field> dateOrder_;
+    std::vector<Field> timeOrder_;
+    bool twoDigitYear_ = false;
+    bool twelveHours_ = false;
+    std::string afternoon_; // the letters of an afternoon time
+    std::string morning_;
 };
 
 // "user | time | date | test | mark": the time and the date are read from

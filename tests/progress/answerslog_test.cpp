@@ -1,6 +1,8 @@
+#include "accounts/users.h"
 #include "platform/files.h"
 #include "progress/analysis.h"
 #include "progress/answerslog.h"
+#include "support/checked.h"
 #include "support/failure.h"
 #include "support/processes.h"
 #include "support/stored.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -165,6 +168,31 @@ std::string sixStudents() {
     // Another test's line changes nothing here.
     text += line("S1", 4, "1:1:1:00000011");
     return text;
+}
+
+// S1's first attempt was made by an account of that name removed since; the
+// name was registered again before the second. The first stays an attempt
+// of its own among the last ones.
+TEST(Analysis, EarlierAccountOfANameIsAnotherUser) {
+    testsupport::TempDir dir;
+    accounts::SessionState state;
+    std::vector<platform::StoredText> list;
+    ASSERT_EQ(accounts::RegisterUser(state, list, testsupport::userName("s1"_st),
+                                     testsupport::password("pw"_st)),
+              accounts::RegisterResult::Registered);
+    const LocalTime registered = LocalTimeOf(*accounts::RegistrationTime(*state.Registration));
+    char later[32];
+    std::snprintf(later, sizeof later, "%04d-01-01 00:00:00", registered.year + 1);
+    std::string text = sixStudents();
+    // S1's second attempt (the same answers) is of the present account.
+    const std::string old = "S1 | 2026-09-01 10:00:00 | test3 | 1:2:2";
+    const auto at = text.find(old);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, old.size(), std::string("S1 | ") + later + " | test3 | 1:2:2");
+    const AnswersLog log = ParseAnswersLog(text, testsupport::slurp(dir.path() / "users.ini"));
+    EXPECT_EQ(AnalyseTest(log, 3, AttemptChoice::LastOfEach).attempts, 7);
+    // Without the users file the name is one user, as before.
+    EXPECT_EQ(AnalyseTest(ParseAnswersLog(text), 3, AttemptChoice::LastOfEach).attempts, 6);
 }
 
 TEST(Analysis, SixStudentsLastAttempts) {

@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "progress/register.h"
+#include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 
@@ -168,16 +169,79 @@ TEST(Register, RegistrationOneIsNoMark) {
 }
 
 TEST(Register, LogUserIsAllBeforeTheLastFourSeparators) {
+    const PictureFormats formats("H:mm", "d.M.yyyy");
     const auto users =
         UsersWithTest1(platform::codec::encode("a | b | 9:05 | 1.1.2019 | test1 | 1\r\n"
                                                "Бекзат | 9:05 | 1.1.2019 | test1 | 3\n"
                                                "short | test1 | 1\r\n"
                                                "c | 9:05 | 1.1.2019 | test10 | 1\r"
                                                "Дана | 9:05 | 1.1.2019 | test1 | 2")
-                           .bytes());
-    EXPECT_EQ(users,
+                           .bytes(),
+                       LogTimeReader(formats));
+    std::unordered_set<std::string> found;
+    for (const auto& [user, when] : users)
+        found.insert(user);
+    EXPECT_EQ(found,
               (std::unordered_set<std::string>{"a | b", platform::codec::encode("бекзат").bytes(),
                                                platform::codec::encode("дана").bytes()}));
+}
+
+// Log lines are read back as the formats that wrote them.
+TEST(Register, LogTimesReadBackAsWritten) {
+    const LocalTime afternoon{2026, 9, 1, 14, 5, 30};
+    const LocalTime morning{2026, 9, 1, 0, 5, 30};
+    const struct {
+        const char* name;
+        PictureFormats formats;
+    } cases[] = {
+        {"day first, 24 hours", PictureFormats("H:mm:ss", "dd.MM.yyyy")},
+        {"month first, 12 hours", PictureFormats("h:mm:ss tt", "M/d/yy")},
+        {"year first", PictureFormats("HH:mm:ss", "yyyy-MM-dd")},
+        {"12 hours, Russian marks",
+         PictureFormats("h:mm:ss tt", "dd.MM.yyyy", platform::codec::encode("ДП").bytes(),
+                        platform::codec::encode("ПП").bytes())},
+    };
+    for (const auto& c : cases) {
+        const LogTimeReader reader(c.formats);
+        for (const LocalTime& t : {afternoon, morning}) {
+            const auto read =
+                reader.read(c.formats.longTime(t).bytes(), c.formats.shortDate(t).bytes());
+            ASSERT_TRUE(read.has_value()) << c.name;
+            EXPECT_FALSE(*read < t || t < *read) << c.name << " at " << t.hour;
+        }
+    }
+    // A line written under formats of another order does not fit.
+    const LogTimeReader reader(PictureFormats("H:mm:ss", "dd.MM.yyyy"));
+    EXPECT_FALSE(reader.read("2:05:30 PM", "9/1/26").has_value());
+}
+
+// A name registered again after its account was removed does not inherit
+// the old account's line for test 1: its "1" is still registration's.
+TEST(Register, NameRegisteredAgainStartsWithoutTheOldLines) {
+    testsupport::TempDir dir;
+    accounts::SessionState state;
+    std::vector<platform::StoredText> list;
+    ASSERT_EQ(accounts::RegisterUser(state, list, testsupport::userName("Bolat"_st),
+                                     testsupport::password("pw"_st)),
+              accounts::RegisterResult::Registered);
+    const PictureFormats formats("H:mm:ss", "dd.MM.yyyy");
+    const auto line = [&](const LocalTime& t) {
+        return "Bolat | " + formats.longTime(t).bytes() + " | " + formats.shortDate(t).bytes() +
+               " | test1 | 1\r\n";
+    };
+    const auto registered = accounts::RegistrationTime(*state.Registration);
+    ASSERT_TRUE(registered.has_value());
+    const LocalTime at = LocalTimeOf(*registered);
+    const LocalTime yearBefore{at.year - 1, at.month, at.day, at.hour, at.minute, at.second};
+    const LocalTime yearAfter{at.year + 1, at.month, at.day, at.hour, at.minute, at.second};
+
+    writeLog(line(yearBefore));
+    EXPECT_TRUE(LoadRegister("report.txt"_st, formats).front().marks[0].registration);
+    writeLog(line(yearBefore) + line(yearAfter));
+    EXPECT_FALSE(LoadRegister("report.txt"_st, formats).front().marks[0].registration);
+    // A line that the formats cannot read back counts, as it always has.
+    writeLog("Bolat | 9:05 PM | 13/13/13 | test1 | 1\r\n");
+    EXPECT_FALSE(LoadRegister("report.txt"_st, formats).front().marks[0].registration);
 }
 
 TEST(Register, NoLogNameMeansNoLog) {
