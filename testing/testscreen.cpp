@@ -110,10 +110,11 @@ TestScreen::TestScreen(QWidget* parent)
 void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
     Memo1->setPlainText(question);
     // A question of a bank may have fewer than five answers: the rest are
-    // empty and not shown.
+    // empty and not shown. Blanks around an answer are left out: a sample
+    // test's right answers end in one, and a screen reader would tell it.
     for (int k = 0; k < 5; ++k) {
         const QString text = answers.value(k);
-        answers_[static_cast<std::size_t>(k)]->setText(text);
+        answers_[static_cast<std::size_t>(k)]->setText(text.trimmed());
         answers_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
         letters_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
     }
@@ -143,8 +144,11 @@ int TestScreen::nextShown(int from, int step) const {
 }
 
 void TestScreen::clearMarks() {
-    // An exclusive group never lets its checked button go.
+    // An exclusive group never lets its checked button go. A button still
+    // held by the double-click that answered is let go too, so that its
+    // release marks nothing on the next question and it looks like the rest.
     for (auto* b : answers_) {
+        b->setDown(false);
         b->setAutoExclusive(false);
         b->setChecked(false);
         b->setAutoExclusive(true);
@@ -184,8 +188,12 @@ void TestScreen::colourMemoAsScreen() {
 }
 
 void TestScreen::showTimeLeft(const QString& text, bool lastMinute) {
+    // Only a change is drawn.
+    if (!TimeLabel->isHidden() && TimeLabel->text() == text && timeInRed_ == lastMinute)
+        return;
     TimeLabel->setText(text);
     setTextColour(TimeLabel, lastMinute ? kRed : kBlack);
+    timeInRed_ = lastMinute;
     TimeLabel->show();
 }
 

@@ -67,6 +67,7 @@ private:
     std::array<AnswerButton*, 5> answers_{};
     std::array<QLabel*, 5> letters_{};
     QLabel* TimeLabel;
+    bool timeInRed_ = false;
 };
 
 } // namespace quiz

@@ -12,16 +12,20 @@
 #include "widgets/text.h"
 #include "windowtest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +33,43 @@ using namespace windowtest;
 using widgets::Dialogs;
 
 namespace {
+
+// The properties of two answer buttons that differ, beside their names, texts
+// and places: what a screen reader or an inspection tool could tell apart.
+QString propertiesThatDiffer(const QWidget& a, const QWidget& b) {
+    static const QSet<QByteArray> own = {
+        "objectName", "text", "pos",      "geometry",        "frameGeometry", "normalGeometry",
+        "x",          "y",    "sizeHint", "minimumSizeHint", "childrenRect",  "childrenRegion"};
+    QStringList differs;
+    const QMetaObject* meta = a.metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (own.contains(property.name()))
+            continue;
+        const QVariant va = property.read(&a), vb = property.read(&b);
+        // Icons compare by what they hold, not by their copies.
+        const bool same = va.userType() == QMetaType::QIcon
+                              ? va.value<QIcon>().cacheKey() == vb.value<QIcon>().cacheKey()
+                              : va == vb;
+        if (!same)
+            differs << property.name();
+    }
+    for (const QByteArray& name : a.dynamicPropertyNames() + b.dynamicPropertyNames()) {
+        if (a.property(name) != b.property(name))
+            differs << QString::fromLatin1(name);
+    }
+    QAccessibleInterface* ia = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&a));
+    QAccessibleInterface* ib = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&b));
+    if (ia && ib &&
+        (ia->text(QAccessible::Description) != ib->text(QAccessible::Description) ||
+         ia->text(QAccessible::Help) != ib->text(QAccessible::Help) ||
+         ia->state().checked != ib->state().checked))
+        differs << "accessible description";
+    // The accessible name is the caption: blanks around it would give the key away.
+    if (ia && ia->text(QAccessible::Name) != ia->text(QAccessible::Name).trimmed())
+        differs << "accessible name with blanks";
+    return differs.join(", ");
+}
 
 class FixedClock : public progress::Clock {
 public:
@@ -444,7 +485,7 @@ void TestingWindowTest::builderWindow() {
     course_->write("data/tests/test1.ini", course_->read("sources/Test1.ini"));
     choose(form, "test1");
     QCOMPARE(textOf(form, "Memo1"), QString("Q1"));
-    QCOMPARE(textOf(form, "RadioButton1"), QString("A) x "));
+    QCOMPARE(textOf(form, "RadioButton1"), QString("A) x"));
     answer(form, 1);
     QCOMPARE(textOf(form, "Memo1"), QString("Q2"));
     answer(form, 2);
@@ -502,7 +543,7 @@ void TestingWindowTest::testFromAnAikenBank() {
     auto form = signedInStudent();
     choose(*form, "test1");
     QCOMPARE(textOf(*form, "Memo1"), QString("Қай бағдарлама 3D модельдеуге арналған?"));
-    QCOMPARE(textOf(*form, "RadioButton1"), QString("A) Blender "));
+    QCOMPARE(textOf(*form, "RadioButton1"), QString("A) Blender"));
     QCOMPARE(textOf(*form, "RadioButton3"), QString("C) Калькулятор"));
     for (int k = 1; k <= 5; ++k) {
         QCOMPARE(flag(*form, QString("RadioButton%1").arg(k)), k <= 3);
@@ -515,7 +556,7 @@ void TestingWindowTest::testFromAnAikenBank() {
     QCOMPARE(marked(*form), 3);
     answer(*form, 1);
     QCOMPARE(textOf(*form, "Memo1"), QString("Сколько граней у куба?"));
-    QCOMPARE(textOf(*form, "RadioButton2"), QString("B) 6 "));
+    QCOMPARE(textOf(*form, "RadioButton2"), QString("B) 6"));
     for (int k = 1; k <= 5; ++k)
         QCOMPARE(flag(*form, QString("RadioButton%1").arg(k)), k <= 2);
     press(*form, {kDown, kDown, kDown});
@@ -667,10 +708,20 @@ void TestingWindowTest::sampleCourseTestsCanBeTaken() {
         QVERIFY(!textOf(*form, "Memo1").isEmpty());
         QVERIFY(textOf(*form, "RadioButton1").startsWith("A)"));
         QVERIFY(textOf(*form, "RadioButton5").startsWith("E)"));
-        answer(
-            *form,
-            std::stoi(
-                accounts::ReadScrambled(widgets::stored(QString::number(q)), "ap", file).bytes()));
+        const int right = std::stoi(
+            accounts::ReadScrambled(widgets::stored(QString::number(q)), "ap", file).bytes());
+        // Nothing but its text tells the right answer from the others.
+        const QWidget* key = widget(*form, QString("RadioButton%1").arg(right));
+        for (int k = 1; k <= 5; ++k) {
+            const QString differs =
+                propertiesThatDiffer(*key, *widget(*form, QString("RadioButton%1").arg(k)));
+            QVERIFY2(differs.isEmpty(), qPrintable(QString("question %1, answer %2 against the "
+                                                           "key: %3")
+                                                       .arg(q)
+                                                       .arg(k)
+                                                       .arg(differs)));
+        }
+        answer(*form, right);
     }
     QCOMPARE(frontPanel(*form), QString("Panel2"));
     QCOMPARE(form->session().Mark, 5);
