@@ -249,28 +249,26 @@ void AnalysisScreen::refresh() {
 }
 
 void AnalysisScreen::AnswersCsvButtonClick() {
-    const QString file = widgets::Dialogs::saveFileName(
-        this, QDir::current().filePath(QStringLiteral("otvety.csv")));
-    if (file.isEmpty())
-        return;
-    CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
-                  "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
-    std::vector<LoggedAnswer> answers;
-    for (const std::uint32_t i : model_->analysis().attemptIndexes) {
-        const LoggedAttempt& attempt = log_.attempts[i];
-        const std::string user = widgets::shown(log_.users[attempt.user]).toStdString();
-        AttemptAnswers(log_, attempt, answers);
-        for (std::size_t k = 0; k < answers.size(); ++k) {
-            const LoggedAnswer& a = answers[k];
-            rows.push_back({user, std::string(attempt.whenText()),
-                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
-                            std::to_string(a.section),
-                            QStringLiteral("%1").arg(a.hash, 8, 16, QLatin1Char('0')).toStdString(),
-                            AnswerLetter(a.chosen), AnswerLetter(a.right),
-                            a.chosen != 0 && a.chosen == a.right ? "1" : "0"});
+    ExportFile(this, "otvety.csv", [this](const QString& file) {
+        CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
+                      "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
+        std::vector<LoggedAnswer> answers;
+        for (const std::uint32_t i : model_->analysis().attemptIndexes) {
+            const LoggedAttempt& attempt = log_.attempts[i];
+            const std::string user = widgets::shown(log_.users[attempt.user]).toStdString();
+            AttemptAnswers(log_, attempt, answers);
+            for (std::size_t k = 0; k < answers.size(); ++k) {
+                const LoggedAnswer& a = answers[k];
+                rows.push_back(
+                    {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
+                     std::to_string(k + 1), std::to_string(a.section),
+                     QStringLiteral("%1").arg(a.hash, 8, 16, QLatin1Char('0')).toStdString(),
+                     AnswerLetter(a.chosen), AnswerLetter(a.right),
+                     a.chosen != 0 && a.chosen == a.right ? "1" : "0"});
+            }
         }
-    }
-    WriteCsvFile(file.toStdString(), rows);
+        WriteCsvFile(file.toStdString(), rows);
+    });
 }
 
 Report AnalysisScreen::report() const {
@@ -286,29 +284,13 @@ Report AnalysisScreen::report() const {
 }
 
 void AnalysisScreen::AnalysisCsvButtonClick() {
-    const QString file = widgets::Dialogs::saveFileName(
-        this, QDir::current().filePath(QStringLiteral("analiz.csv")));
-    if (file.isEmpty())
-        return;
-    const Report r = report();
-    CsvRows rows(1);
-    for (const QString& h : r.header)
-        rows[0].push_back(h.toStdString());
-    for (const QStringList& row : r.rows) {
-        std::vector<std::string> cells;
-        for (const QString& cell : row)
-            cells.push_back(cell.toStdString());
-        rows.push_back(std::move(cells));
-    }
-    WriteCsvFile(file.toStdString(), rows);
+    ExportFile(this, "analiz.csv", [this](const QString& file) {
+        WriteCsvFile(file.toStdString(), ReportCsvRows(report()));
+    });
 }
 
 void AnalysisScreen::AnalysisPdfButtonClick() {
-    const QString file = widgets::Dialogs::saveFileName(
-        this, QDir::current().filePath(QStringLiteral("analiz.pdf")));
-    if (file.isEmpty())
-        return;
-    SaveReportPdf(report(), file);
+    ExportFile(this, "analiz.pdf", [this](const QString& file) { SaveReportPdf(report(), file); });
 }
 
 void AnalysisScreen::AnalysisPrintButtonClick() {

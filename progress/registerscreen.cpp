@@ -334,42 +334,17 @@ std::optional<platform::StoredText> RegisterScreen::chosenUser() const {
     return model_->rows()[static_cast<std::size_t>(source.row())].name;
 }
 
-QString RegisterScreen::proposedFile(const char* name) const {
-    // The data files' folder, which is the program's.
-    return QDir::current().filePath(QString::fromLatin1(name));
-}
-
 void RegisterScreen::ExportButtonClick() {
-    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("vedomost.csv"));
-    if (file.isEmpty())
-        return;
-    CsvRows rows(1);
-    for (int c = 0; c < proxy_->columnCount(); ++c)
-        rows[0].push_back(proxy_->headerData(c, Qt::Horizontal).toString().toStdString());
-    for (int r = 0; r < proxy_->rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < proxy_->columnCount(); ++c)
-            row.push_back(proxy_->index(r, c).data().toString().toStdString());
-        rows.push_back(std::move(row));
-    }
-    WriteCsvFile(file.toStdString(), rows);
-    confirmSaved(file);
+    ExportFile(this, "vedomost.csv", [this](const QString& file) {
+        WriteCsvFile(file.toStdString(), ReportCsvRows(ReportOfModel(*proxy_)));
+    });
 }
 
 void RegisterScreen::ExportLogButtonClick() {
     // A log that cannot be read is reported before anything is asked.
     const CsvRows rows = LogCsvRows(LoadResultsLog(state_.ReportFile));
-    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("zhurnal.csv"));
-    if (file.isEmpty())
-        return;
-    WriteCsvFile(file.toStdString(), rows);
-    confirmSaved(file);
-}
-
-void RegisterScreen::confirmSaved(const QString& file) {
-    widgets::Dialogs::information(
-        this, QStringLiteral("Файл сохранён:\n%1")
-                  .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
+    ExportFile(this, "zhurnal.csv",
+               [&rows](const QString& file) { WriteCsvFile(file.toStdString(), rows); });
 }
 
 Report RegisterScreen::report() const {
@@ -385,10 +360,8 @@ Report RegisterScreen::report() const {
 }
 
 void RegisterScreen::RegisterPdfButtonClick() {
-    const QString file = widgets::Dialogs::saveFileName(this, proposedFile("vedomost.pdf"));
-    if (file.isEmpty())
-        return;
-    SaveReportPdf(report(), file);
+    ExportFile(this, "vedomost.pdf",
+               [this](const QString& file) { SaveReportPdf(report(), file); });
 }
 
 void RegisterScreen::RegisterPrintButtonClick() {

@@ -109,9 +109,6 @@ private:
     std::optional<platform::StoredText> chosenUser() const;
     void updateButtons();
     void updateChart();
-    QString proposedFile(const char* name) const;
-    // Tells where an export went.
-    void confirmSaved(const QString& file);
     Report report() const;
 
     std::vector<platform::StoredText>& users_;

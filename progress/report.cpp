@@ -7,6 +7,8 @@
 #include <QAbstractItemModel>
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -133,6 +135,32 @@ void PrintReport(QWidget* parent, const Report& report) {
     if (!widgets::Dialogs::printer(parent, printer))
         return;
     PaintReport(report, printer);
+}
+
+CsvRows ReportCsvRows(const Report& report) {
+    CsvRows rows(1);
+    for (const QString& h : report.header)
+        rows[0].push_back(h.toStdString());
+    for (const QStringList& row : report.rows) {
+        std::vector<std::string> cells;
+        for (const QString& cell : row)
+            cells.push_back(cell.toStdString());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+void ExportFile(QWidget* parent, const char* proposedName,
+                const std::function<void(const QString& file)>& write) {
+    // The data files' folder, which is the program's.
+    const QString file = widgets::Dialogs::saveFileName(
+        parent, QDir::current().filePath(QString::fromLatin1(proposedName)));
+    if (file.isEmpty())
+        return;
+    write(file);
+    widgets::Dialogs::information(
+        parent, QStringLiteral("Файл сохранён:\n%1")
+                    .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
 }
 
 } // namespace progress

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "progress/csv.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QAbstractItemModel;
 class QPagedPaintDevice;
@@ -39,5 +43,14 @@ void PaintReport(const Report& report, QPagedPaintDevice& device);
 void SaveReportPdf(const Report& report, const QString& file);
 // Through the printer dialog; nothing when it is cancelled.
 void PrintReport(QWidget* parent, const Report& report);
+
+// The header and the rows of a report, for a spreadsheet.
+CsvRows ReportCsvRows(const Report& report);
+
+// The one way the administrator's screens save a file: the save dialog,
+// proposing that name in the program's folder, then write(file), then a
+// notice that names the saved file. Nothing when the dialog is cancelled.
+void ExportFile(QWidget* parent, const char* proposedName,
+                const std::function<void(const QString& file)>& write);
 
 } // namespace progress

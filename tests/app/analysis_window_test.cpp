@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -240,8 +241,9 @@ void AnalysisWindowTest::exportsAnswersAndAnalysis() {
     const QString when = QString::fromLatin1(line.mid(line.indexOf(" | ") + 3, 19));
 
     Dialogs::setNextFileName(course_->path() + "/otvety.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "AnswersCsvButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(Dialogs::last().text.startsWith("Файл сохранён:"));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("otvety.csv"));
     const QByteArray answers = course_->read("otvety.csv");
     QVERIFY(answers.startsWith(kBom + QString("Пользователь;Дата и время;Тест;№ по порядку;"
@@ -253,7 +255,9 @@ void AnalysisWindowTest::exportsAnswersAndAnalysis() {
     QVERIFY(answers.endsWith(";B;E;0\r\n"));
 
     Dialogs::setNextFileName(course_->path() + "/analiz.csv");
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "AnalysisCsvButton");
+    QVERIFY(Dialogs::last().text.startsWith("Файл сохранён:"));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("analiz.csv"));
     QCOMPARE(course_->read("analiz.csv"),
              kBom + QString("№;Вопрос;Ответов;Верно, %;A;B;C;D;E;Различение;Замечание\r\n"
@@ -279,8 +283,9 @@ void AnalysisWindowTest::analysisOnPaper() {
 
     const QString file = course_->path() + "/analiz.pdf";
     Dialogs::setNextFileName(file);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "AnalysisPdfButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(Dialogs::last().text.startsWith("Файл сохранён:"));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("analiz.pdf"));
     // The printer's route lays out the same document.
     const QString printed = course_->path() + "/printed.pdf";
@@ -318,8 +323,11 @@ void AnalysisWindowTest::registerOnPaper() {
     choose(*form, "N32");
     const QString file = course_->path() + "/ведомость.pdf";
     Dialogs::setNextFileName(file);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     click(*form, "RegisterPdfButton");
-    QVERIFY(Dialogs::shown().isEmpty());
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().text,
+             "Файл сохранён:\n" + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("vedomost.pdf"));
     const QStringList pages = pdfPages(file);
     QVERIFY(pages.size() >= 2);
