@@ -18,7 +18,9 @@
 namespace fuzzsupport {
 
 inline const std::filesystem::path& workDir() {
-    static const std::filesystem::path dir = [] {
+    // Never destroyed: the removal at exit reads it, and a static object
+    // made in this initializer would be destroyed before the handler runs.
+    static const std::filesystem::path* const dir = [] {
         // Every data file write is flushed to disk: a memory file system
         // keeps that from setting the pace.
         std::error_code ec;
@@ -38,9 +40,9 @@ inline const std::filesystem::path& workDir() {
             std::filesystem::current_path("/", ignored);
             std::filesystem::remove_all(workDir(), ignored);
         });
-        return std::filesystem::path(pattern);
+        return new std::filesystem::path(pattern);
     }();
-    return dir;
+    return *dir;
 }
 
 inline std::string file(const std::string& name) {
