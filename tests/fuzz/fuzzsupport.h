@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 // Support of the fuzz targets: a folder of the process's own as the current
 // directory, whole-file reads and writes, and a property check that stops the
@@ -67,6 +69,42 @@ inline bool exists(const std::string& path) {
 inline void remove(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+// The names in the work folder.
+inline std::set<std::string> folderEntries() {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir(), ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Empties the work folder, lock files too: a folder that grows with every
+// input slows each look-up of a name that is missing.
+inline void clearFolder() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+}
+
+// Lines as a plain split: a line ends at CR, LF or CR LF, and a final line
+// end adds no empty line.
+inline std::vector<std::string> lines(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        out.emplace_back(text.substr(pos, end - pos));
+        if (end < text.size() && text[end] == '\r')
+            ++end;
+        if (end < text.size() && text[end] == '\n')
+            ++end;
+        pos = end;
+    }
+    return out;
 }
 
 [[noreturn]] inline void failed(const char* condition, const char* file, int line) {
