@@ -93,13 +93,15 @@ bool takeLastField(std::string_view& line, std::string_view& field) {
 }
 
 // The fields of a line: user (left in line), when, test, answers. Most
-// names hold no "|": the separators are then the first three bars, found
-// without a walk through the long list of answers; otherwise from the end.
+// names hold no "|": the separators are then the line's only three bars,
+// found by a byte search rather than a parse of the long list of answers;
+// otherwise from the end.
 bool splitLine(std::string_view& line, std::string_view& answers, std::string_view& test,
                std::string_view& when) {
     const char* begin = line.data();
     const char* end = begin + line.size();
-    const char* bars[3] = {}; // the ones not found stay null
+    // A fourth bar tells of a name that holds the fields' form itself.
+    const char* bars[4] = {}; // the ones not found stay null
     const char* from = begin;
     for (auto& bar : bars) {
         const void* at =
@@ -109,9 +111,9 @@ bool splitLine(std::string_view& line, std::string_view& answers, std::string_vi
             break;
         from = bar + 1;
     }
-    if (bars[2] != nullptr && bars[0] > begin && bars[0][-1] == ' ' && bars[1][-1] == ' ' &&
-        bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 && bars[0][1] == ' ' &&
-        bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
+    if (bars[2] != nullptr && bars[3] == nullptr && bars[0] > begin && bars[0][-1] == ' ' &&
+        bars[1][-1] == ' ' && bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 &&
+        bars[0][1] == ' ' && bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
         const auto at = [&](const char* p) { return static_cast<std::size_t>(p - begin); };
         when = line.substr(at(bars[0]) + 2, 19);
         test = line.substr(at(bars[1]) + 2, at(bars[2]) - at(bars[1]) - 3);

@@ -79,6 +79,35 @@ TEST(AnswersLog, AppendsLinesAndReadsThemBack) {
     EXPECT_EQ(answers[0].chosen, 0);
 }
 
+TEST(AnswersLog, NamesThatLookLikeTheFieldsReadBackWhole) {
+    // A name may hold the separator, and even what the rest of a line holds
+    // after it: the line still gives back the name, the time and the answers.
+    const struct {
+        const char* name;
+        platform::StoredText user;
+    } cases[] = {
+        {"a bar inside", "ann | x"_st},
+        {"a bar at the end", "ann |"_st},
+        {"a time and a test after it", "u | 2026-09-01 10:00:00 | test3"_st},
+        {"a whole head and an answer after it",
+         "u | 2026-09-01 10:00:00 | test3 | 1:1:1:00000000"_st},
+    };
+    for (const auto& c : cases) {
+        const AnswersLog log = ParseAnswersLog(
+            ComposeAnswersLine(c.user, kWhen, "test2", {asked(4, 2, 2, "a"), asked(1, 0, 3, "b")})
+                .bytes() +
+            "\r\n");
+        ASSERT_EQ(log.attempts.size(), 1u) << c.name;
+        const LoggedAttempt& a = log.attempts[0];
+        EXPECT_EQ(log.users[a.user], c.user) << c.name;
+        EXPECT_EQ(a.whenText(), "2026-09-01 10:05:07") << c.name;
+        EXPECT_EQ(a.test, 2) << c.name;
+        std::vector<LoggedAnswer> answers;
+        EXPECT_TRUE(AttemptAnswers(log, a, answers)) << c.name;
+        EXPECT_EQ(answers.size(), 2u) << c.name;
+    }
+}
+
 TEST(AnswersLog, MissingFileReadsAsEmpty) {
     testsupport::TempDir dir;
     const AnswersLog log = LoadAnswersLog();
