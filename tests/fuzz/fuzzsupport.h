@@ -107,6 +107,28 @@ inline std::vector<std::string> lines(std::string_view text) {
     return out;
 }
 
+// A user as a log line may hold it, from the input: any bytes but a line
+// end; the shape's bits ask for Kazakh letters (1), the separator inside (2),
+// a bar at the end (4) and one at the start (8).
+inline std::string logUser(FuzzedDataProvider& in, std::uint8_t shape) {
+    static constexpr unsigned char kKazakh[] = {0x8D, 0x8E, 0x9D, 0x9E, 0xA1, 0xA2, 0xA3, 0xA5,
+                                                0xAA, 0xAF, 0xB4, 0xBA, 0xBC, 0xBD, 0xBE, 0xBF};
+    std::string u = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 48));
+    for (char& c : u) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+        else if ((shape & 1) && static_cast<unsigned char>(c) >= 0x80)
+            c = static_cast<char>(kKazakh[static_cast<unsigned char>(c) % sizeof kKazakh]);
+    }
+    if (shape & 2)
+        u.insert(u.size() / 2, " | ");
+    if (shape & 4)
+        u += " |";
+    if (shape & 8)
+        u.insert(0, "| ");
+    return u;
+}
+
 [[noreturn]] inline void failed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, condition);
     std::abort();

@@ -27,35 +27,11 @@ struct FixedClock : progress::Clock {
 
 constexpr std::string_view kSeparator = " | ";
 
-// Kazakh letters at their stored bytes, so that users hold them often.
-constexpr unsigned char kKazakh[] = {0x8D, 0x8E, 0x9D, 0x9E, 0xA1, 0xA2, 0xA3, 0xA5,
-                                     0xAA, 0xAF, 0xB4, 0xBA, 0xBC, 0xBD, 0xBE, 0xBF};
-
 std::string picture(FuzzedDataProvider& in, std::initializer_list<const char*> usual) {
     const auto pick = in.ConsumeIntegralInRange<std::size_t>(0, usual.size());
     if (pick < usual.size())
         return usual.begin()[pick];
     return in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 24));
-}
-
-// A user as a log line may hold it: any bytes but a line end, often Kazakh
-// letters and the separator itself.
-std::string user(FuzzedDataProvider& in) {
-    const auto shape = in.ConsumeIntegral<std::uint8_t>();
-    std::string u = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(0, 48));
-    for (char& c : u) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-        else if ((shape & 1) && static_cast<unsigned char>(c) >= 0x80)
-            c = static_cast<char>(kKazakh[static_cast<unsigned char>(c) % sizeof kKazakh]);
-    }
-    if (shape & 2)
-        u.insert(u.size() / 2, kSeparator);
-    if (shape & 4)
-        u += " |";
-    if (shape & 8)
-        u.insert(0, "| ");
-    return u;
 }
 
 struct Composed {
@@ -70,7 +46,7 @@ struct Composed {
 Composed compose(FuzzedDataProvider& in, const FixedClock& clock,
                  const progress::PictureFormats& formats) {
     Composed c;
-    c.user = user(in);
+    c.user = fuzzsupport::logUser(in, in.ConsumeIntegral<std::uint8_t>());
     const int number = in.ConsumeIntegralInRange(0, 10);
     const int mark = in.ConsumeIntegralInRange(0, 9);
     const std::string test = "test" + std::to_string(number);
