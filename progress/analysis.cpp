@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 
@@ -327,16 +328,18 @@ std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
     // A test file holds a few dozen questions; more is no test file.
     constexpr int kMostQuestions = 1000;
     std::vector<platform::StoredText> texts(1);
-    const std::string file = quiz::TestFileName(quiz::TestName(test));
+    // One read of the file for all its questions, not one for each.
+    const accounts::ScrambledFile file(
+        platform::profilePath(quiz::TestFileName(quiz::TestName(test))));
+    int total = 0;
     try {
-        const int total = std::min(quiz::ReadQuestionTotal(file), kMostQuestions);
-        for (int s = 1; s <= total; ++s) {
-            const accounts::ScrambledSection section(platform::asciiStored(std::to_string(s)),
-                                                     file);
-            texts.push_back(section.has("q") ? section.read("q") : platform::StoredText());
-        }
+        total = std::min(platform::StrToInt(file.read("inf", "vsego")), kMostQuestions);
     } catch (const platform::RtlError&) {
         // A missing or damaged file: the rows show no text.
+    }
+    for (int s = 1; s <= total; ++s) {
+        const std::string section = std::to_string(s);
+        texts.push_back(file.has(section, "q") ? file.read(section, "q") : platform::StoredText());
     }
     return texts;
 }

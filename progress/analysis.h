@@ -96,8 +96,8 @@ struct TestAnalysis {
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
 
 // The question texts of the test file as it stands, indexed by section (0
-// unused): a row whose hash matches one of them shows it. A file that cannot
-// be read gives what was read before the fault.
+// unused), as many as its count says (at most a thousand): a row whose hash
+// matches one of them shows it. A file that cannot be read gives none.
 std::vector<platform::StoredText> CurrentQuestionTexts(int test);
 
 // The reasons a question looks wrong, joined by "; "; empty when none.
