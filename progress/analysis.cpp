@@ -9,6 +9,7 @@
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,26 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
         into.push_back(a);
     }
     return true;
+}
+
+// Whether a section stands twice in an attempt, which asks each question once:
+// counted twice, it would weigh double in every figure of the question.
+bool repeatsSection(const std::vector<LoggedAnswer>& answers) {
+    // Tests hold fewer sections than this; larger numbers are sorted.
+    constexpr int kFewSections = 1024;
+    std::bitset<kFewSections> seen;
+    std::vector<int> large;
+    for (const LoggedAnswer& a : answers) {
+        if (a.section >= kFewSections) {
+            large.push_back(a.section);
+        } else if (seen[static_cast<std::size_t>(a.section)]) {
+            return true;
+        } else {
+            seen[static_cast<std::size_t>(a.section)] = true;
+        }
+    }
+    std::sort(large.begin(), large.end());
+    return std::adjacent_find(large.begin(), large.end()) != large.end();
 }
 
 // Takes the field after the line's last separator; false when there is none.
@@ -192,7 +213,8 @@ AnswersLog LoadAnswersLog(const std::string& file) {
 bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
                     std::vector<LoggedAnswer>& into) {
     into.clear();
-    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into))
+    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into) &&
+        !repeatsSection(into))
         return true;
     into.clear();
     return false;

@@ -53,7 +53,8 @@ AnswersLog ParseAnswersLog(std::string text);
 AnswersLog LoadAnswersLog(const std::string& file = kAnswersFile);
 
 // The attempt's answers in the order asked; false (and nothing) when the
-// list is not in the form the program writes.
+// list is not in the form the program writes, one that names a section twice
+// included.
 bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
                     std::vector<LoggedAnswer>& into);
 

@@ -145,6 +145,14 @@ TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
         {"two spaces", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd  1:2:3:0000abcd",
          LeftOutOfAnalysis},
         {"torn in the middle", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000a", LeftOutOfAnalysis},
+        {"a question twice", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd 1:2:3:0000abcd",
+         LeftOutOfAnalysis},
+        {"a section twice in two forms",
+         "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd 2:1:1:00000001 1:4:4:0000ffff",
+         LeftOutOfAnalysis},
+        {"a large section twice",
+         "u | 2026-09-01 10:05:07 | test2 | 123456789:2:3:0000abcd 123456789:2:3:0000abcd",
+         LeftOutOfAnalysis},
     };
     for (const auto& c : cases) {
         const std::string text = "ok | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001\r\n" + c.line +
