@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -130,9 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool inForm = validWhen && testNumber >= 1 && testNumber <= 7;
         a.asked.resize(in.ConsumeIntegralInRange(0, 10));
         inForm = inForm && !a.asked.empty();
-        for (quiz::AnsweredQuestion& q : a.asked) {
+        // An attempt asks each question once.
+        std::set<int> sections;
+        for (std::size_t n = 0; n < a.asked.size(); ++n) {
+            quiz::AnsweredQuestion& q = a.asked[n];
+            // In order, shuffled (and at times repeated), large, any.
             const int sectionKind = in.ConsumeIntegralInRange(0, 7);
-            q.section = sectionKind < 6    ? in.ConsumeIntegralInRange(1, 8)
+            q.section = sectionKind < 4    ? static_cast<int>(n) + 1
+                        : sectionKind < 6  ? in.ConsumeIntegralInRange(1, 8)
                         : sectionKind == 6 ? in.ConsumeIntegralInRange(0, 999999999)
                                            : in.ConsumeIntegral<int>();
             q.chosen = in.ConsumeIntegralInRange(0, 5);
@@ -147,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 q.section >= 0 && s < texts.size() && in.ConsumeBool()
                     ? texts[s]
                     : "before " + std::to_string(in.ConsumeIntegral<std::uint8_t>()));
-            inForm = inForm && q.section >= 0 && q.section <= 999999999 && q.chosen >= 0 &&
-                     q.chosen <= 5 && q.rightAnswer >= 0 && q.rightAnswer <= 5;
+            inForm = inForm && sections.insert(q.section).second && q.section >= 0 &&
+                     q.section <= 999999999 && q.chosen >= 0 && q.chosen <= 5 &&
+                     q.rightAnswer >= 0 && q.rightAnswer <= 5;
         }
         static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", ""};
         const auto end = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kEnds));

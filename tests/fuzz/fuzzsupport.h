@@ -19,6 +19,8 @@
 // run with the failed condition (libFuzzer then keeps the input).
 namespace fuzzsupport {
 
+inline void removeWorkDir();
+
 inline const std::filesystem::path& workDir() {
     // Never destroyed: the removal at exit reads it, and a static object
     // made in this initializer would be destroyed before the handler runs.
@@ -37,14 +39,16 @@ inline const std::filesystem::path& workDir() {
             std::abort();
         }
         std::filesystem::current_path(pattern);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::current_path("/", ignored);
-            std::filesystem::remove_all(workDir(), ignored);
-        });
+        std::atexit(removeWorkDir);
         return new std::filesystem::path(pattern);
     }();
     return *dir;
+}
+
+inline void removeWorkDir() {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(workDir(), ignored);
 }
 
 inline std::string file(const std::string& name) {
@@ -131,6 +135,8 @@ inline std::string logUser(FuzzedDataProvider& in, std::uint8_t shape) {
 
 [[noreturn]] inline void failed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, condition);
+    // An abort runs no exit handlers; libFuzzer keeps the input elsewhere.
+    removeWorkDir();
     std::abort();
 }
 
