@@ -6,10 +6,12 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,26 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     return true;
 }
 
+// Whether a section stands twice in an attempt, which asks each question once:
+// counted twice, it would weigh double in every figure of the question.
+bool repeatsSection(const std::vector<LoggedAnswer>& answers) {
+    // Tests hold fewer sections than this; larger numbers are sorted.
+    constexpr int kFewSections = 1024;
+    std::bitset<kFewSections> seen;
+    std::vector<int> large;
+    for (const LoggedAnswer& a : answers) {
+        if (a.section >= kFewSections) {
+            large.push_back(a.section);
+        } else if (seen[static_cast<std::size_t>(a.section)]) {
+            return true;
+        } else {
+            seen[static_cast<std::size_t>(a.section)] = true;
+        }
+    }
+    std::sort(large.begin(), large.end());
+    return std::adjacent_find(large.begin(), large.end()) != large.end();
+}
+
 // Takes the field after the line's last separator; false when there is none.
 bool takeLastField(std::string_view& line, std::string_view& field) {
     const auto at = line.rfind(kSeparator);
@@ -96,13 +118,15 @@ bool takeLastField(std::string_view& line, std::string_view& field) {
 }
 
 // The fields of a line: user (left in line), when, test, answers. Most
-// names hold no "|": the separators are then the first three bars, found
-// without a walk through the long list of answers; otherwise from the end.
+// names hold no "|": the separators are then the line's only three bars,
+// found by a byte search rather than a parse of the long list of answers;
+// otherwise from the end.
 bool splitLine(std::string_view& line, std::string_view& answers, std::string_view& test,
                std::string_view& when) {
     const char* begin = line.data();
     const char* end = begin + line.size();
-    const char* bars[3] = {}; // the ones not found stay null
+    // A fourth bar tells of a name that holds the fields' form itself.
+    const char* bars[4] = {}; // the ones not found stay null
     const char* from = begin;
     for (auto& bar : bars) {
         const void* at =
@@ -112,9 +136,9 @@ bool splitLine(std::string_view& line, std::string_view& answers, std::string_vi
             break;
         from = bar + 1;
     }
-    if (bars[2] != nullptr && bars[0] > begin && bars[0][-1] == ' ' && bars[1][-1] == ' ' &&
-        bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 && bars[0][1] == ' ' &&
-        bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
+    if (bars[2] != nullptr && bars[3] == nullptr && bars[0] > begin && bars[0][-1] == ' ' &&
+        bars[1][-1] == ' ' && bars[2][-1] == ' ' && bars[1] - bars[0] == 2 + 19 + 1 &&
+        bars[0][1] == ' ' && bars[1][1] == ' ' && (bars[2] + 1 == end || bars[2][1] == ' ')) {
         const auto at = [&](const char* p) { return static_cast<std::size_t>(p - begin); };
         when = line.substr(at(bars[0]) + 2, 19);
         test = line.substr(at(bars[1]) + 2, at(bars[2]) - at(bars[1]) - 3);
@@ -235,7 +259,8 @@ AnswersLog LoadAnswersLog(const std::string& file) {
 bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
                     std::vector<LoggedAnswer>& into) {
     into.clear();
-    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into))
+    if (parseAnswers(log.text.substr(attempt.answersAt, attempt.answersLength), into) &&
+        !repeatsSection(into))
         return true;
     into.clear();
     return false;
@@ -371,16 +396,18 @@ std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
     // A test file holds a few dozen questions; more is no test file.
     constexpr int kMostQuestions = 1000;
     std::vector<platform::StoredText> texts(1);
-    const std::string file = quiz::TestFileName(quiz::TestName(test));
+    // One read of the file for all its questions, not one for each.
+    const accounts::ScrambledFile file(
+        platform::profilePath(quiz::TestFileName(quiz::TestName(test))));
+    int total = 0;
     try {
-        const int total = std::min(quiz::ReadQuestionTotal(file), kMostQuestions);
-        for (int s = 1; s <= total; ++s) {
-            const accounts::ScrambledSection section(platform::asciiStored(std::to_string(s)),
-                                                     file);
-            texts.push_back(section.has("q") ? section.read("q") : platform::StoredText());
-        }
+        total = std::min(platform::StrToInt(file.read("inf", "vsego")), kMostQuestions);
     } catch (const platform::RtlError&) {
         // A missing or damaged file: the rows show no text.
+    }
+    for (int s = 1; s <= total; ++s) {
+        const std::string section = std::to_string(s);
+        texts.push_back(file.has(section, "q") ? file.read(section, "q") : platform::StoredText());
     }
     return texts;
 }

@@ -55,7 +55,8 @@ AnswersLog ParseAnswersLog(std::string text, std::string_view usersFile = {});
 AnswersLog LoadAnswersLog(const std::string& file = kAnswersFile);
 
 // The attempt's answers in the order asked; false (and nothing) when the
-// list is not in the form the program writes.
+// list is not in the form the program writes, one that names a section twice
+// included.
 bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
                     std::vector<LoggedAnswer>& into);
 
@@ -98,8 +99,8 @@ struct TestAnalysis {
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
 
 // The question texts of the test file as it stands, indexed by section (0
-// unused): a row whose hash matches one of them shows it. A file that cannot
-// be read gives what was read before the fault.
+// unused), as many as its count says (at most a thousand): a row whose hash
+// matches one of them shows it. A file that cannot be read gives none.
 std::vector<platform::StoredText> CurrentQuestionTexts(int test);
 
 // The reasons a question looks wrong, joined by "; "; empty when none.

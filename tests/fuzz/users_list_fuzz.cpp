@@ -15,23 +15,6 @@ struct NoMenu : quiz::MenuItems {
     void setItemEnabled(std::string_view, bool) override {}
 };
 
-std::vector<std::string> referenceLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        lines.emplace_back(text.substr(pos, end - pos));
-        if (end < text.size() && text[end] == '\r')
-            ++end;
-        if (end < text.size() && text[end] == '\n')
-            ++end;
-        pos = end;
-    }
-    return lines;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -68,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::spit(list, listText);
     fuzzsupport::remove(ini);
     std::vector<platform::StoredText> names = accounts::LoadUsersList();
-    FUZZ_CHECK(bytesOf(names) == referenceLines(listText));
+    FUZZ_CHECK(bytesOf(names) == fuzzsupport::lines(listText));
     FUZZ_CHECK(platform::splitLines(listText) == bytesOf(names));
     accounts::SaveUsersList(names);
     FUZZ_CHECK(accounts::LoadUsersList() == names);

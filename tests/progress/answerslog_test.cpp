@@ -7,6 +7,7 @@
 #include "support/processes.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
+#include "testing/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,35 @@ TEST(AnswersLog, AppendsLinesAndReadsThemBack) {
     EXPECT_EQ(answers[0].chosen, 0);
 }
 
+TEST(AnswersLog, NamesThatLookLikeTheFieldsReadBackWhole) {
+    // A name may hold the separator, and even what the rest of a line holds
+    // after it: the line still gives back the name, the time and the answers.
+    const struct {
+        const char* name;
+        platform::StoredText user;
+    } cases[] = {
+        {"a bar inside", "ann | x"_st},
+        {"a bar at the end", "ann |"_st},
+        {"a time and a test after it", "u | 2026-09-01 10:00:00 | test3"_st},
+        {"a whole head and an answer after it",
+         "u | 2026-09-01 10:00:00 | test3 | 1:1:1:00000000"_st},
+    };
+    for (const auto& c : cases) {
+        const AnswersLog log = ParseAnswersLog(
+            ComposeAnswersLine(c.user, kWhen, "test2", {asked(4, 2, 2, "a"), asked(1, 0, 3, "b")})
+                .bytes() +
+            "\r\n");
+        ASSERT_EQ(log.attempts.size(), 1u) << c.name;
+        const LoggedAttempt& a = log.attempts[0];
+        EXPECT_EQ(log.users[a.user], c.user) << c.name;
+        EXPECT_EQ(a.whenText(), "2026-09-01 10:05:07") << c.name;
+        EXPECT_EQ(a.test, 2) << c.name;
+        std::vector<LoggedAnswer> answers;
+        EXPECT_TRUE(AttemptAnswers(log, a, answers)) << c.name;
+        EXPECT_EQ(answers.size(), 2u) << c.name;
+    }
+}
+
 TEST(AnswersLog, MissingFileReadsAsEmpty) {
     testsupport::TempDir dir;
     const AnswersLog log = LoadAnswersLog();
@@ -118,6 +148,14 @@ TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
         {"two spaces", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd  1:2:3:0000abcd",
          LeftOutOfAnalysis},
         {"torn in the middle", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000a", LeftOutOfAnalysis},
+        {"a question twice", "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd 1:2:3:0000abcd",
+         LeftOutOfAnalysis},
+        {"a section twice in two forms",
+         "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd 2:1:1:00000001 1:4:4:0000ffff",
+         LeftOutOfAnalysis},
+        {"a large section twice",
+         "u | 2026-09-01 10:05:07 | test2 | 123456789:2:3:0000abcd 123456789:2:3:0000abcd",
+         LeftOutOfAnalysis},
     };
     for (const auto& c : cases) {
         const std::string text = "ok | 2026-09-01 10:00:00 | test2 | 1:1:1:00000001\r\n" + c.line +
@@ -327,6 +365,31 @@ TEST(Analysis, NoAttemptsOfTheTest) {
     EXPECT_EQ(a.attempts, 0);
     EXPECT_TRUE(a.questions.empty());
     EXPECT_EQ(AnalysisSummary(a), "Попыток: 0");
+}
+
+TEST(Analysis, CurrentQuestionTextsByTheFilesCount) {
+    // Three questions; the count decides how many sections are read.
+    const struct {
+        const char* name;
+        std::string vsego;
+        std::size_t size; // section 0 too
+    } cases[] = {
+        {"the count of the file", "3", 4}, {"fewer than there are", "2", 3},
+        {"more than there are", "5", 6},   {"no integer", "x", 1},
+        {"a negative count", "-2", 1},     {"beyond a thousand", "1500", 1001},
+    };
+    testsupport::TempDir dir;
+    testsupport::writeTestFile("test4", {{"Q1", "1"}, {"\xA3\xBC", "2"}, {"Q3", "3"}}, "3");
+    const char* const written[] = {"", "Q1", "\xA3\xBC", "Q3"};
+    for (const auto& c : cases) {
+        accounts::WriteScrambled("inf"_st, "vsego", testsupport::stored(c.vsego),
+                                 quiz::TestFileName("test4"));
+        const auto texts = CurrentQuestionTexts(4);
+        ASSERT_EQ(texts.size(), c.size) << c.name;
+        for (std::size_t s = 0; s < texts.size(); ++s)
+            EXPECT_EQ(texts[s].bytes(), s < 4 ? written[s] : "") << c.name << ", " << s;
+    }
+    EXPECT_EQ(CurrentQuestionTexts(5).size(), 1u) << "no file";
 }
 
 #ifndef _WIN32
