@@ -77,10 +77,10 @@ std::optional<double> RegisterRow::mean() const {
     return static_cast<double>(sum) / count;
 }
 
-int RegisterRow::testsTaken() const {
+int RegisterRow::testsPassed() const {
     int count = 0;
     for (const auto& m : marks)
-        count += m.counted() ? 1 : 0;
+        count += m.counted() && m.value >= 3 ? 1 : 0;
     return count;
 }
 
@@ -106,8 +106,12 @@ GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows) {
     }
     if (count > 0)
         summary.mean = static_cast<double>(sum) / count;
-    if (!rows.empty())
-        summary.testsTaken = static_cast<double>(count) / static_cast<double>(rows.size());
+    if (!rows.empty()) {
+        int passed = 0;
+        for (const auto& row : rows)
+            passed += row.testsPassed();
+        summary.testsPassed = static_cast<double>(passed) / static_cast<double>(rows.size());
+    }
     return summary;
 }
 

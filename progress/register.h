@@ -34,16 +34,16 @@ struct RegisterRow {
     std::array<RegisterMark, kRegisterTests> marks{};
     // Mean of the counted marks; none when no test counts.
     std::optional<double> mean() const;
-    // How many tests have a counted mark.
-    int testsTaken() const;
+    // How many tests are passed: a mark of 3 or more, which unlocks the next.
+    int testsPassed() const;
 };
 
 // The group's row under the register: per test the mean of its counted
-// marks, the mean number of tests taken per user, and the mean of every
+// marks, the mean number of tests passed per user, and the mean of every
 // counted mark of the group; none where nothing counts.
 struct GroupSummary {
     std::array<std::optional<double>, kRegisterTests> testMeans{};
-    std::optional<double> testsTaken;
+    std::optional<double> testsPassed;
     std::optional<double> mean;
 };
 GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows);

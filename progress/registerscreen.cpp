@@ -100,7 +100,7 @@ QVariant RegisterModel::groupData(int column, int role) const {
         return QStringLiteral("Среднее по группе");
     const std::optional<double> mean = column == kMeanColumn ? group_.mean
                                        : column == kTakenColumn
-                                           ? group_.testsTaken
+                                           ? group_.testsPassed
                                            : group_.testMeans[static_cast<std::size_t>(column - 1)];
     if (role == kSortRole)
         return mean ? *mean : -1.0;
@@ -129,8 +129,8 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const {
         return meanText(mean);
     }
     if (column == kTakenColumn)
-        return role == kSortRole ? QVariant(row.testsTaken())
-                                 : QVariant(QString::number(row.testsTaken()));
+        return role == kSortRole ? QVariant(row.testsPassed())
+                                 : QVariant(QString::number(row.testsPassed()));
     const RegisterMark& mark = row.marks[static_cast<std::size_t>(column - 1)];
     if (role == kSortRole)
         return !mark.integer ? -1 : mark.registration ? 0 : int(mark.value);

@@ -236,9 +236,10 @@ void RegisterWindowTest::tableOfTheUsersFile() {
         header << grid(*form)->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(header.join('|'), kHeader);
     // Айгүл's "1" of test 1 is registration's: no log line stands behind it.
+    // Passed are the marks of 3 and more, which unlock the next test.
     QCOMPARE(tableRows(*form),
-             (QStringList{"Бекзат|5|4|2||2|?|3|5|3,2", "Айгүл||||||||0|", "ұлан|4|5||||||2|4,5",
-                          kGroup + "|4,5|4,5|2,0||2,0||3,0|2,3|3,6"}));
+             (QStringList{"Бекзат|5|4|2||2|?|3|3|3,2", "Айгүл||||||||0|", "ұлан|4|5||||||2|4,5",
+                          kGroup + "|4,5|4,5|2,0||2,0||3,0|1,7|3,6"}));
     QVERIFY(Dialogs::shown().isEmpty());
     // Marks 1 to 5 only, per test.
     QCOMPARE(chartCounts(*form, 1), (std::map<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}}));
@@ -259,7 +260,7 @@ void RegisterWindowTest::registrationOneAndRealOne_data() {
     QTest::newRow("registration only") << ""
                                        << "Айгүл||||||||0|" << 0;
     QTest::newRow("a real 1 with its log line") << "Айгүл | 10:15:00 | 02.09.2019 | test1 | 1\r\n"
-                                                << "Айгүл|1|||||||1|1,0" << 1;
+                                                << "Айгүл|1|||||||0|1,0" << 1;
     QTest::newRow("a log line of test 2 only") << "Айгүл | 10:15:00 | 02.09.2019 | test2 | 1\r\n"
                                                << "Айгүл||||||||0|" << 0;
 }
@@ -276,7 +277,7 @@ void RegisterWindowTest::registrationOneAndRealOne() {
     QCOMPARE(chartCounts(*form, 1)[1], ones);
     // The group row counts the 1 only when it is a mark.
     QCOMPARE(tableRows(*form).last(),
-             ones == 1 ? kGroup + "|1,0|||||||1,0|1,0" : kGroup + "||||||||0,0|");
+             ones == 1 ? kGroup + "|1,0|||||||0,0|1,0" : kGroup + "||||||||0,0|");
 }
 
 void RegisterWindowTest::modelIsSound() {
@@ -402,9 +403,9 @@ void RegisterWindowTest::exportsTheTableAsShown() {
              kBom + QString("Пользователь;Тест 1;Тест 2;Тест 3;Тест 4;Тест 5;Тест 6;Тест 7;"
                             "Тестов сдано;Средний балл\r\n"
                             "\"Ай;\"\"гүл\"\"\";5;4;;;;;;2;4,5\r\n"
-                            "Бекзат;3;;2;;;;;2;2,5\r\n"
+                            "Бекзат;3;;2;;;;;1;2,5\r\n"
                             "Дана;?;;;;;;;0;\r\n"
-                            "Среднее по группе;4,0;4,0;2,0;;;;;1,3;3,5\r\n")
+                            "Среднее по группе;4,0;4,0;2,0;;;;;1,0;3,5\r\n")
                         .toUtf8());
     // A cancelled dialog writes nothing and says nothing.
     Dialogs::clearShown();

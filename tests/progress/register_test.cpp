@@ -66,8 +66,8 @@ TEST(Register, RowsInListOrderThenUnlistedSections) {
     EXPECT_EQ(shownMarks(rows[0]), (std::vector<std::string>{"", "", "", "", "", "", ""}));
     EXPECT_EQ(shownMarks(rows[2]), (std::vector<std::string>{"4", "?", "?", "?", "?", "?", "?"}));
     EXPECT_FALSE(rows[0].mean().has_value());
-    EXPECT_EQ(rows[0].testsTaken(), 0);
-    EXPECT_EQ(rows[1].testsTaken(), 5); // 5, 4, 2, 258 and 3
+    EXPECT_EQ(rows[0].testsPassed(), 0);
+    EXPECT_EQ(rows[1].testsPassed(), 3); // 5, 4 and 3; not 2 nor 258
 
     // 5, 4, 2 and 258 (= 2) count; 0 and "x" count nowhere.
     ASSERT_TRUE(rows[1].mean().has_value());
@@ -269,11 +269,12 @@ TEST(Register, GroupSummary) {
     // Every mark weighs the same: (5 + 4 + 3 + 2) / 4.
     ASSERT_TRUE(g.mean.has_value());
     EXPECT_DOUBLE_EQ(*g.mean, 3.5);
-    ASSERT_TRUE(g.testsTaken.has_value());
-    EXPECT_DOUBLE_EQ(*g.testsTaken, 4.0 / 3);
+    // Passed: A two, B one, C none.
+    ASSERT_TRUE(g.testsPassed.has_value());
+    EXPECT_DOUBLE_EQ(*g.testsPassed, 1.0);
 
     const GroupSummary none = SummarizeGroup({});
-    EXPECT_FALSE(none.mean || none.testsTaken || none.testMeans[0]);
+    EXPECT_FALSE(none.mean || none.testsPassed || none.testMeans[0]);
 }
 
 TEST(Register, MeanHasOneDecimal) {
