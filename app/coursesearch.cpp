@@ -349,6 +349,26 @@ int CourseSearch::pageCount() {
     return static_cast<int>(pages_.size());
 }
 
+namespace {
+
+// Words are found where they begin: "қыр" finds "қырлар", not "тақырып".
+qsizetype wordAt(const QString& text, const QString& word, qsizetype from) {
+    for (qsizetype at = text.indexOf(word, from); at >= 0; at = text.indexOf(word, at + 1)) {
+        if (at == 0 || !text.at(at - 1).isLetterOrNumber())
+            return at;
+    }
+    return -1;
+}
+
+qsizetype wordCount(const QString& text, const QString& word) {
+    qsizetype count = 0;
+    for (qsizetype at = wordAt(text, word, 0); at >= 0; at = wordAt(text, word, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
 QList<SearchHit> CourseSearch::search(const QString& query) {
     const QStringList typed = words(query);
     if (typed.isEmpty())
@@ -364,30 +384,31 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
         qsizetype hits;
         qsizetype first;
         qsizetype firstLength;
+        QString refusal;
     };
     std::vector<Found> found;
     for (const Page& page : pages_) {
         // A hit in the text below the heading that repeats the title counts
         // before one in that heading.
         const auto firstHit = [&page](const QString& needle) -> qsizetype {
-            const qsizetype below = page.foldedText.indexOf(needle, page.bodyFrom);
-            return below >= 0 ? below : page.foldedText.indexOf(needle);
+            const qsizetype below = wordAt(page.foldedText, needle, page.bodyFrom);
+            return below >= 0 ? below : wordAt(page.foldedText, needle, 0);
         };
         const auto earlier = [&page](qsizetype a, qsizetype b) {
             return (a < page.bodyFrom) == (b < page.bodyFrom) ? a < b : a >= page.bodyFrom;
         };
-        Found f{&page, true, 0, -1, 0};
+        Found f{&page, true, 0, -1, 0, {}};
         bool all = true;
         for (const QString& w : wanted) {
             const qsizetype at = firstHit(w);
-            const bool titled = page.foldedTitle.contains(w);
+            const bool titled = wordAt(page.foldedTitle, w, 0) >= 0;
             if (at < 0 && !titled) {
                 all = false;
                 break;
             }
             f.inTitle = f.inTitle && titled;
             if (at >= 0) {
-                f.hits += page.foldedText.count(w);
+                f.hits += wordCount(page.foldedText, w);
                 if (f.first < 0 || earlier(at, f.first)) {
                     f.first = at;
                     f.firstLength = w.size();
@@ -404,9 +425,17 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
                 f.firstLength = phrase.size();
             }
         }
+        if (guard_) {
+            QString file = page.path;
+            file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            f.refusal = guard_(QUrl::fromLocalFile(folder_ + file));
+        }
         found.push_back(f);
     }
+    // The pages the user may open come first.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.refusal.isEmpty() != b.refusal.isEmpty())
+            return a.refusal.isEmpty();
         if (a.inTitle != b.inTitle)
             return a.inTitle;
         return a.hits > b.hits;
@@ -439,11 +468,7 @@ QList<SearchHit> CourseSearch::search(const QString& query) {
                       text.mid(from, to - from).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                       (to < text.size() ? QStringLiteral("…") : QString());
         hit.term = f.first >= 0 ? text.mid(f.first, f.firstLength) : typed.first();
-        if (guard_) {
-            QString file = hit.path;
-            file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            hit.refusal = guard_(QUrl::fromLocalFile(folder_ + file));
-        }
+        hit.refusal = f.refusal;
         hits << hit;
     }
     return hits;

@@ -36,8 +36,10 @@ public:
 
     void setGuard(PageGuard guard) { guard_ = std::move(guard); }
 
-    // The pages that hold all the words of the query, best first: those whose
-    // title holds them all, then those with the most hits.
+    // The pages that hold all the words of the query, each where a word of
+    // the page begins, best first: the pages the user may open before those
+    // closed, and among them those whose title holds them all, then those
+    // with the most hits.
     QList<SearchHit> search(const QString& query);
 
     // Reads the pages unless done already; how many there are.

@@ -1,5 +1,6 @@
 #include "app/searchdialog.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/ui.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -191,8 +192,9 @@ void SearchDialog::chooseResult(QListWidgetItem* item) {
         return;
     const SearchHit hit = hits_.value(SearchResults->row(item));
     if (!hit.refusal.isEmpty()) {
-        // Listed, not opened: the reason stays in view.
+        // Listed, not opened: the reason is said, and stays in view.
         SearchStatus->setText(hit.refusal);
+        widgets::Dialogs::information(this, hit.refusal);
         return;
     }
     accept();

@@ -104,7 +104,10 @@ void CourseSearchTest::pagesHoldingAllTheWords_data() {
     QTest::newRow("several words, far apart and in another order")
         << "тор сплайн" << QStringList{"\\data\\info\\lig-2.html", "\\data\\prak\\1.htm"};
     QTest::newRow("several words, one missing") << "сплайн әлем жоқсөз" << QStringList{};
-    QTest::newRow("a part of a word") << "айналдыр" << QStringList{"\\data\\info\\lig-1.html"};
+    QTest::newRow("a word's beginning") << "айналдыр" << QStringList{"\\data\\info\\lig-1.html"};
+    QTest::newRow("not the middle of a word") << "налдыр" << QStringList{};
+    QTest::newRow("not the end of a word") << "рады" << QStringList{};
+    QTest::newRow("not after a letter written as an entity") << "ыр" << QStringList{};
     QTest::newRow("&nbsp; is a blank") << "шам жарығы" << QStringList{"\\data\\labs\\1.htm"};
     QTest::newRow("&amp;") << "r&d" << QStringList{"\\data\\labs\\1.htm"};
     QTest::newRow("&rarr;") << "a→b" << QStringList{"\\data\\labs\\1.htm"};

@@ -178,11 +178,22 @@ void SearchWindowTest::closedLectureIsListedNotOpened() {
     QVERIFY(other >= 0);
     QCOMPARE(dialog->hits()[other].refusal, QString());
 
+    // The pages that open come first, the first of them marked.
+    QVERIFY(dialog->hits().first().refusal.isEmpty());
+    QVERIFY(other < row);
+    QCOMPARE(dialog->results()->currentRow(), 0);
+
     QSignalSpy urlChanged(content->browser(), &QWebEngineView::urlChanged);
     dialog->results()->setCurrentRow(row);
     QVERIFY(!dialog->findChild<QWidget*>("SearchOpen")->isEnabled());
+    // Enter or a double-click on it says why it stays closed.
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     QTest::keyClick(dialog->edit(), Qt::Key_Return);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     emit dialog->results()->itemActivated(dialog->results()->item(row));
+    QCOMPARE(Dialogs::shown().size(), 2);
+    QCOMPARE(Dialogs::last().text, why);
     // Not opened: the dialog stays with the reason, the help page stays.
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->findChild<QLabel*>("SearchStatus")->text(), why);
