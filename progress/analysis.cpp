@@ -7,13 +7,13 @@
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
+#include "progress/csv.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -193,14 +193,6 @@ void parseLines(AnswersLog& log) {
     }
 }
 
-// "2026-09-01 10:05:00", as the lines carry their time.
-std::string isoText(const LocalTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    return text;
-}
-
 // The attempts of a name made before its present registration are an earlier
 // account's, removed since: they get a user of their own, so that a user's
 // last attempt is never one of the account before.
@@ -219,7 +211,7 @@ void separateEarlierAccounts(AnswersLog& log, std::string_view usersFile) {
     for (std::size_t u = 0; u < log.users.size(); ++u) {
         const std::size_t i = scan.find(log.users[u].bytes());
         if (i != platform::ProfileScan::npos && registered[i])
-            since[u] = isoText(LocalTimeOf(*registered[i]));
+            since[u] = IsoDateTime(LocalTimeOf(*registered[i]));
     }
     std::vector<std::uint32_t> earlier(log.users.size(), 0);
     for (LoggedAttempt& a : log.attempts) {

@@ -285,7 +285,25 @@ Report AnalysisScreen::report() const {
 
 void AnalysisScreen::AnalysisCsvButtonClick() {
     ExportFile(this, "analiz.csv", [this](const QString& file) {
-        WriteCsvFile(file.toStdString(), ReportCsvRows(report()));
+        // A spreadsheet counts the counts: numbers alone in their cells, the
+        // right answer's letter in a column of its own.
+        CsvRows rows = ReportCsvRows(report());
+        const auto first = static_cast<std::size_t>(AnalysisModel::kFirstAnswerColumn);
+        const std::string mark = kRightMark.toStdString();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::string right = r == 0 ? "Верный ответ" : "";
+            for (std::size_t k = 0; k < 5 && r > 0 && first + k < rows[r].size(); ++k) {
+                std::string& cell = rows[r][first + k];
+                if (cell.size() > mark.size() &&
+                    cell.compare(cell.size() - mark.size(), mark.size(), mark) == 0) {
+                    cell.resize(cell.size() - mark.size());
+                    right = AnswerLetter(static_cast<int>(k) + 1);
+                }
+            }
+            if (rows[r].size() >= first)
+                rows[r].insert(rows[r].begin() + static_cast<std::ptrdiff_t>(first), right);
+        }
+        WriteCsvFile(file.toStdString(), rows);
     });
 }
 

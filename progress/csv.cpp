@@ -3,6 +3,8 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 
+#include <cstdio>
+
 namespace progress {
 
 namespace {
@@ -48,8 +50,16 @@ void WriteCsvFile(const std::string& path, const CsvRows& rows) {
     platform::replaceFile(path, CsvText(rows), platform::FileErrors::Stream);
 }
 
-CsvRows LogCsvRows(platform::StoredView logText) {
-    CsvRows rows{{"Пользователь", "Время", "Дата", "Тест", "Оценка"}};
+std::string IsoDateTime(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+CsvRows LogCsvRows(platform::StoredView logText, const RegionalFormats& formats) {
+    const LogTimeReader times(formats);
+    CsvRows rows{{"Пользователь", "Дата и время", "Тест", "Оценка"}};
     for (const auto& line : platform::splitLines(logText.bytes())) {
         const std::string text = platform::codec::decode(platform::StoredView::fromBytes(line));
         std::vector<std::string> fields;
@@ -60,9 +70,15 @@ CsvRows LogCsvRows(platform::StoredView logText) {
                 break;
             from = at + kLogSeparator.size();
         }
-        if (fields.size() != 5)
-            fields = {text};
-        rows.push_back(std::move(fields));
+        if (fields.size() != 5) {
+            rows.push_back({text});
+            continue;
+        }
+        // The stored bytes of the time and the date, as the formats wrote them.
+        const auto when = times.read(platform::codec::encode(fields[1]).bytes(),
+                                     platform::codec::encode(fields[2]).bytes());
+        rows.push_back({fields[0], when ? IsoDateTime(*when) : fields[2] + " " + fields[1],
+                        fields[3], fields[4]});
     }
     return rows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/storedtext.h"
+#include "progress/resultslog.h"
 
 #include <string>
 #include <string_view>
@@ -23,7 +24,12 @@ void WriteCsvFile(const std::string& path, const CsvRows& rows);
 
 // The results log as a table: the header row, then one row per line split at
 // " | " into user, time, date, test and mark; a line that does not split into
-// five fields goes whole into the first column.
-CsvRows LogCsvRows(platform::StoredView logText);
+// five fields goes whole into the first column. The time and the date are
+// one cell, "2026-09-01 10:05:30" as every spreadsheet reads it, where the
+// formats read them back; else the date and the time as the line has them.
+CsvRows LogCsvRows(platform::StoredView logText, const RegionalFormats& formats = SystemFormats());
+
+// "2026-09-01 10:05:30".
+std::string IsoDateTime(const LocalTime& t);
 
 } // namespace progress

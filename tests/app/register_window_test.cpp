@@ -446,11 +446,14 @@ void RegisterWindowTest::exportsTheLog() {
                  QDir::toNativeSeparators(
                      QFileInfo(course_->path() + "/zhurnal.csv").absoluteFilePath()));
     QCOMPARE(Dialogs::lastProposedFileName(), QDir::current().filePath("zhurnal.csv"));
-    QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
-                                                          "Айгүл;9:05:30;17.05.2019;test3;4\r\n"
-                                                          "a | b | c\r\n"
-                                                          "\"x;y\";1;2;test1;5\r\n")
-                                                      .toUtf8());
+    // Lines written under other formats than this computer's keep their date
+    // and time as written, in one cell.
+    QCOMPARE(course_->read("zhurnal.csv"),
+             kBom + QString("Пользователь;Дата и время;Тест;Оценка\r\n"
+                            "Айгүл;17.05.2019 9:05:30;test3;4\r\n"
+                            "a | b | c\r\n"
+                            "\"x;y\";2 1;test1;5\r\n")
+                        .toUtf8());
 }
 
 // A name that a spreadsheet would take for a formula is exported as text in
@@ -469,9 +472,10 @@ void RegisterWindowTest::formulaNamesExportAsText() {
     QCOMPARE(Dialogs::shown().size(), 2); // each export says where it went
     const QString table = QString::fromUtf8(course_->read("vedomost.csv"));
     QVERIFY2(table.contains("\r\n'=1+2;5;") && table.contains("\r\n'@x;4;"), qPrintable(table));
-    QCOMPARE(course_->read("zhurnal.csv"), kBom + QString("Пользователь;Время;Дата;Тест;Оценка\r\n"
-                                                          "'=1+2;9:05:30;17.05.2019;test1;5\r\n")
-                                                      .toUtf8());
+    QCOMPARE(course_->read("zhurnal.csv"),
+             kBom + QString("Пользователь;Дата и время;Тест;Оценка\r\n"
+                            "'=1+2;17.05.2019 9:05:30;test1;5\r\n")
+                        .toUtf8());
 }
 
 void RegisterWindowTest::logExportWithoutLog() {

@@ -74,16 +74,18 @@ TEST(Csv, LogRows) {
                                 "broken line\r\n"
                                 "\r\n"
                                 "x;y | 1 | 2 | test1 | 5");
-    const CsvRows rows = LogCsvRows(log);
-    const CsvRows expected{{"Пользователь", "Время", "Дата", "Тест", "Оценка"},
-                           {"Айгүл", "9:05:30", "17.05.2019", "test3", "4"},
+    const PictureFormats formats("H:mm:ss", "dd.MM.yyyy");
+    const CsvRows rows = LogCsvRows(log, formats);
+    // The time and the date as a spreadsheet reads them, where they read back.
+    const CsvRows expected{{"Пользователь", "Дата и время", "Тест", "Оценка"},
+                           {"Айгүл", "2019-05-17 09:05:30", "test3", "4"},
                            {"a | b | c | d | e | f"},
                            {"broken line"},
                            {""},
-                           {"x;y", "1", "2", "test1", "5"}};
+                           {"x;y", "2 1", "test1", "5"}};
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(CsvText(LogCsvRows(""_st)), "\xEF\xBB\xBF"
-                                          "Пользователь;Время;Дата;Тест;Оценка\r\n");
+    EXPECT_EQ(CsvText(LogCsvRows(""_st, formats)), "\xEF\xBB\xBF"
+                                                   "Пользователь;Дата и время;Тест;Оценка\r\n");
 }
 
 // A registered name "=1+2" reaches both files as text: the register's rows
@@ -92,10 +94,11 @@ TEST(Csv, FormulaCellsOfTheLogAreText) {
     const platform::StoredText log =
         platform::codec::encode("=1+2 | 9:05:30 | 17.05.2019 | test3 | 4\r\n"
                                 "@x | 1 | 2 | test1 | 5\r\n");
-    EXPECT_EQ(CsvText(LogCsvRows(log)), "\xEF\xBB\xBF"
-                                        "Пользователь;Время;Дата;Тест;Оценка\r\n"
-                                        "'=1+2;9:05:30;17.05.2019;test3;4\r\n"
-                                        "'@x;1;2;test1;5\r\n");
+    EXPECT_EQ(CsvText(LogCsvRows(log, PictureFormats("H:mm:ss", "dd.MM.yyyy"))),
+              "\xEF\xBB\xBF"
+              "Пользователь;Дата и время;Тест;Оценка\r\n"
+              "'=1+2;2019-05-17 09:05:30;test3;4\r\n"
+              "'@x;2 1;test1;5\r\n");
 }
 
 } // namespace
