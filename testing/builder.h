@@ -42,8 +42,8 @@ inline constexpr std::string_view kTestNameFolderMessage =
 inline constexpr std::string_view kTestNameEndMessage =
     "Название теста не должно заканчиваться точкой или пробелом!";
 inline constexpr std::string_view kTestNameDeviceMessage =
-    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM1-COM9, "
-    "LPT1-LPT9)!";
+    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM0-COM9, "
+    "LPT0-LPT9, CONIN$, CONOUT$, CLOCK$)!";
 inline constexpr std::string_view kNotATestFileMessage =
     "Файл \"%s\" уже существует и не является файлом теста. Он не будет заменён: выберите "
     "другое название теста!";
@@ -53,8 +53,8 @@ inline constexpr std::string_view kNotATestFileMessage =
 // Refused: an empty name; a control character; a folder separator or another
 // character that Windows forbids in file names ("\", "/", ":", "*", "?", "\"",
 // "<", ">", "|"); a name ending in a dot or a blank ("." and ".." among them);
-// a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, letter case
-// ignored, with any extension); more than 2047 bytes.
+// a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$,
+// CLOCK$, letter case ignored, with any extension); more than 2047 bytes.
 class NewTestName : public accounts::CheckedText {
 public:
     static accounts::Checked<NewTestName> parse(platform::StoredView name);

@@ -604,7 +604,7 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {
     QTest::newRow("a device name")
         << good << "con.txt"
         << "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, "
-           "COM1-COM9, LPT1-LPT9)!";
+           "COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, CLOCK$)!";
     QTest::newRow("the users file beside the source")
         << good << "users"
         << "Файл \"users.ini\" уже существует и не является файлом теста. Он не будет заменён: "
