@@ -189,6 +189,8 @@ accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
 
 bool IsTestFile(const std::string& path) {
     const accounts::ScrambledFile file(path);
+    if (!file.readError().empty())
+        throw platform::RtlError(file.readError());
     if (!file.has("inf", "vsego"))
         return false;
     try {

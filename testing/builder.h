@@ -100,7 +100,8 @@ std::string BuildDoneMessage(const BuildResult& result);
 std::optional<std::string> CheckOptions(const TestOptions& options, int questions);
 
 // Whether the file at that path is a test file: its "inf" section holds a
-// "vsego" that unscrambles to an integer.
+// "vsego" that unscrambles to an integer. Throws the run time's error when
+// the file exists but cannot be read.
 bool IsTestFile(const std::string& path);
 
 // Builds the test file current directory + "\" + name + ".ini" from the
