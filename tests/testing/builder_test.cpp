@@ -130,8 +130,9 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         {"no question numbered by the last line", "\n\n********", 3, "нет ни одного вопроса"},
         {"escape in an answer", "Q\nA) a*\nB) b\x1b\nC) c\nD) d\nE) e\n", 3,
          "управляющий символ (код 27)"},
-        {"zero byte in a question", std::string("Q\0\nA) a*\n", 9), 1,
-         "управляющий символ (код 0)"},
+        // Earlier in the file a zero byte is taken for a file that is no text.
+        {"zero byte past the first 64 KB", "Q\n" + std::string(65536, 'x') + std::string("\0\n", 2),
+         2, "управляющий символ (код 0)"},
         {"control fault before a later structural one", "A) a\x7f\n", 1,
          "управляющий символ (код 127)"},
         {"a line longer than a read gives back",
