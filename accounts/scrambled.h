@@ -64,6 +64,8 @@ class ScrambledFile {
 public:
     explicit ScrambledFile(const std::string& path) : file_(path) {}
     bool exists() const { return file_.exists(); }
+    // Why a file that exists could not be read, or empty.
+    const std::string& readError() const { return file_.readError(); }
     bool has(std::string_view section, std::string_view key) const {
         return file_.has(section, key);
     }

@@ -1,7 +1,10 @@
 #include "app/pageprinter.h"
 
+#include "platform/files.h"
+#include "platform/rtlerror.h"
 #include "widgets/dialogs.h"
 
+#include <QPointer>
 #include <QPrinter>
 #include <QWebEngineView>
 
@@ -22,12 +25,27 @@ bool PagePrinter::print(QWebEngineView* view) {
         return false;
     busy_ = true;
     if (printer_->outputFormat() == QPrinter::PdfFormat) {
-        // The browser writes the file itself: text stays text, figures stay
-        // drawings.
-        connect(
-            view, &QWebEngineView::pdfPrintingFinished, this,
-            [this](const QString&, bool ok) { done(ok); }, Qt::SingleShotConnection);
-        view->printToPdf(printer_->outputFileName(), printer_->pageLayout());
+        // The browser makes the PDF (text stays text, figures stay drawings)
+        // but would write it for this account alone, whatever the umask: the
+        // file is written as every other file of the program.
+        const std::string file = printer_->outputFileName().toStdString();
+        view->printToPdf(
+            [printer = QPointer<PagePrinter>(this), file](const QByteArray& pdf) {
+                if (!printer)
+                    return;
+                bool ok = !pdf.isEmpty();
+                if (ok) {
+                    try {
+                        platform::replaceFile(
+                            file, std::string_view(pdf.constData(), std::size_t(pdf.size())),
+                            platform::FileErrors::Stream);
+                    } catch (const platform::RtlError&) {
+                        ok = false;
+                    }
+                }
+                printer->done(ok);
+            },
+            printer_->pageLayout());
     } else {
         connect(view, &QWebEngineView::printFinished, this, &PagePrinter::done,
                 Qt::SingleShotConnection);

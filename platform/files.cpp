@@ -54,12 +54,33 @@ int writeAt(os::InPlaceFile& file, long long at, std::string_view data) {
     });
 }
 
+std::size_t totalSize(const std::vector<std::string_view>& pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+// Small pieces go out together: a system call for each would cost more than
+// the copy, and a test file of 100,000 questions has a million pieces.
 int writePieces(int fd, const std::vector<std::string_view>& pieces) {
+    constexpr std::size_t kGathered = std::size_t{1} << 20;
+    std::string gathered;
+    gathered.reserve(std::min(totalSize(pieces), kGathered));
     for (const auto piece : pieces) {
-        if (const int error = writeAll(fd, piece))
-            return error;
+        if (gathered.size() + piece.size() > kGathered) {
+            if (const int error = writeAll(fd, gathered))
+                return error;
+            gathered.clear();
+        }
+        if (piece.size() >= kGathered) {
+            if (const int error = writeAll(fd, piece))
+                return error;
+        } else {
+            gathered.append(piece);
+        }
     }
-    return 0;
+    return writeAll(fd, gathered);
 }
 
 // A symbolic link is followed to the file it names, so that the link stays
@@ -129,13 +150,6 @@ int createTemporary(const fs::path& target, const os::TargetInfo& info, fs::path
             return -1;
     }
     return -1;
-}
-
-std::size_t totalSize(const std::vector<std::string_view>& pieces) {
-    std::size_t size = 0;
-    for (const auto piece : pieces)
-        size += piece.size();
-    return size;
 }
 
 // Rewrite of an existing file where it lies. Room for a longer content is

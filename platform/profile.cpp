@@ -531,7 +531,9 @@ ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     std::string text;
     try {
         text = readFile(path, FileErrors::RunTime);
-    } catch (const RtlError&) {
+    } catch (const RtlError& e) {
+        if (exists_)
+            readError_ = e.what();
     }
     std::map<std::string, std::string>* current = nullptr;
     forEachLine(text, 0, text.size(), [&](const Line& line, std::size_t) {

@@ -62,16 +62,20 @@ void EraseProfileSection(std::string_view section, const std::string& path,
                          const FileLock* held = nullptr);
 
 // Every value of a file, read once: lookups as GetPrivateProfileString would
-// answer them, for checks that look at a whole file.
+// answer them, for checks that look at a whole file. A file that exists but
+// cannot be read answers as an empty one, and readError() tells why.
 class ProfileSnapshot {
 public:
     explicit ProfileSnapshot(const std::string& path);
     bool exists() const { return exists_; }
+    // The run time's error of the read, or empty.
+    const std::string& readError() const { return readError_; }
     bool has(std::string_view section, std::string_view key) const;
     std::string get(std::string_view section, std::string_view key) const;
 
 private:
     bool exists_ = false;
+    std::string readError_;
     std::map<std::string, std::map<std::string, std::string>> values_; // folded names
 };
 

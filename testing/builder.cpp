@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace quiz {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kSeparator = "********";
 const platform::StoredText kInf = platform::asciiStored("inf");
@@ -92,10 +95,123 @@ bool refuseNonTestFile(platform::StoredView name, const std::string& path, Build
     return true;
 }
 
+// The message with the file's name and what is wrong with it; the second
+// place first, since a file's name may hold "%s" itself.
+std::string withFile(std::string_view message, const std::string& file, const std::string& what) {
+    std::string text(message);
+    text.replace(text.rfind("%s"), 2, what);
+    text.replace(text.find("%s"), 2, file);
+    return text;
+}
+
+// What the first bytes of a file say it is, when that is no text. A byte
+// order mark of UTF-16, whose text is full of zero bytes, says text.
+std::optional<std::string> binaryKind(std::string_view head) {
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF")
+        return std::nullopt;
+    static const std::pair<std::string_view, const char*> kSignatures[] = {
+        {"%PDF-", "это документ PDF"},
+        {"PK\x03\x04", "это архив ZIP, как и документы DOCX, XLSX, ODT"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "это документ Word или Excel (DOC, XLS)"},
+        {"\x89PNG", "это рисунок PNG"},
+        {"\xFF\xD8\xFF", "это рисунок JPEG"},
+        {"GIF8", "это рисунок GIF"},
+        {"Rar!\x1A\x07", "это архив RAR"},
+        {"7z\xBC\xAF\x27\x1C", "это архив 7z"},
+        {"\x1F\x8B\x08", "это архив gzip"},
+        {"\x7F"
+         "ELF",
+         "это программа"},
+    };
+    for (const auto& [signature, kind] : kSignatures) {
+        if (head.substr(0, signature.size()) == signature)
+            return kind;
+    }
+    if (head.find('\0') == std::string_view::npos)
+        return std::nullopt;
+    if (head.substr(0, 2) == "MZ")
+        return "это программа Windows";
+    return "в нём есть двоичные данные";
+}
+
+// Why the source is not to be read, told before it is read whole: larger
+// than the limit by the file system's word, or first bytes that no text has.
+// A file that cannot be looked at is left to the read, which names its error.
+std::optional<std::string> refuseSource(const std::string& path) {
+    const fs::path file = platform::resolveCase(platform::fsPath(path));
+    const std::string shown = platform::utf8Path(file.filename());
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) {
+        const std::uintmax_t size = fs::file_size(file, ec);
+        if (!ec && size > kLargestSourceBytes) {
+            // Tenths of a megabyte, rounded up: just over the limit is not "20,0".
+            constexpr std::uintmax_t kMegabyte = 1024 * 1024;
+            const std::uintmax_t tenths = (size * 10 + kMegabyte - 1) / kMegabyte;
+            return withFile(kSourceTooLargeMessage, shown,
+                            std::to_string(tenths / 10) + "," + std::to_string(tenths % 10));
+        }
+    }
+    platform::ChunkReader reader(path);
+    std::string head(64 * 1024, '\0');
+    head.resize(reader.read(head.data(), head.size()));
+    if (const auto kind = binaryKind(head))
+        return withFile(kSourceNotTextMessage, shown, *kind);
+    return std::nullopt;
+}
+
+// The reports of a build: each part of it takes a share of the whole.
+class Steps {
+public:
+    explicit Steps(const BuildProgress& progress) : progress_(progress) {}
+
+    bool cancelled() const { return progress_.cancel != nullptr && progress_.cancel->load(); }
+
+    // done of total within the shares from..to; false when the build is to
+    // stop.
+    bool at(int from, int to, std::size_t done, std::size_t total) {
+        const int percent =
+            from + (total == 0 ? 0
+                               : static_cast<int>(static_cast<unsigned long long>(to - from) *
+                                                  done / total));
+        if (percent > reported_ && progress_.report) {
+            reported_ = percent;
+            progress_.report(percent);
+        }
+        return !cancelled();
+    }
+
+private:
+    const BuildProgress& progress_;
+    int reported_ = -1;
+};
+
+// The shares of the whole: reading a bank, then building its questions.
+constexpr int kReadShare = 60;
+
+BuildResult cancelledBuild() {
+    BuildResult result;
+    result.cancelled = true;
+    return result;
+}
+
+std::size_t countLines(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size();
+         at = platform::nextLine(text, platform::lineEnd(text, at)))
+        ++count;
+    return count;
+}
+
+std::string skippedLine(const SkippedQuestion& s) {
+    return "Строка " + std::to_string(s.line) + ": " + s.type;
+}
+
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
-                          BuilderScratch& scratch, const TestOptions& options) {
+                          BuilderScratch& scratch, const TestOptions& options, Steps& steps) {
+    if (steps.cancelled())
+        return cancelledBuild();
     BuildResult result;
     result.skipped = std::move(bank.skipped);
     if ((result.fault = bank.fault))
@@ -111,11 +227,16 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         return result;
     const std::string path = fileOf(name);
     accounts::ScrambledBatch batch(path);
+    // A cancel while another copy held the lock.
+    if (steps.cancelled())
+        return cancelledBuild();
     if (refuseNonTestFile(name, path, result))
         return result;
     BuilderScratch working = scratch;
     int counter = 0;
     for (const ImportedQuestion& imported : bank.questions) {
+        if (!steps.at(kReadShare, 100, static_cast<std::size_t>(counter), bank.questions.size()))
+            return cancelledBuild();
         const StoredQuestion& q = imported.stored;
         auto& w = working.values;
         w[0] = q.question.text;
@@ -128,6 +249,8 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
+    if (steps.cancelled())
+        return cancelledBuild();
     batch.save();
     result.file = path;
     scratch = working;
@@ -144,10 +267,12 @@ bool isDeviceName(std::string_view name) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
-        return true;
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+        if (base == device)
+            return true;
+    }
     return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+           base[3] >= '0' && base[3] <= '9';
 }
 
 } // namespace
@@ -159,9 +284,26 @@ std::string BuildDoneMessage(const BuildResult& result) {
         message += "\n" + result.file;
     if (!result.skipped.empty())
         message += "\nВопросы других типов не вошли в тест:";
-    for (const SkippedQuestion& s : result.skipped)
-        message += "\nСтрока " + std::to_string(s.line) + ": " + s.type;
+    // A bank may leave out tens of thousands, more than a screen can show.
+    const std::size_t shown = SkippedListCut(result) ? kSkippedShown : result.skipped.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        message += "\n" + skippedLine(result.skipped[i]);
+    if (shown < result.skipped.size())
+        message += "\n… и ещё " + std::to_string(result.skipped.size() - shown);
     return message;
+}
+
+bool SkippedListCut(const BuildResult& result) {
+    return result.skipped.size() > kSkippedShown + 1;
+}
+
+std::string SkippedListText(const BuildResult& result) {
+    std::string text = "\xEF\xBB\xBF"
+                       "Вопросы других типов не вошли в тест " +
+                       result.file + ":\r\n";
+    for (const SkippedQuestion& s : result.skipped)
+        text += skippedLine(s) + "\r\n";
+    return text;
 }
 
 accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
@@ -187,6 +329,8 @@ accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
 
 bool IsTestFile(const std::string& path) {
     const accounts::ScrambledFile file(path);
+    if (!file.readError().empty())
+        throw platform::RtlError(file.readError());
     if (!file.has("inf", "vsego"))
         return false;
     try {
@@ -241,12 +385,28 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 }
 
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
-                          BuilderScratch& scratch, const TestOptions& options) {
+                          BuilderScratch& scratch, const TestOptions& options,
+                          const BuildProgress& progress) {
+    Steps steps(progress);
+    if (!steps.at(0, 0, 0, 0))
+        return cancelledBuild();
+    if (auto refusal = refuseSource(sourcePath)) {
+        BuildResult result;
+        result.refusal = std::move(refusal);
+        return result;
+    }
     const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
     const SourceFormat format = DetectSourceFormat(source);
-    if (format != SourceFormat::Own)
-        return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source) : ReadGift(source),
-                             platform::splitLines(source).size(), name, scratch, options);
+    if (steps.cancelled())
+        return cancelledBuild();
+    if (format != SourceFormat::Own) {
+        const ReadProgress reading = [&](std::size_t done, std::size_t total) {
+            return steps.at(0, kReadShare, done, total);
+        };
+        return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source, reading)
+                                                           : ReadGift(source, reading),
+                             countLines(source), name, scratch, options, steps);
+    }
     std::vector<platform::StoredText> lines;
     for (auto& line : platform::splitLines(source))
         lines.push_back(platform::StoredText::fromBytes(std::move(line)));
@@ -262,6 +422,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     BuilderScratch working = scratch;
     const std::string path = fileOf(name);
     accounts::ScrambledBatch batch(path);
+    if (steps.cancelled())
+        return cancelledBuild();
     if (refuseNonTestFile(name, path, result))
         return result;
     int counter = 0;
@@ -272,7 +434,10 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
     };
-    for (const platform::StoredText& stored : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!steps.at(0, 100, i, lines.size()))
+            return cancelledBuild();
+        const platform::StoredText& stored = lines[i];
         const std::string_view line = stored.bytes();
         auto& w = working.values;
         if (!line.empty()) {
@@ -296,6 +461,8 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         writeQuestion(working);
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
+    if (steps.cancelled())
+        return cancelledBuild();
     batch.save();
     v = working.values;
     result.questions = counter;

@@ -5,6 +5,8 @@
 #include "testing/options.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,8 +44,8 @@ inline constexpr std::string_view kTestNameFolderMessage =
 inline constexpr std::string_view kTestNameEndMessage =
     "Название теста не должно заканчиваться точкой или пробелом!";
 inline constexpr std::string_view kTestNameDeviceMessage =
-    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM1-COM9, "
-    "LPT1-LPT9)!";
+    "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, COM0-COM9, "
+    "LPT0-LPT9, CONIN$, CONOUT$, CLOCK$)!";
 inline constexpr std::string_view kNotATestFileMessage =
     "Файл \"%s\" уже существует и не является файлом теста. Он не будет заменён: выберите "
     "другое название теста!";
@@ -53,8 +55,8 @@ inline constexpr std::string_view kNotATestFileMessage =
 // Refused: an empty name; a control character; a folder separator or another
 // character that Windows forbids in file names ("\", "/", ":", "*", "?", "\"",
 // "<", ">", "|"); a name ending in a dot or a blank ("." and ".." among them);
-// a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, letter case
-// ignored, with any extension); more than 2047 bytes.
+// a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$,
+// CLOCK$, letter case ignored, with any extension); more than 2047 bytes.
 class NewTestName : public accounts::CheckedText {
 public:
     static accounts::Checked<NewTestName> parse(platform::StoredView name);
@@ -80,39 +82,74 @@ struct SkippedQuestion {
     std::string type; // what kind of question it is, in words
 };
 
+// The largest source or bank that the builder reads; a bank of 5,000
+// questions takes about 2 MB.
+inline constexpr std::uintmax_t kLargestSourceBytes = 20 * 1024 * 1024;
+inline constexpr std::string_view kSourceTooLargeMessage =
+    "Файл \"%s\" слишком большой (%s МБ): файл теста или банк вопросов должен занимать не "
+    "больше 20 МБ!";
+inline constexpr std::string_view kSourceNotTextMessage =
+    "Файл \"%s\" не является текстовым (%s): выберите файл теста или банк вопросов в виде "
+    "текста!";
+
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault;     // set when nothing was written
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
     // The options do not fit the source (nothing was written): why.
     std::optional<std::string> optionsFault;
-    // Set, with nothing written, when the file exists and is no test file.
+    // Set, with nothing written, when the source is too large or no text, or
+    // the test file exists and is no test file.
     std::optional<std::string> refusal;
-    std::string file; // the path written, as the system names it
+    bool cancelled = false; // stopped, with nothing written
+    std::string file;       // the path written, as the system names it
 };
 
+// How a build that runs off the window's thread reports and is stopped.
+struct BuildProgress {
+    // The share done, 0 to 99, rising, on the building thread.
+    std::function<void(int percent)> report;
+    // Set by another thread to stop the build. It is looked at along the
+    // reading and the building, and last under the file's lock just before
+    // the write; the write then runs to its end.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// The questions left out that the message of a build lists; more are cut to
+// that many and a line with the number of the rest.
+inline constexpr std::size_t kSkippedShown = 18;
+
 // The message of a finished build: kBuildDoneMessage, the file written, then
-// each question left out with its line and type.
+// the questions left out with their line and type, at most kSkippedShown + 1.
 std::string BuildDoneMessage(const BuildResult& result);
+// Whether the message leaves some of the questions left out unnamed.
+bool SkippedListCut(const BuildResult& result);
+// Every question left out, for a file: UTF-8 with a byte-order mark (which
+// the older Notepad needs) and CR LF line ends.
+std::string SkippedListText(const BuildResult& result);
 
 // Why the options cannot go with a source of that many questions, or nothing:
 // a draw of more questions than the source holds.
 std::optional<std::string> CheckOptions(const TestOptions& options, int questions);
 
 // Whether the file at that path is a test file: its "inf" section holds a
-// "vsego" that unscrambles to an integer.
+// "vsego" that unscrambles to an integer. Throws the run time's error when
+// the file exists but cannot be read.
 bool IsTestFile(const std::string& path);
 
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file, in one replacement of the file. The source is the builder's
 // own format (stored text, one line a line), or a question bank in Aiken or
 // GIFT (UTF-8), told apart by their content. An existing file is replaced
-// only when it is a test file.
+// only when it is a test file. A source larger than kLargestSourceBytes, by
+// the file system's word, and one whose first bytes are no text are refused
+// before they are read.
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 // The options that are on go into "inf"; one that is off is written as 0
 // only where an earlier build left it on.
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
-                          BuilderScratch& scratch, const TestOptions& options = {});
+                          BuilderScratch& scratch, const TestOptions& options = {},
+                          const BuildProgress& progress = {});
 
 } // namespace quiz

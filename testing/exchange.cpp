@@ -487,7 +487,7 @@ SourceFormat DetectSourceFormat(std::string_view bytes) {
     return SourceFormat::Own;
 }
 
-ImportResult ReadAiken(std::string_view utf8) {
+ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
     ImportResult result;
     struct Choice {
         char letter;
@@ -501,6 +501,8 @@ ImportResult ReadAiken(std::string_view utf8) {
     std::optional<Open> open;
     const auto lines = platform::splitLines(withoutBom(utf8));
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (progress && !progress(i, lines.size()))
+            return result;
         const int number = static_cast<int>(i + 1);
         const std::string_view t = trim(lines[i]);
         if (t.empty())
@@ -558,10 +560,13 @@ ImportResult ReadAiken(std::string_view utf8) {
     return result;
 }
 
-ImportResult ReadGift(std::string_view utf8) {
+ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
     ImportResult result;
-    for (const Block& block : giftBlocks(utf8)) {
-        if (auto fault = readGiftBlock(block, result)) {
+    const std::vector<Block> blocks = giftBlocks(utf8);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (progress && !progress(i, blocks.size()))
+            return result;
+        if (auto fault = readGiftBlock(blocks[i], result)) {
             result.fault = fault;
             return result;
         }

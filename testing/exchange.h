@@ -3,6 +3,7 @@
 #include "testing/builder.h"
 #include "testing/testfile.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,13 @@ struct ImportResult {
     std::optional<SourceFault> fault; // the first one; nothing else counts then
 };
 
+// Told along the reading how far it has come (done of total); false stops
+// it, and what was read so far is no bank to use.
+using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 // A byte-order mark at the start is skipped.
-ImportResult ReadAiken(std::string_view utf8);
-ImportResult ReadGift(std::string_view utf8);
+ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress = {});
+ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress = {});
 
 enum class ExchangeFormat { Aiken, Gift };
 

@@ -59,6 +59,10 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
         whole.refusal = named + " не найден!";
         return whole;
     }
+    if (!ini.readError().empty()) {
+        whole.refusal = named + " не удалось прочитать: " + ini.readError() + "!";
+        return whole;
+    }
     if (!ini.has("inf", "vsego")) {
         whole.refusal = named + ": нет числа вопросов (ключ \"vsego\" раздела \"inf\")!";
         return whole;

@@ -1,5 +1,6 @@
 #include "testing/tform2.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "testing/optionspanel.h"
 #include "widgets/dialogs.h"
@@ -8,14 +9,20 @@
 #include "widgets/ui.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace quiz {
 
@@ -101,6 +108,9 @@ void TForm2::FormShow() {
 }
 
 void TForm2::Edit10Click() {
+    // The folder of the source is the one the build writes into.
+    if (building_)
+        return;
     // The builder's own sources and the banks of Aiken and GIFT.
     const QString file = widgets::Dialogs::openFileName(
         this, QStringLiteral("Все файлы (*);;Тексты, Aiken, GIFT (*.txt *.gift)"));
@@ -111,15 +121,18 @@ void TForm2::Edit10Click() {
 }
 
 void TForm2::Button1Click() {
+    if (building_)
+        return;
     const auto name = NewTestName::parse(widgets::stored(Edit9->text()));
     if (!name) {
         widgets::Dialogs::error(this, widgets::fromUtf8(name.refusal()));
         return;
     }
     const BuildResult result =
-        BuildTestFile(QDir::fromNativeSeparators(Edit10->text()).toStdString(), *name, scratch_,
-                      options_->options());
+        buildOffThread(QDir::fromNativeSeparators(Edit10->text()).toStdString(), *name);
     showScratch();
+    if (result.cancelled)
+        return;
     if (const auto& refusal = result.optionsFault ? result.optionsFault : result.refusal) {
         widgets::Dialogs::error(this, widgets::fromUtf8(*refusal));
         return;
@@ -132,6 +145,89 @@ void TForm2::Button1Click() {
     }
     Label1->setText(QStringLiteral("Вопрос №%1").arg(result.questions));
     widgets::Dialogs::information(this, widgets::fromUtf8(BuildDoneMessage(result)));
+    if (SkippedListCut(result))
+        offerSkippedList(result);
+}
+
+// A bank of many megabytes takes seconds: the build runs on a thread of its
+// own while this one keeps the windows going, under a dialog whose "Отмена"
+// stops it. Nothing is written once it has stopped; a cancel that comes when
+// the write has begun lets the write end.
+BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName& name) {
+    QProgressDialog progress(QStringLiteral("Создание теста из файла «%1»…")
+                                 .arg(QFileInfo(QString::fromStdString(source)).fileName()),
+                             QStringLiteral("Отмена"), 0, 100, this);
+    progress.setObjectName(QStringLiteral("BuildProgress"));
+    progress.setWindowTitle(QStringLiteral("Создание теста"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(400); // a small source is done before
+    progress.setMinimumWidth(360);
+    std::atomic<bool> cancel{false};
+    // The dialog stays until the build has stopped, telling that it stops.
+    disconnect(&progress, &QProgressDialog::canceled, &progress, nullptr);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&progress, &cancel] {
+        cancel = true;
+        progress.setLabelText(QStringLiteral("Отмена…"));
+        if (auto* button = progress.findChild<QPushButton*>())
+            button->setEnabled(false);
+    });
+    progress.setValue(0);
+
+    const TestOptions options = options_->options();
+    BuilderScratch working = scratch_;
+    BuildResult result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const BuildProgress reports{[&progress](int percent) {
+                                    QMetaObject::invokeMethod(
+                                        &progress,
+                                        [&progress, percent] { progress.setValue(percent); },
+                                        Qt::QueuedConnection);
+                                },
+                                &cancel};
+    // Before the dialog shows, or should it be closed, the window takes
+    // clicks: its handlers do nothing meanwhile.
+    building_ = true;
+    std::thread worker([&] {
+        try {
+            result = BuildTestFile(source, name, working, options, reports);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    building_ = false;
+    scratch_ = working;
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+// The message names only the first of the questions left out; the whole
+// list goes to a file on request.
+void TForm2::offerSkippedList(const BuildResult& result) {
+    if (widgets::Dialogs::warning(
+            this,
+            QStringLiteral("Вопросов других типов, не вошедших в тест: %1. Сохранить их полный "
+                           "список в файл?")
+                .arg(result.skipped.size()),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QFileInfo built(QString::fromStdString(result.file));
+    const QString target = widgets::Dialogs::saveFileName(
+        this,
+        built.absoluteDir().filePath(built.completeBaseName() + QStringLiteral("_skipped.txt")),
+        QStringLiteral("Тексты (*.txt);;Все файлы (*)"));
+    if (target.isEmpty())
+        return;
+    platform::replaceFile(QDir::fromNativeSeparators(target).toStdString(), SkippedListText(result),
+                          platform::FileErrors::Stream);
+    widgets::Dialogs::information(
+        this, QStringLiteral("Файл сохранён:\n%1").arg(QDir::toNativeSeparators(target)));
 }
 
 void TForm2::ExportAikenClick() {
@@ -143,6 +239,8 @@ void TForm2::ExportGiftClick() {
 }
 
 void TForm2::exportTo(ExchangeFormat format) {
+    if (building_)
+        return;
     const QString testFile =
         widgets::Dialogs::openFileName(this, QStringLiteral("Файлы тестов (*.ini);;Все файлы (*)"));
     if (testFile.isEmpty())
@@ -179,8 +277,10 @@ void TForm2::FormClose() {
         platform::setCurrentDirectory(state_.SavedDirectory);
 }
 
-// Every way of closing the window ends here.
+// Every way of closing the window ends here; not while a build runs.
 void TForm2::done(int result) {
+    if (building_)
+        return;
     if (isVisible())
         widgets::runHandler(this, [this] { FormClose(); });
     QDialog::done(result);

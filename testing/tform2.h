@@ -51,9 +51,12 @@ protected:
 private:
     void showScratch();
     void exportTo(ExchangeFormat format);
+    BuildResult buildOffThread(const std::string& source, const NewTestName& name);
+    void offerSkippedList(const BuildResult& result);
 
     accounts::SessionState& state_;
     BuilderScratch scratch_;
+    bool building_ = false; // a build runs off this thread
     QLineEdit* Edit9;
     ClickableEdit* Edit10;
     QLabel* Label1;

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -95,6 +96,8 @@ private slots:
     void exportsAnswersAndAnalysis();
     void analysisOnPaper();
     void registerOnPaper();
+    void filesFollowTheUmask_data();
+    void filesFollowTheUmask();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -348,6 +351,58 @@ void AnalysisWindowTest::registerOnPaper() {
     Dialogs::setNextPrintFile(course_->path() + "/printed.pdf");
     click(*form, "RegisterPrintButton");
     QVERIFY(pdfPages(course_->path() + "/printed.pdf").join('\n').contains(names.last()));
+}
+
+void AnalysisWindowTest::filesFollowTheUmask_data() {
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("027") << 027 << 0640;
+}
+
+// Every file that the analysis and the register write, saved or printed
+// into, is made as the account's umask says.
+void AnalysisWindowTest::filesFollowTheUmask() {
+#ifdef _WIN32
+    QSKIP("no permission bits");
+#endif
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    writeTestFile("test1", {{"Сұрақ?", 1}}, 1);
+    addUser("Әсел", "1", {});
+    takeTest("Әсел", "test1", {1});
+    const ScopedUmask scoped(umask);
+    auto form = analysisOpen();
+    const struct {
+        const char* screen; // the menu item that shows it, if not the one shown
+        const char* button;
+        const char* file;
+        bool printed; // through the printer dialog
+        bool notice;  // "Файл сохранён"
+    } exports[] = {
+        {nullptr, "AnswersCsvButton", "otvety.csv", false, false},
+        {nullptr, "AnalysisCsvButton", "analiz.csv", false, false},
+        {nullptr, "AnalysisPdfButton", "analiz.pdf", false, false},
+        {nullptr, "AnalysisPrintButton", "analiz-printer.pdf", true, false},
+        {"N32", "ExportButton", "vedomost.csv", false, true},
+        {nullptr, "ExportLogButton", "zhurnal.csv", false, true},
+        {nullptr, "RegisterPdfButton", "vedomost.pdf", false, false},
+        {nullptr, "RegisterPrintButton", "vedomost-printer.pdf", true, false},
+    };
+    for (const auto& e : exports) {
+        if (e.screen != nullptr)
+            choose(*form, e.screen);
+        const QString file = course_->path() + "/" + e.file;
+        if (e.printed)
+            Dialogs::setNextPrintFile(file);
+        else
+            Dialogs::setNextFileName(file);
+        if (e.notice)
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+        click(*form, e.button);
+        QVERIFY2(QFile::exists(file), e.file);
+        QCOMPARE(QString::number(fileMode(file), 8), QString::number(mode, 8));
+    }
 }
 
 QTEST_MAIN(AnalysisWindowTest)

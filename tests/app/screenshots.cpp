@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -207,6 +208,16 @@ int main(int argc, char** argv) {
     shoot("9-settings");
     course.write("sources/t.txt", QByteArray("Q?\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"));
     const QString source = QDir::current().filePath("sources/t.txt");
+    QByteArray large;
+    for (int i = 1; i <= 200000; ++i)
+        large += QStringLiteral("::q%1:: Сұрақ %1? {\n=иә\n~жоқ\n}\n\n").arg(i).toUtf8();
+    course.write("sources/bank.gift", large);
+    const QString bank = QDir::current().filePath("sources/bank.gift");
+    QByteArray others = "Q {=a ~b}\n\n";
+    for (int i = 0; i < 300; ++i)
+        others += "Жер домалақ па? {T}\n\n";
+    course.write("sources/others.gift", others);
+    const QString leftOut = QDir::current().filePath("sources/others.gift");
     QTimer::singleShot(0, admin.builderWindow(), [&] {
         shoot("10-test-builder");
         widgets::Dialogs::setNextFileName(source);
@@ -214,6 +225,30 @@ int main(int argc, char** argv) {
         admin.builderWindow()->findChild<QLineEdit*>("Edit9")->setText("Test1");
         shootModal("10a-test-builder-done",
                    [&] { admin.builderWindow()->findChild<QPushButton*>("Button1")->click(); });
+        // A bank of some megabytes: its progress, then its cancel.
+        widgets::Dialogs::setNextFileName(bank);
+        QTest::mouseClick(admin.builderWindow()->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        QTimer::singleShot(300, [&] {
+            shoot("10b-test-builder-progress");
+            if (auto* p = admin.builderWindow()->findChild<QProgressDialog*>("BuildProgress"))
+                QTest::mouseClick(p->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        admin.builderWindow()->findChild<QPushButton*>("Button1")->click();
+        // A bank whose questions are nearly all of other types: the message,
+        // then the offer of the whole list.
+        widgets::Dialogs::setNextFileName(leftOut);
+        QTest::mouseClick(admin.builderWindow()->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        QTimer::singleShot(300, [] {
+            shoot("10c-test-builder-left-out");
+            QTimer::singleShot(300, [] {
+                shoot("10d-test-builder-left-out-list");
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    QTest::keyClick(modal, Qt::Key_Escape);
+            });
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        admin.builderWindow()->findChild<QPushButton*>("Button1")->click();
         admin.builderWindow()->close();
     });
     choose(adminForm, "nred");

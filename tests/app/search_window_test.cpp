@@ -84,6 +84,7 @@ private slots:
     void pageShownPrintsToPdfWithItsFigures();
     void cancelledPrintWritesNothing();
     void pdfThatCannotBeWrittenIsReported();
+    void pagePrintedToPdfFollowsTheUmask();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -288,6 +289,32 @@ void SearchWindowTest::cancelledPrintWritesNothing() {
     QVERIFY(!printer->busy());
     QCOMPARE(Dialogs::queuedAnswers(), 0);
     QVERIFY(Dialogs::shown().isEmpty());
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form->close();
+}
+
+// The browser would make its file for the account alone (0600), whatever
+// the umask; the page's PDF is made as every other file of the program.
+void SearchWindowTest::pagePrintedToPdfFollowsTheUmask() {
+#ifdef _WIN32
+    QSKIP("no permission bits");
+#endif
+    const ScopedUmask scoped(022);
+    auto form = shownMainWindow();
+    choose(*form, "N27");
+    auto* content = component<app::ContentScreen>(*form, "Panel1");
+    QVERIFY(showsPage(*content, pageUrl("help/sod.htm")));
+    const QString pdf = QDir::currentPath() + "/sod.pdf";
+    Dialogs::setNextPrintFile(pdf);
+    choose(*form, "Npechat");
+    auto* printer = form->findChild<app::PagePrinter*>("PagePrinter");
+    QSignalSpy finished(printer, &app::PagePrinter::finished);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    QCOMPARE(QString::number(fileMode(pdf), 8), QString("644"));
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
 }

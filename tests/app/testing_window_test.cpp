@@ -5,6 +5,7 @@
 #include "app/coursebook.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
+#include "platform/files.h"
 #include "progress/resultslog.h"
 #include "progress/reviewdialog.h"
 #include "testing/tform2.h"
@@ -23,8 +24,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaProperty>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +205,8 @@ private slots:
     void builderExportsABuiltTest();
     void builderRefusesWhatCannotBeStored_data();
     void builderRefusesWhatCannotBeStored();
+    void cancelledBuildOfALargeBankWritesNothing();
+    void manyLeftOutQuestionsAreListedInShortAndSavedInFull();
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
@@ -645,7 +650,11 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {
     QTest::newRow("a device name")
         << good << "con.txt"
         << "Название теста не должно совпадать с именем устройства (CON, PRN, AUX, NUL, "
-           "COM1-COM9, LPT1-LPT9)!";
+           "COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$, CLOCK$)!";
+    QTest::newRow("a picture instead of a source")
+        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "Test1"
+        << "Файл \"source.txt\" не является текстовым (это рисунок PNG): выберите файл теста или "
+           "банк вопросов в виде текста!";
     QTest::newRow("the users file beside the source")
         << good << "users"
         << "Файл \"users.ini\" уже существует и не является файлом теста. Он не будет заменён: "
@@ -682,6 +691,124 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored() {
     QCOMPARE(Dialogs::last().text, message);
     QCOMPARE(dataFiles("."), before);
     QCOMPARE(course_->read("users.ini"), usersFile);
+}
+
+// A bank of some megabytes builds while the windows go on, under a dialog
+// whose cancel leaves the test file as it was: here the build has read the
+// bank and waits for the file, which another copy holds.
+void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
+    QByteArray bank;
+    for (int i = 1; i <= 80000; ++i)
+        bank += QStringLiteral("::q%1:: Сұрақ %1? {\n=иә\n~жоқ\n}\n\n").arg(i).toUtf8();
+    QVERIFY(bank.size() > 3'000'000);
+    course_->write("bank.gift", bank);
+    course_->write("small.txt", "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n");
+    const QString folder = QDir::currentPath();
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    QByteArray before;
+    QString labelBefore;
+    QString labelAfter;
+    int shownPercent = -1;
+    bool cancelled = false;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/small.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        before = course_->read("Test1.ini");
+        labelBefore = builder->findChild<QLabel*>("Label1")->text();
+        Dialogs::clearShown();
+        Dialogs::setNextFileName(folder + "/bank.gift");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        auto held = std::make_unique<platform::FileLock>((folder + "/Test1.ini").toStdString());
+        QVERIFY(held->error() == 0);
+        // Runs while the build does.
+        QTimer::singleShot(0, builder, [&] {
+            const auto release = qScopeGuard([&] { held.reset(); });
+            const auto progress = [&] {
+                return builder->findChild<QProgressDialog*>("BuildProgress");
+            };
+            QTRY_VERIFY(progress() != nullptr && progress()->isVisible());
+            // The whole bank read: the build waits for the file.
+            QTRY_COMPARE_WITH_TIMEOUT(progress()->value(), 59, 60000);
+            shownPercent = progress()->value();
+            QTest::mouseClick(progress()->findChild<QPushButton*>(), Qt::LeftButton);
+            cancelled = true;
+        });
+        builder->findChild<QPushButton*>("Button1")->click();
+        labelAfter = builder->findChild<QLabel*>("Label1")->text();
+        builder->close();
+    });
+    builder->exec();
+    QVERIFY(cancelled);
+    QCOMPARE(shownPercent, 59);
+    QCOMPARE(labelBefore, QString("Вопрос №1"));
+    QCOMPARE(labelAfter, labelBefore);
+    QCOMPARE(course_->read("Test1.ini"), before);
+    QVERIFY(Dialogs::shown().isEmpty()); // a cancel says nothing
+    QVERIFY(builder->findChild<QProgressDialog*>("BuildProgress") == nullptr);
+}
+
+// Thousands of questions left out would make a box taller than the screen:
+// it names a few and offers the whole list as a file.
+void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
+    QByteArray bank = "Q {=a ~b}\n\n";
+    for (int i = 0; i < 500; ++i)
+        bank += "Верно? {T}\n\n";
+    course_->write("bank.gift", bank);
+    const QString folder = QDir::currentPath();
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    QList<Dialogs::Shown> declined;
+    QStringList filesAfterDecline;
+    QList<Dialogs::Shown> saved;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/bank.gift");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::No);
+        builder->findChild<QPushButton*>("Button1")->click();
+        declined = Dialogs::shown();
+        filesAfterDecline = QDir(folder).entryList({"*.txt"});
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextFileName(folder + "/left-out.txt");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        saved = Dialogs::shown();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(declined.size(), 2);
+    QCOMPARE(declined[1].caption, QString("Warning"));
+    QCOMPARE(declined[1].text, QString("Вопросов других типов, не вошедших в тест: 500. Сохранить "
+                                       "их полный список в файл?"));
+    QCOMPARE(declined[1].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(filesAfterDecline, QStringList());
+
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved[0].caption, QString("Information"));
+    const QStringList lines = saved[0].text.split('\n');
+    QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
+    QCOMPARE(lines[2], QString("Вопросы других типов не вошли в тест:"));
+    QCOMPARE(lines[3], QString("Строка 3: верно/неверно"));
+    QCOMPARE(lines.last(), QString("… и ещё 482"));
+    QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
+    QCOMPARE(saved[2].text,
+             "Файл сохранён:\n" + QDir::toNativeSeparators(folder + "/left-out.txt"));
+    const QByteArray file = course_->read("left-out.txt");
+    QVERIFY(file.startsWith(kBom));
+    QStringList listed = QString::fromUtf8(file.mid(kBom.size())).split("\r\n");
+    QCOMPARE(listed.takeLast(), QString());
+    QCOMPARE(listed.size(), 501);
+    QCOMPARE(listed[0], "Вопросы других типов не вошли в тест " +
+                            QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
+    for (int i = 1; i <= 500; ++i)
+        QCOMPARE(listed[i], QString("Строка %1: верно/неверно").arg(1 + 2 * i));
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {

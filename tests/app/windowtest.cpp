@@ -22,6 +22,10 @@
 
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace windowtest {
 
 namespace {
@@ -243,6 +247,29 @@ void chooseRegisterRow(app::TForm1& form, const QString& name) {
 bool enabled(const app::TForm1& form, const QString& itemName) {
     return form.menuElement(itemName)->isEnabled();
 }
+
+int fileMode(const QString& file) {
+#ifdef _WIN32
+    Q_UNUSED(file);
+    return 0;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        qFatal("no file %s", qPrintable(file));
+    return static_cast<int>(st.st_mode & 07777);
+#endif
+}
+
+#ifdef _WIN32
+ScopedUmask::ScopedUmask(int) {}
+ScopedUmask::~ScopedUmask() = default;
+#else
+ScopedUmask::ScopedUmask(int mask)
+    : previous_(static_cast<int>(::umask(static_cast<mode_t>(mask)))) {}
+ScopedUmask::~ScopedUmask() {
+    ::umask(static_cast<mode_t>(previous_));
+}
+#endif
 
 QStringList shownRows(const QAbstractItemModel& model) {
     QStringList rows;

@@ -88,6 +88,21 @@ void chooseRegisterRow(app::TForm1& form, const QString& name);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
 
+// The permission bits of a file (0 where the system has none), and a umask
+// set for a test's lifetime (nothing where the system has none): files that
+// the program makes follow the umask.
+int fileMode(const QString& file);
+class ScopedUmask {
+public:
+    explicit ScopedUmask(int mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    int previous_ = 0;
+};
+
 // What the CSV files begin with: a UTF-8 byte-order mark.
 inline const QByteArray kBom = "\xEF\xBB\xBF";
 

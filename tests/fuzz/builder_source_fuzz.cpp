@@ -68,7 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto name = quiz::NewTestName::parse(platform::StoredView::fromBytes("Test1"));
     FUZZ_CHECK(bool(name));
     const quiz::BuildResult result = quiz::BuildTestFile(sourcePath, *name, scratch);
-    FUZZ_CHECK(!result.refusal);
+    // A zero byte early in a file without the byte-order mark of UTF-16 makes
+    // it no text, as do the first bytes of some binary formats.
+    const std::string_view head = std::string_view(source).substr(0, 64 * 1024);
+    if (head.find('\0') != std::string_view::npos && head.substr(0, 2) != "\xFF\xFE" &&
+        head.substr(0, 2) != "\xFE\xFF")
+        FUZZ_CHECK(result.refusal);
+    if (result.refusal) {
+        FUZZ_CHECK(result.refusal->find("не является текстовым") != std::string::npos);
+        FUZZ_CHECK(!fuzzsupport::exists(built));
+        return 0;
+    }
     const std::vector<std::string> lines = platform::splitLines(source);
     if (result.fault) {
         FUZZ_CHECK(!fuzzsupport::exists(built));

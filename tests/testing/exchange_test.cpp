@@ -310,6 +310,16 @@ TEST_F(Exchange, ExportRefusesAFileThatServesNoTestAndReportsAnUnwritableTarget)
     EXPECT_NE(missing.refusal->find("не найден"), std::string::npos) << *missing.refusal;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
 
+    // A file that exists but cannot be read is said to be so, not to lack its
+    // number of questions.
+    std::filesystem::create_directory(dir.path() / "folder.ini");
+    const auto unreadable =
+        ExportTestFile(dir.file("folder.ini"), dir.file("out.txt"), ExchangeFormat::Gift);
+    ASSERT_TRUE(unreadable.refusal);
+    EXPECT_EQ(*unreadable.refusal, "Файл теста \"" + dir.file("folder.ini") +
+                                       "\" не удалось прочитать: File access denied!");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
+
     ASSERT_FALSE(build("Q {=a ~b}").fault);
     EXPECT_THROW(ExportTestFile(dir.file("Test1.ini"), dir.file("no/such/folder/out.txt"),
                                 ExchangeFormat::Gift),
