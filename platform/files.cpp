@@ -385,7 +385,21 @@ void appendToFile(const std::string& path, std::string_view content) {
     if (fd < 0)
         throwIoError(lastError());
     const long long oldEnd = os::endOf(fd);
-    int error = oldEnd < 0 ? lastError() : writeAll(fd, content);
+    // A copy killed in the middle of a line, or a hand edit, may have left the
+    // last line without its end: the new line starts on a line of its own,
+    // and the torn one is skipped by the readers as a line not in the form.
+    // The line end goes in the same write, so that a failure cuts it off too.
+    std::string afterTornLine;
+    std::string_view text = content;
+    if (oldEnd > 0) {
+        const int last = os::byteAt(fd, oldEnd - 1);
+        if (last >= 0 && last != '\n' && last != '\r') {
+            afterTornLine.reserve(content.size() + 2);
+            afterTornLine.append("\r\n").append(content);
+            text = afterTornLine;
+        }
+    }
+    int error = oldEnd < 0 ? lastError() : writeAll(fd, text);
     if (error && oldEnd >= 0)
         os::cutDescriptor(fd, oldEnd);
     const int closed = os::closeDescriptor(fd);

@@ -48,7 +48,9 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
                    const std::function<void(ReplaceStep)>& onStep = {});
 void replaceFile(const std::string& path, std::string_view content, FileErrors errors);
 // Appends to the end of the file under its lock, creating it when it does
-// not exist; a failed append cuts the file back to its old end.
+// not exist; a failed append cuts the file back to its old end. When the file
+// does not end with a line end (a torn last line), CR LF goes first, so that
+// the content starts a line.
 void appendToFile(const std::string& path, std::string_view content);
 
 // Lines of a text: a line ends at CR, LF or CR LF; a final line end adds no

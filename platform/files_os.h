@@ -56,9 +56,12 @@ int renameOver(const std::filesystem::path& from, const std::filesystem::path& t
 void syncFolder(const std::filesystem::path& target);
 
 // A descriptor for appending, the file created when missing; -1 and errno.
+// It may also be read where the account may read the file.
 int openForAppend(const std::filesystem::path& path);
 // The end of the file, or -1 and errno.
 long long endOf(int fd);
+// The byte at that offset (0 to 255), or -1 when it cannot be read.
+int byteAt(int fd, long long at);
 void cutDescriptor(int fd, long long length);
 
 // An existing file opened for a rewrite where it lies.

@@ -111,11 +111,22 @@ void os::syncFolder(const fs::path& target) {
 }
 
 int os::openForAppend(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 }
 
 long long os::endOf(int fd) {
     return ::lseek(fd, 0, SEEK_END);
+}
+
+int os::byteAt(int fd, long long at) {
+    unsigned char byte = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, &byte, 1, static_cast<off_t>(at))) < 0 && errno == EINTR) {
+    }
+    return n == 1 ? byte : -1;
 }
 
 void os::cutDescriptor(int fd, long long length) {

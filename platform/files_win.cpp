@@ -207,11 +207,23 @@ void os::syncFolder(const fs::path&) {
 }
 
 int os::openForAppend(const fs::path& path) {
+    const int fd =
+        _wopen(path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
     return _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 long long os::endOf(int fd) {
     return _lseeki64(fd, 0, SEEK_END);
+}
+
+int os::byteAt(int fd, long long at) {
+    // Appends go to the end whatever the position.
+    unsigned char byte = 0;
+    if (_lseeki64(fd, at, SEEK_SET) != at || _read(fd, &byte, 1) != 1)
+        return -1;
+    return byte;
 }
 
 void os::cutDescriptor(int fd, long long length) {

@@ -554,6 +554,43 @@ TEST(SharedFolder, StickyFolderFileOfAnotherAccountIsWrittenInPlace) {
     }
 }
 
+// A copy killed while it appends a line leaves that line torn: the next line
+// still starts a line of its own.
+TEST(SharedFolder, LineAfterAKilledAppendStartsALine) {
+    testsupport::TempDir dir;
+    const std::string log = dir.file("answers.log");
+    // Long lines, so that a kill lands in the middle of one.
+    const std::string longLine = std::string(16 << 20, 'x') + "\r\n";
+    bool torn = false;
+    for (int attempt = 0; attempt < 20 && !torn; ++attempt) {
+        fs::remove(log);
+        const pid_t copy = testsupport::startCopy([&]() -> int {
+            for (;;)
+                appendToFile(log, longLine);
+        });
+        // Killed as soon as a line is under way.
+        for (bool writing = false; !writing;) {
+            std::error_code ec;
+            const auto size = fs::file_size(log, ec);
+            writing = !ec && size % longLine.size() != 0;
+            int status = 0;
+            ASSERT_EQ(::waitpid(copy, &status, WNOHANG), 0) << "the appending copy ended";
+        }
+        ::kill(copy, SIGKILL);
+        testsupport::waitCopy(copy);
+        const std::string text = testsupport::slurp(log);
+        torn = !text.empty() && text.back() != '\n';
+    }
+    ASSERT_TRUE(torn) << "no kill landed in the middle of a line";
+
+    const std::string before = testsupport::slurp(log);
+    const std::string line = "ann | 2026-09-01 10:05:07 | test1 | 1:1:1:0000abcd\r\n";
+    appendToFile(log, line);
+    const std::string after = testsupport::slurp(log);
+    ASSERT_EQ(after.size(), before.size() + 2 + line.size());
+    EXPECT_EQ(after.substr(before.size()), "\r\n" + line);
+}
+
 // A copy that holds the data file itself keeps writing it in place when the
 // folder takes files again meanwhile, and a copy that then makes the lock
 // file waits for it.
