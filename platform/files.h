@@ -83,12 +83,14 @@ private:
 
 // Exclusive lock across a read-modify-write of a data file, so two copies of
 // the program lose neither's write. It is held on a lock file beside the data
-// file, made readable and writable for every account and opened read-only
-// when another account owns it. Only where no lock file exists and none can
-// be made is the data file itself locked; its writes then go in place, so
-// that every copy keeps locking the same file. When no lock can be had (a
-// lock file that exists but cannot be opened, too), error() tells why and the
-// caller must write nothing.
+// file, born readable and writable for every account: its first byte, locked
+// as copies on Windows lock it, so that copies on Windows and on other
+// systems sharing the folder exclude each other. Only where no lock file
+// exists and none can be made is the data file itself locked (one byte far
+// beyond its data); its writes then go in place, so that every copy keeps
+// locking the same file. When no lock can be had (a lock file that exists but
+// cannot be opened for writing, too), error() tells why and the caller must
+// write nothing.
 class FileLock {
 public:
     explicit FileLock(const std::string& path);

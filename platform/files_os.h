@@ -94,6 +94,13 @@ private:
     bool canRead_ = true;
 };
 
+// Temporary files beside a target, as the replacement makes them: a new one
+// (a descriptor, or -1 and errno when the folder takes no new file), and the
+// removal of those that a killed copy left behind long ago.
+int createTemporary(const std::filesystem::path& target, const TargetInfo& info,
+                    std::filesystem::path& tmp);
+void removeAbandonedTemporaries(const std::filesystem::path& target);
+
 // Data files that this process holds locked through themselves: their writes
 // go in place, since a renamed new file would leave the lock on the old one.
 void noteLockedThroughItself(const FileIdentity& id);

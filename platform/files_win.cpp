@@ -22,7 +22,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Far beyond any data, so that a lock held on the data file itself never
-// stands in the way of reading or writing its bytes.
+// stands in the way of reading or writing its bytes. Copies on other systems
+// lock the same bytes as these: this one, and byte 0 of a lock file.
 constexpr DWORD kDataFileLockOffsetHigh = 0x7FFFFFFF;
 
 int lastError() {
