@@ -120,36 +120,11 @@ bool isTemporaryOf(const std::string& name, const std::string& target) {
 // those untouched for this long count as abandoned.
 constexpr auto kAbandonedAfter = std::chrono::minutes(10);
 
-void removeAbandonedTemporaries(const fs::path& target) {
-    std::error_code ec;
-    const std::string name = utf8Path(target.filename());
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isTemporaryOf(utf8Path(it->path().filename()), name))
-            continue;
-        std::error_code timeError;
-        const auto written = fs::last_write_time(it->path(), timeError);
-        if (!timeError && now - written > kAbandonedAfter)
-            fs::remove(it->path(), timeError);
-    }
-}
-
-// A new temporary file beside the target; -1 and errno when the folder takes
-// no new file.
-int createTemporary(const fs::path& target, const os::TargetInfo& info, fs::path& tmp) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = target;
-        tmp += kTemporaryMark + std::to_string(os::processId()) + "-" + std::to_string(counter++);
-        const int fd = os::createExclusive(tmp, info);
-        if (fd >= 0)
-            return fd;
-        // A copy on another computer may have the same process id.
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+std::size_t totalSize(const std::vector<std::string_view>& pieces) {
+    std::size_t size = 0;
+    for (const auto piece : pieces)
+        size += piece.size();
+    return size;
 }
 
 // Rewrite of an existing file where it lies. Room for a longer content is
@@ -205,6 +180,36 @@ std::vector<os::FileIdentity> lockedThroughItself;
 
 } // namespace
 
+void os::removeAbandonedTemporaries(const fs::path& target) {
+    std::error_code ec;
+    const std::string name = utf8Path(target.filename());
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isTemporaryOf(utf8Path(it->path().filename()), name))
+            continue;
+        std::error_code timeError;
+        const auto written = fs::last_write_time(it->path(), timeError);
+        if (!timeError && now - written > kAbandonedAfter)
+            fs::remove(it->path(), timeError);
+    }
+}
+
+int os::createTemporary(const fs::path& target, const TargetInfo& info, fs::path& tmp) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = target;
+        tmp += kTemporaryMark + std::to_string(processId()) + "-" + std::to_string(counter++);
+        const int fd = createExclusive(tmp, info);
+        if (fd >= 0)
+            return fd;
+        // A copy on another computer may have the same process id.
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 void os::noteLockedThroughItself(const FileIdentity& id) {
     const std::lock_guard<std::mutex> guard(lockedThroughItselfGuard);
     lockedThroughItself.push_back(id);
@@ -240,7 +245,7 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
         return EISDIR;
     if (info.exists && isReadOnly(utf8Path(target)))
         return EACCES;
-    removeAbandonedTemporaries(target);
+    os::removeAbandonedTemporaries(target);
 
     // A new file in place of a hard-linked one would part it from its
     // other names; one locked through itself would leave the lock behind.
@@ -248,7 +253,7 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
         return inPlace(target);
     fs::path tmp;
     errno = 0;
-    const int fd = createTemporary(target, info, tmp);
+    const int fd = os::createTemporary(target, info, tmp);
     if (fd < 0) {
         const int error = lastError();
         // A folder that takes no new files, with a file that may be written.
@@ -399,7 +404,21 @@ void appendToFile(const std::string& path, std::string_view content) {
     if (fd < 0)
         throwIoError(lastError());
     const long long oldEnd = os::endOf(fd);
-    int error = oldEnd < 0 ? lastError() : writeAll(fd, content);
+    // A copy killed in the middle of a line, or a hand edit, may have left the
+    // last line without its end: the new line starts on a line of its own,
+    // and the torn one is skipped by the readers as a line not in the form.
+    // The line end goes in the same write, so that a failure cuts it off too.
+    std::string afterTornLine;
+    std::string_view text = content;
+    if (oldEnd > 0) {
+        const int last = os::byteAt(fd, oldEnd - 1);
+        if (last >= 0 && last != '\n' && last != '\r') {
+            afterTornLine.reserve(content.size() + 2);
+            afterTornLine.append("\r\n").append(content);
+            text = afterTornLine;
+        }
+    }
+    int error = oldEnd < 0 ? lastError() : writeAll(fd, text);
     if (error && oldEnd >= 0)
         os::cutDescriptor(fd, oldEnd);
     const int closed = os::closeDescriptor(fd);

@@ -48,7 +48,9 @@ int writeReplacing(const std::string& path, const std::vector<std::string_view>&
                    const std::function<void(ReplaceStep)>& onStep = {});
 void replaceFile(const std::string& path, std::string_view content, FileErrors errors);
 // Appends to the end of the file under its lock, creating it when it does
-// not exist; a failed append cuts the file back to its old end.
+// not exist; a failed append cuts the file back to its old end. When the file
+// does not end with a line end (a torn last line), CR LF goes first, so that
+// the content starts a line.
 void appendToFile(const std::string& path, std::string_view content);
 
 // Lines of a text: a line ends at CR, LF or CR LF; a final line end adds no
@@ -81,12 +83,14 @@ private:
 
 // Exclusive lock across a read-modify-write of a data file, so two copies of
 // the program lose neither's write. It is held on a lock file beside the data
-// file, made readable and writable for every account and opened read-only
-// when another account owns it. Only where no lock file exists and none can
-// be made is the data file itself locked; its writes then go in place, so
-// that every copy keeps locking the same file. When no lock can be had (a
-// lock file that exists but cannot be opened, too), error() tells why and the
-// caller must write nothing.
+// file, born readable and writable for every account: its first byte, locked
+// as copies on Windows lock it, so that copies on Windows and on other
+// systems sharing the folder exclude each other. Only where no lock file
+// exists and none can be made is the data file itself locked (one byte far
+// beyond its data); its writes then go in place, so that every copy keeps
+// locking the same file. When no lock can be had (a lock file that exists but
+// cannot be opened for writing, too), error() tells why and the caller must
+// write nothing.
 class FileLock {
 public:
     explicit FileLock(const std::string& path);

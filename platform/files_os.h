@@ -56,9 +56,12 @@ int renameOver(const std::filesystem::path& from, const std::filesystem::path& t
 void syncFolder(const std::filesystem::path& target);
 
 // A descriptor for appending, the file created when missing; -1 and errno.
+// It may also be read where the account may read the file.
 int openForAppend(const std::filesystem::path& path);
 // The end of the file, or -1 and errno.
 long long endOf(int fd);
+// The byte at that offset (0 to 255), or -1 when it cannot be read.
+int byteAt(int fd, long long at);
 void cutDescriptor(int fd, long long length);
 
 // An existing file opened for a rewrite where it lies.
@@ -90,6 +93,13 @@ private:
     int error_ = 0;
     bool canRead_ = true;
 };
+
+// Temporary files beside a target, as the replacement makes them: a new one
+// (a descriptor, or -1 and errno when the folder takes no new file), and the
+// removal of those that a killed copy left behind long ago.
+int createTemporary(const std::filesystem::path& target, const TargetInfo& info,
+                    std::filesystem::path& tmp);
+void removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // Data files that this process holds locked through themselves: their writes
 // go in place, since a renamed new file would leave the lock on the old one.

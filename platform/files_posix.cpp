@@ -4,7 +4,9 @@
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,11 +31,37 @@ os::FileIdentity identityOf(const struct stat& st) {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
-bool lockDescriptor(int fd) {
+// The bytes that copies on Windows lock with LockFileEx: the lock file's
+// first, and where the data file itself is locked, one far beyond any data.
+constexpr long long kLockFileByte = 0;
+constexpr long long kDataFileByte = 0x7FFFFFFFLL << 32;
+
+// Waits for a lock of one byte: exclusive, or shared to wait only. It is an
+// open-file-description lock, held by this descriptor's open file as a
+// Windows handle's lock is, and no other descriptor of the file that this
+// process closes lets it go. A byte-range lock is what Windows copies, Wine
+// and file servers (SMB, NFS) see; flock, where the system has nothing else,
+// excludes only copies on this computer.
+bool lockByte(int fd, long long at, bool shared = false) {
+#ifdef F_OFD_SETLKW
+    static_assert(sizeof(off_t) >= 8, "the data file's byte needs 64-bit offsets");
+    struct flock range {};
+    range.l_type = static_cast<short>(shared ? F_RDLCK : F_WRLCK);
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(at);
+    range.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLKW, &range) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+#else
+    (void)at;
     int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd, shared ? LOCK_SH : LOCK_EX)) != 0 && errno == EINTR) {
     }
     return locked == 0;
+#endif
 }
 
 bool missing(const fs::path& path) {
@@ -44,6 +72,47 @@ bool missing(const fs::path& path) {
 // A folder that takes no new file refuses the lock file's creation so.
 bool creationRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// A lock file is made under a temporary name beside it, given its rights and
+// then linked into place, so that no copy of another account finds it too
+// narrow to open. EEXIST: another copy made it first. Where the file system
+// has no hard links, it is made in place and widened at once.
+int createLockFile(const fs::path& lockPath) {
+    os::removeAbandonedTemporaries(lockPath);
+    fs::path tmp;
+    errno = 0;
+    const int fd = os::createTemporary(lockPath, os::TargetInfo{}, tmp);
+    if (fd < 0)
+        return -1;
+    ::fchmod(fd, 0666); // whatever the umask left of it
+    const int linked = ::link(tmp.c_str(), lockPath.c_str()) == 0 ? 0 : lastError();
+    ::unlink(tmp.c_str());
+    if (!linked)
+        return fd;
+    ::close(fd);
+    if (linked == EEXIST) {
+        errno = EEXIST;
+        return -1;
+    }
+    const int made = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made >= 0)
+        ::fchmod(made, 0666);
+    return made;
+}
+
+// A lock file made in place, by an older version or where there are no hard
+// links, is narrow for a moment before it is widened: one this new is waited
+// for.
+constexpr auto kNewLockFile = std::chrono::seconds(2);
+
+bool bornMomentsAgo(const fs::path& lockPath) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(lockPath, ec);
+    if (ec)
+        return false;
+    const auto age = fs::file_time_type::clock::now() - written;
+    return age < kNewLockFile && age > -kNewLockFile;
 }
 
 } // namespace
@@ -111,11 +180,22 @@ void os::syncFolder(const fs::path& target) {
 }
 
 int os::openForAppend(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 }
 
 long long os::endOf(int fd) {
     return ::lseek(fd, 0, SEEK_END);
+}
+
+int os::byteAt(int fd, long long at) {
+    unsigned char byte = 0;
+    ssize_t n;
+    while ((n = ::pread(fd, &byte, 1, static_cast<off_t>(at))) < 0 && errno == EINTR) {
+    }
+    return n == 1 ? byte : -1;
 }
 
 void os::cutDescriptor(int fd, long long length) {
@@ -196,25 +276,27 @@ int os::InPlaceFile::sync() {
 FileLock::FileLock(const std::string& path) {
     // A hidden file beside the data file; it stays, since removing it would
     // let a waiting writer lock a file that no other writer sees any more.
-    // It is made for every account whatever this one's umask, and another
-    // account's lock file is opened read-only, which locks as well. One that
-    // exists but cannot be opened refuses the write: locking anything else
-    // would leave this copy and the others holding different locks.
+    // It is born readable and writable for every account whatever this one's
+    // umask. One that exists but cannot be opened for writing (another
+    // account's, made narrow by an older version) refuses the write, once a
+    // new one has had a moment to be widened: locking anything else would
+    // leave this copy and the others holding different locks.
     // Only where there is no lock file and none can be made is the data file
     // itself locked, and its writes are then in place. A copy that makes the
     // lock file waits once for any copy that holds the data file so.
     const fs::path target = resolveCase(fsPath(path));
     const fs::path lockPath =
         target.parent_path() / fsPath("." + utf8Path(target.filename()) + ".lock");
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const auto waitedEnough = std::chrono::steady_clock::now() + kNewLockFile;
+    for (int attempt = 0; attempt < 20;) {
         bool created = false;
         int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = createLockFile(lockPath);
             if (fd >= 0) {
                 created = true;
-                ::fchmod(fd, 0666); // whatever the umask left of it
             } else if (errno == EEXIST) {
+                ++attempt;
                 continue; // made by another copy meanwhile
             }
         } else if (fd >= 0) {
@@ -223,11 +305,9 @@ FileLock::FileLock(const std::string& path) {
             if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0666) != 0666)
                 ::fchmod(fd, (st.st_mode & 07777) | 0666);
         }
-        const int first = fd < 0 ? errno : 0;
-        if (fd < 0 && first != ENOENT)
-            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int first = fd < 0 ? lastError() : 0;
         if (fd >= 0) {
-            if (!lockDescriptor(fd)) {
+            if (!lockByte(fd, kLockFileByte)) {
                 error_ = lastError();
                 ::close(fd);
                 return;
@@ -235,23 +315,31 @@ FileLock::FileLock(const std::string& path) {
             if (created) {
                 const int data = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
                 if (data >= 0) {
-                    lockDescriptor(data);
+                    lockByte(data, kDataFileByte, true);
                     ::close(data);
                 }
             }
             handle_ = fd;
             return;
         }
-        if (!missing(lockPath) || !creationRefused(first)) {
-            error_ = first ? first : EACCES;
+        if (!missing(lockPath)) {
+            if (bornMomentsAgo(lockPath) && std::chrono::steady_clock::now() < waitedEnough) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            error_ = first;
             return;
         }
-        fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!creationRefused(first)) {
+            error_ = first;
+            return;
+        }
+        fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             error_ = first;
             return;
         }
-        if (!lockDescriptor(fd)) {
+        if (!lockByte(fd, kDataFileByte)) {
             error_ = lastError();
             ::close(fd);
             return;
@@ -269,6 +357,7 @@ FileLock::FileLock(const std::string& path) {
             return;
         }
         ::close(fd);
+        ++attempt;
     }
     error_ = EACCES;
 }

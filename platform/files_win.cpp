@@ -22,7 +22,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Far beyond any data, so that a lock held on the data file itself never
-// stands in the way of reading or writing its bytes.
+// stands in the way of reading or writing its bytes. Copies on other systems
+// lock the same bytes as these: this one, and byte 0 of a lock file.
 constexpr DWORD kDataFileLockOffsetHigh = 0x7FFFFFFF;
 
 int lastError() {
@@ -207,11 +208,23 @@ void os::syncFolder(const fs::path&) {
 }
 
 int os::openForAppend(const fs::path& path) {
+    const int fd =
+        _wopen(path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
     return _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 long long os::endOf(int fd) {
     return _lseeki64(fd, 0, SEEK_END);
+}
+
+int os::byteAt(int fd, long long at) {
+    // Appends go to the end whatever the position.
+    unsigned char byte = 0;
+    if (_lseeki64(fd, at, SEEK_SET) != at || _read(fd, &byte, 1) != 1)
+        return -1;
+    return byte;
 }
 
 void os::cutDescriptor(int fd, long long length) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows side of the test command: cross builds the core, its tests and
 # setup.exe with mingw-w64 into build-win, and runs them under Wine in a private
-# prefix (build-win/wineprefix), then the end-to-end runs of setup.exe.
+# prefix (build-win/wineprefix), then a copy under Wine beside a native copy on
+# one folder, and the end-to-end runs of setup.exe.
 # Safe to run again: packages, the locale and the prefix are made only when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,16 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCOURSEBOOK_GUI=OFF -DCOURSEBOOK_BENCH=OFF -DCOURSEBOOK_WERROR=ON
 cmake --build "$build" -j"$jobs"
 
+# The native copy of the mixed run: from the test command's native build when
+# there is one, else from a small build of the core of its own.
+native=$root/build/test
+if [ ! -f "$native/CMakeCache.txt" ]; then
+    native=$build/native
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOURSEBOOK_GUI=OFF \
+        -DCOURSEBOOK_BENCH=OFF -DCOURSEBOOK_WERROR=ON
+fi
+cmake --build "$native" -j"$jobs" --target sharedcopy
+
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here needs them, and they would ask.
@@ -45,6 +56,10 @@ fi
 
 echo "== Core and setup tests under Wine"
 (cd "$build" && ctest --output-on-failure)
+
+echo "== A copy under Wine and a native copy on one folder"
+bash tests/platform/mixed-copies.sh "$native/tests/platform/sharedcopy" \
+    "$build/tests/platform/sharedcopy.exe"
 
 echo "== setup.exe under Wine"
 bash tests/setup/setup-e2e.sh "$build/setup"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace platform;
 
 namespace {
@@ -58,6 +60,32 @@ TEST(Files, FailuresCarryTheRunTimeTexts) {
               "File access denied");
     EXPECT_EQ(failure([&] { appendToFile(locked, "new"); }), "File access denied");
     EXPECT_EQ(testsupport::slurp(locked), "keep");
+}
+
+TEST(Files, AppendStartsOnALineOfItsOwn) {
+    testsupport::TempDir dir;
+    const std::string line = "bob | 10:05:00 | 01.09.2026 | test2 | 4\r\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> before; // none: no file yet
+        std::string after;
+    } cases[] = {
+        {"no file", std::nullopt, line},
+        {"empty file", "", line},
+        {"after a whole line", "ann\r\n", "ann\r\n" + line},
+        {"after a line ended by LF", "ann\n", "ann\n" + line},
+        {"after a line ended by CR", "ann\r", "ann\r" + line},
+        {"after a torn line", "ann\r\nbo", "ann\r\nbo\r\n" + line},
+        {"after a hand edit without a line end", "edited", "edited\r\n" + line},
+    };
+    for (const auto& c : cases) {
+        const std::string f = dir.file("log.txt");
+        std::filesystem::remove(f);
+        if (c.before)
+            testsupport::spit(f, *c.before);
+        appendToFile(f, line);
+        EXPECT_EQ(testsupport::slurp(f), c.after) << c.name;
+    }
 }
 
 TEST(Files, WholeFileReadsEveryByteOrNothing) {

@@ -6,15 +6,21 @@
 #include "platform/rtlerror.h"
 #include "support/failure.h"
 #include "support/processes.h"
+#include "support/smalldisk.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -245,19 +251,6 @@ void twoCopiesLoseNothing(const std::string& path, int writes) {
     expectAllKeys(path, {"first", "second"}, writes);
 }
 
-TEST(SharedFolder, LockFileOfAnotherAccountStillLocks) {
-    if (!testsupport::isRoot())
-        GTEST_SKIP() << "needs root to act as another account";
-    testsupport::TempDir dir;
-    fs::permissions(dir.path(), fs::perms::all);
-    const std::string path = dir.file("shared.ini");
-    // The lock file belongs to root; the copies may only read it.
-    testsupport::spit(dir.path() / ".shared.ini.lock", "");
-    ASSERT_EQ(::chmod((dir.path() / ".shared.ini.lock").c_str(), 0644), 0);
-
-    twoCopiesLoseNothing(path, 150);
-}
-
 TEST(SharedFolder, FolderWithoutRightsButWritableFile) {
     if (!testsupport::isRoot())
         GTEST_SKIP() << "needs root to act as another account";
@@ -292,25 +285,7 @@ TEST(SharedFolder, FolderWithoutRightsButWritableFile) {
     EXPECT_EQ(testsupport::slurp(blind), "[a]\r\nk=1\r\n");
 }
 
-// A small file system of its own, unmounted at the end.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& at) : at_(at) {
-        fs::create_directory(at_);
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=16k") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-};
+using testsupport::SmallDisk;
 
 TEST(SharedFolder, FailedLogAppendLeavesTheLogAsItWas) {
     if (!testsupport::isRoot())
@@ -425,16 +400,23 @@ TEST(SharedFolder, RefusedInPlaceWriteLeavesTheFileAsItWas) {
     }
 }
 
+// A folder open to every account, holding a data file that every account may
+// write: its path.
+std::string sharedFile(const testsupport::TempDir& dir, const std::string& content) {
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string path = dir.file("shared.ini");
+    testsupport::spit(path, content);
+    ::chmod(path.c_str(), 0666);
+    return path;
+}
+
 // Copies of two accounts, each under umask 077, writing keys of their own
 // sections: every write is either in the file or refused with its error box.
 TEST(SharedFolder, CopiesOfTwoAccountsUnderANarrowUmaskLoseNothing) {
     if (!testsupport::isRoot())
         GTEST_SKIP() << "needs root to act as another account";
     testsupport::TempDir dir;
-    fs::permissions(dir.path(), fs::perms::all);
-    const std::string path = dir.file("shared.ini");
-    testsupport::spit(path, "");
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const std::string path = sharedFile(dir, "");
     constexpr int kWrites = 120;
     // Each copy's exit code: how many of its writes were refused.
     const auto copy = [&](const std::string& section) {
@@ -472,23 +454,25 @@ TEST(SharedFolder, CopiesOfTwoAccountsUnderANarrowUmaskLoseNothing) {
 TEST(SharedFolder, LockFileThatCannotBeOpenedRefusesTheWrite) {
     if (!testsupport::isRoot())
         GTEST_SKIP() << "needs root to act as another account";
+    // A lock file that the copy may only read is refused too: the lock is a
+    // byte-range write lock, as copies on Windows, Wine and file servers see
+    // it, and such a lock needs the file open for writing.
     const struct {
         const char* name;
         mode_t mode;
     } cases[] = {
         {"no rights at all", 0000},
         {"another account's, for its owner only", 0600},
+        {"another account's, read-only for the others", 0644},
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;
-        fs::permissions(dir.path(), fs::perms::all);
-        const std::string path = dir.file("shared.ini");
         const std::string before = "[a]\r\nk=1\r\n";
-        testsupport::spit(path, before);
-        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        const std::string path = sharedFile(dir, before);
         const fs::path lockFile = dir.path() / ".shared.ini.lock";
         testsupport::spit(lockFile, "");
         ASSERT_EQ(::chmod(lockFile.c_str(), c.mode), 0);
+        age(lockFile); // no new one that its maker is about to widen
 
         EXPECT_EQ(testsupport::runCopy(
                       [&] {
@@ -552,6 +536,266 @@ TEST(SharedFolder, StickyFolderFileOfAnotherAccountIsWrittenInPlace) {
         EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
         EXPECT_TRUE(temporariesIn(dir.path()).empty()) << c.name;
     }
+}
+
+// Copies of two accounts at once, each under umask 077, lock data files that
+// have no lock file yet, each file in turn: none finds a lock file too narrow
+// to open.
+TEST(SharedFolder, LockFilesBornUnderANarrowUmaskOpenForEveryAccount) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    constexpr int kFiles = 1000;
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i)
+        files.push_back(dir.file("f" + std::to_string(i) + ".ini"));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // Each copy's exit code: how many of its locks were refused, up to 254.
+    const auto copy = [&] {
+        ::umask(077);
+        char byte;
+        ::close(go[1]);
+        if (::read(go[0], &byte, 1) != 0)
+            return 255;
+        int refused = 0;
+        for (const auto& file : files)
+            refused += FileLock(file).error() != 0;
+        return std::min(refused, 254);
+    };
+    std::vector<pid_t> copies;
+    for (const bool other : {false, false, true, true})
+        copies.push_back(testsupport::startCopy(copy, other));
+    ::close(go[0]);
+    ::close(go[1]); // all start at once
+    int refused = 0;
+    for (const pid_t pid : copies) {
+        const int code = testsupport::waitCopy(pid);
+        ASSERT_GE(code, 0);
+        ASSERT_NE(code, 255);
+        refused += code;
+    }
+    EXPECT_EQ(refused, 0) << "locks refused of " << 4 * kFiles;
+    for (const auto& file : files) {
+        const fs::path lockFile =
+            fs::path(file).parent_path() / ("." + fs::path(file).filename().string() + ".lock");
+        ASSERT_EQ(statOf(lockFile).st_mode & 0777, 0666u) << file;
+    }
+    EXPECT_TRUE(temporariesIn(dir.path()).empty());
+}
+
+#if defined(__linux__) && defined(PTRACE_GET_SYSCALL_INFO)
+// A copy run under trace up to its first call of that system call, where it
+// stays until resumed(): the moment between two steps of the copy, held.
+class CopyHeldAtCall {
+public:
+    CopyHeldAtCall(long call, const std::function<int()>& body) {
+        pid_ = testsupport::startCopy([&] {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                return 96;
+            ::raise(SIGSTOP);
+            return body();
+        });
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status))
+            return;
+        ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, nullptr) != 0 ||
+                ::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status))
+                return; // ended before the call
+            __ptrace_syscall_info info{};
+            if (WSTOPSIG(status) == (SIGTRAP | 0x80) &&
+                ::ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(info.entry.nr) == call) {
+                held_ = true;
+                return;
+            }
+        }
+    }
+    ~CopyHeldAtCall() {
+        if (held_)
+            resumed();
+    }
+    CopyHeldAtCall(const CopyHeldAtCall&) = delete;
+    CopyHeldAtCall& operator=(const CopyHeldAtCall&) = delete;
+
+    bool held() const { return held_; }
+    // Lets the copy run on to its end: its exit code.
+    int resumed() {
+        held_ = false;
+        ::ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+        return testsupport::waitCopy(pid_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+// The copy that makes a lock file under umask 077 is held before it widens
+// the new file, while a copy of another account writes: that copy finds no
+// lock file too narrow to open, and both writes are made.
+TEST(SharedFolder, NoCopyFindsALockFileBeforeItIsWidened) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    testsupport::TempDir dir;
+    const std::string path = sharedFile(dir, "");
+    const auto write = [&](const char* section) {
+        ::umask(077);
+        return failure([&] { WritePrivateProfileString(section, "k", "v", path); }) == "no failure"
+                   ? 0
+                   : 1;
+    };
+    CopyHeldAtCall maker(SYS_fchmod, [&] { return write("maker"); });
+    ASSERT_TRUE(maker.held()) << "the maker never widened a file";
+    EXPECT_EQ(testsupport::runCopy([&] { return write("other"); }, true), 0)
+        << "the other account's write was refused";
+    EXPECT_EQ(maker.resumed(), 0);
+    EXPECT_EQ(GetPrivateProfileString("maker", "k", "lost", path), "v");
+    EXPECT_EQ(GetPrivateProfileString("other", "k", "lost", path), "v");
+    EXPECT_EQ(statOf(dir.path() / ".shared.ini.lock").st_mode & 0777, 0666u);
+    EXPECT_TRUE(temporariesIn(dir.path()).empty());
+}
+#endif
+
+// Whether the copy waits in a sleep (a wait between tries) or has ended, as
+// the system shows the call it is in.
+bool sleepingOrGone(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string call;
+    if (!(in >> call))
+        return true;
+    if (call == "running")
+        return false;
+    const long number = std::stol(call); // -1 once it has ended
+    return number < 0 || number == SYS_nanosleep || number == SYS_clock_nanosleep;
+}
+
+// A lock file made narrow and widened at once, as older versions make it,
+// may be found in between by another account's copy: that copy waits for
+// the widening instead of refusing the write.
+TEST(SharedFolder, NewNarrowLockFileIsWaitedForUntilWidened) {
+    if (!testsupport::isRoot())
+        GTEST_SKIP() << "needs root to act as another account";
+    if (!fs::exists("/proc/self/syscall"))
+        GTEST_SKIP() << "no /proc/PID/syscall to see the copy wait";
+    testsupport::TempDir dir;
+    const std::string path = sharedFile(dir, "[a]\r\nk=1\r\n");
+    const fs::path lockFile = dir.path() / ".shared.ini.lock";
+    testsupport::spit(lockFile, "");
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+
+    const pid_t copy = testsupport::startCopy(
+        [&] {
+            return failure([&] { WritePrivateProfileString("a", "k", "2", path); }) == "no failure"
+                       ? 0
+                       : 1;
+        },
+        true);
+    // Widened once the copy has found it narrow and waits, or has given up.
+    while (!sleepingOrGone(copy)) {
+    }
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0666), 0);
+    EXPECT_EQ(testsupport::waitCopy(copy), 0);
+    EXPECT_EQ(GetPrivateProfileString("a", "k", "lost", path), "2");
+}
+
+// What copies on Windows, Wine and file servers see of a held lock: one byte
+// locked by a byte-range lock, the byte that copies on Windows lock.
+TEST(SharedFolder, HeldLockIsTheByteThatWindowsCopiesLock) {
+    const struct {
+        const char* name;
+        bool dataFile; // taken by another account in a folder it may not add to
+        off_t byte;
+    } cases[] = {
+        {"byte 0 of the lock file", false, 0},
+        {"the data file's byte far beyond its data", true, static_cast<off_t>(0x7FFFFFFF) << 32},
+    };
+    for (const auto& c : cases) {
+        if (c.dataFile && !testsupport::isRoot())
+            continue; // needs root to act as another account
+        testsupport::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.dataFile ? 0755 : 0777), 0);
+        const std::string path = dir.file("shared.ini");
+        testsupport::spit(path, "[a]\r\nk=1\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        int locked[2], go[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t holder = testsupport::startCopy(
+            [&] {
+                const FileLock lock(path);
+                char byte = 'x';
+                if (::write(locked[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                    return 1;
+                return lock.error();
+            },
+            c.dataFile);
+        char byte = 0;
+        ASSERT_EQ(::read(locked[0], &byte, 1), 1) << c.name;
+        const fs::path held = c.dataFile ? fs::path(path) : dir.path() / ".shared.ini.lock";
+        const int fd = ::open(held.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0) << c.name;
+        for (const off_t at : {c.byte, c.byte + 1}) {
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = at;
+            probe.l_len = 1;
+            ASSERT_EQ(::fcntl(fd, F_GETLK, &probe), 0) << c.name;
+            if (at == c.byte) {
+                EXPECT_EQ(probe.l_type, F_WRLCK) << c.name;
+                EXPECT_EQ(probe.l_start, c.byte) << c.name;
+                EXPECT_EQ(probe.l_len, 1) << c.name;
+            } else {
+                EXPECT_EQ(probe.l_type, F_UNLCK) << c.name << ": only the one byte";
+            }
+        }
+        ::close(fd);
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        EXPECT_EQ(testsupport::waitCopy(holder), 0) << c.name;
+        for (const int p : {locked[0], locked[1], go[0], go[1]})
+            ::close(p);
+    }
+}
+
+// A copy killed while it appends a line leaves that line torn: the next line
+// still starts a line of its own.
+TEST(SharedFolder, LineAfterAKilledAppendStartsALine) {
+    testsupport::TempDir dir;
+    const std::string log = dir.file("answers.log");
+    // Long lines, so that a kill lands in the middle of one.
+    const std::string longLine = std::string(16 << 20, 'x') + "\r\n";
+    bool torn = false;
+    for (int attempt = 0; attempt < 20 && !torn; ++attempt) {
+        fs::remove(log);
+        const pid_t copy = testsupport::startCopy([&]() -> int {
+            for (;;)
+                appendToFile(log, longLine);
+        });
+        // Killed as soon as a line is under way.
+        for (bool writing = false; !writing;) {
+            std::error_code ec;
+            const auto size = fs::file_size(log, ec);
+            writing = !ec && size % longLine.size() != 0;
+            int status = 0;
+            ASSERT_EQ(::waitpid(copy, &status, WNOHANG), 0) << "the appending copy ended";
+        }
+        ::kill(copy, SIGKILL);
+        testsupport::waitCopy(copy);
+        const std::string text = testsupport::slurp(log);
+        torn = !text.empty() && text.back() != '\n';
+    }
+    ASSERT_TRUE(torn) << "no kill landed in the middle of a line";
+
+    const std::string before = testsupport::slurp(log);
+    const std::string line = "ann | 2026-09-01 10:05:07 | test1 | 1:1:1:0000abcd\r\n";
+    appendToFile(log, line);
+    const std::string after = testsupport::slurp(log);
+    ASSERT_EQ(after.size(), before.size() + 2 + line.size());
+    EXPECT_EQ(after.substr(before.size()), "\r\n" + line);
 }
 
 // A copy that holds the data file itself keeps writing it in place when the

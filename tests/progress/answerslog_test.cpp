@@ -112,6 +112,25 @@ TEST(AnswersLog, NamesThatLookLikeTheFieldsReadBackWhole) {
     }
 }
 
+TEST(AnswersLog, AttemptAfterATornLineReadsBack) {
+    testsupport::TempDir dir;
+    AppendToAnswersLog("ann"_st, kWhen, "test1", {asked(1, 1, 1, "Q1")});
+    // A copy killed in the middle of its line left it without its end.
+    const auto file = dir.path() / "answers.log";
+    testsupport::spit(file, testsupport::slurp(file) + "bob | 2026-09-01 10:0");
+    AppendToAnswersLog("cid"_st, kWhen, "test2", {asked(1, 3, 3, "Q2")});
+
+    const AnswersLog log = LoadAnswersLog();
+    EXPECT_EQ(log.skippedLines, 1u) << "the torn line";
+    ASSERT_EQ(log.attempts.size(), 2u);
+    EXPECT_EQ(log.users[log.attempts[1].user], "cid"_st);
+    EXPECT_EQ(log.attempts[1].test, 2);
+    std::vector<LoggedAnswer> answers;
+    ASSERT_TRUE(AttemptAnswers(log, log.attempts[1], answers));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].hash, QuestionHash("Q2"_st));
+}
+
 TEST(AnswersLog, MissingFileReadsAsEmpty) {
     testsupport::TempDir dir;
     const AnswersLog log = LoadAnswersLog();

@@ -1,10 +1,13 @@
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "progress/register.h"
 #include "progress/resultslog.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <unordered_set>
 
 using namespace progress;
 
@@ -75,11 +78,20 @@ TEST(ResultsLog, AppendCreatesAndAppendsLines) {
     EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\n");
     AppendToResultsLog("log.txt"_st, "two"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"), "one\r\ntwo\r\n");
-    testsupport::spit(dir.path() / "hand.txt", "edited");
-    AppendToResultsLog("hand.txt"_st, "joined"_st);
-    EXPECT_EQ(LoadResultsLog("hand.txt"_st), "editedjoined\r\n"_st);
     AppendToResultsLog(platform::codec::encode(dir.file("abs.txt")), "absolute"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "abs.txt"), "absolute\r\n");
+}
+
+TEST(ResultsLog, LineAfterATornOneReadsBack) {
+    testsupport::TempDir dir;
+    // A copy killed in the middle of its line left it without its end.
+    const std::string before = "Ann | 9:05:00 | 01.09.2026 | test1 | 5\r\nBob | 9:0";
+    testsupport::spit(dir.path() / "log.txt", before);
+    AppendToResultsLog("log.txt"_st, "Dana | 9:06:00 | 01.09.2026 | test1 | 4"_st);
+    EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"),
+              before + "\r\nDana | 9:06:00 | 01.09.2026 | test1 | 4\r\n");
+    EXPECT_EQ(UsersWithTest1(LoadResultsLog("log.txt"_st).bytes()),
+              (std::unordered_set<std::string>{"ann", "dana"}));
 }
 
 TEST(ResultsLog, FailuresAreTheRunTimeErrors) {
