@@ -120,13 +120,6 @@ bool isTemporaryOf(const std::string& name, const std::string& target) {
 // those untouched for this long count as abandoned.
 constexpr auto kAbandonedAfter = std::chrono::minutes(10);
 
-std::size_t totalSize(const std::vector<std::string_view>& pieces) {
-    std::size_t size = 0;
-    for (const auto piece : pieces)
-        size += piece.size();
-    return size;
-}
-
 // Rewrite of an existing file where it lies. Room for a longer content is
 // taken before the first byte is written, so that a full disk refuses the
 // write while the file is still whole; a write that fails even so puts the

@@ -90,8 +90,12 @@ TEST(ResultsLog, LineAfterATornOneReadsBack) {
     AppendToResultsLog("log.txt"_st, "Dana | 9:06:00 | 01.09.2026 | test1 | 4"_st);
     EXPECT_EQ(testsupport::slurp(dir.path() / "log.txt"),
               before + "\r\nDana | 9:06:00 | 01.09.2026 | test1 | 4\r\n");
-    EXPECT_EQ(UsersWithTest1(LoadResultsLog("log.txt"_st).bytes()),
-              (std::unordered_set<std::string>{"ann", "dana"}));
+    std::unordered_set<std::string> users;
+    const PictureFormats formats("H:mm:ss", "dd.MM.yyyy");
+    for (const auto& [user, when] :
+         UsersWithTest1(LoadResultsLog("log.txt"_st).bytes(), LogTimeReader(formats)))
+        users.insert(user);
+    EXPECT_EQ(users, (std::unordered_set<std::string>{"ann", "dana"}));
 }
 
 TEST(ResultsLog, FailuresAreTheRunTimeErrors) {
