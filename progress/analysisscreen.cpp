@@ -194,13 +194,16 @@ AnalysisScreen::AnalysisScreen(QWidget* parent)
     AnalysisGrid->setSortingEnabled(true);
     AnalysisGrid->setGeometry(8, 72, 904, 604);
     AnalysisGrid->setColumnWidth(0, 44);
-    AnalysisGrid->setColumnWidth(AnalysisModel::kQuestionColumn, 250);
     AnalysisGrid->setColumnWidth(2, 70);
     AnalysisGrid->setColumnWidth(3, 70);
     for (int c = AnalysisModel::kFirstAnswerColumn; c < AnalysisModel::kFirstAnswerColumn + 5; ++c)
         AnalysisGrid->setColumnWidth(c, 48);
     AnalysisGrid->setColumnWidth(AnalysisModel::kDiscriminationColumn, 92);
-    AnalysisGrid->horizontalHeader()->setStretchLastSection(true);
+    // The question and the remark share what the numbers leave.
+    AnalysisGrid->horizontalHeader()->setSectionResizeMode(AnalysisModel::kQuestionColumn,
+                                                           QHeaderView::Stretch);
+    AnalysisGrid->horizontalHeader()->setSectionResizeMode(AnalysisModel::kColumns - 1,
+                                                           QHeaderView::Stretch);
 
     const QFont button = fontOf(kTimes, 16);
     auto* answersCsv = speedButton(this, "AnswersCsvButton", QStringLiteral("Ответы в CSV…"),

@@ -41,9 +41,10 @@ constexpr int kMeanColumn = RegisterModel::kMeanColumn;
 // chart's height.
 constexpr int kMostCountSteps = 6;
 
-// Marks 5 down to 1, each in a colour of its own that reads on the screen's
-// light background and on paper: green, blue, amber, orange, red.
-constexpr QRgb kMarkColours[] = {0xFF2E7D32, 0xFF1565C0, 0xFFF9A825, 0xFFEF6C00, 0xFFC62828};
+// Marks 5 down to 1, from cool to hot in steps that readers with any common
+// kind of colour blindness still tell apart (they differ in lightness as
+// well as in hue): bluish green, sky blue, yellow, orange, vermilion.
+constexpr QRgb kMarkColours[] = {0xFF009E73, 0xFF56B4E9, 0xFFF0E442, 0xFFE69F00, 0xFFD55E00};
 
 QString markText(const RegisterMark& mark) {
     if (!mark.integer)
