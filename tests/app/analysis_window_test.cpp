@@ -377,28 +377,27 @@ void AnalysisWindowTest::filesFollowTheUmask() {
         const char* screen; // the menu item that shows it, if not the one shown
         const char* button;
         const char* file;
-        bool printed; // through the printer dialog
-        bool notice;  // "Файл сохранён"
+        bool printed; // through the printer dialog; else saved with a notice
     } exports[] = {
-        {nullptr, "AnswersCsvButton", "otvety.csv", false, false},
-        {nullptr, "AnalysisCsvButton", "analiz.csv", false, false},
-        {nullptr, "AnalysisPdfButton", "analiz.pdf", false, false},
-        {nullptr, "AnalysisPrintButton", "analiz-printer.pdf", true, false},
-        {"N32", "ExportButton", "vedomost.csv", false, true},
-        {nullptr, "ExportLogButton", "zhurnal.csv", false, true},
-        {nullptr, "RegisterPdfButton", "vedomost.pdf", false, false},
-        {nullptr, "RegisterPrintButton", "vedomost-printer.pdf", true, false},
+        {nullptr, "AnswersCsvButton", "otvety.csv", false},
+        {nullptr, "AnalysisCsvButton", "analiz.csv", false},
+        {nullptr, "AnalysisPdfButton", "analiz.pdf", false},
+        {nullptr, "AnalysisPrintButton", "analiz-printer.pdf", true},
+        {"N32", "ExportButton", "vedomost.csv", false},
+        {nullptr, "ExportLogButton", "zhurnal.csv", false},
+        {nullptr, "RegisterPdfButton", "vedomost.pdf", false},
+        {nullptr, "RegisterPrintButton", "vedomost-printer.pdf", true},
     };
     for (const auto& e : exports) {
         if (e.screen != nullptr)
             choose(*form, e.screen);
         const QString file = course_->path() + "/" + e.file;
-        if (e.printed)
+        if (e.printed) {
             Dialogs::setNextPrintFile(file);
-        else
+        } else {
             Dialogs::setNextFileName(file);
-        if (e.notice)
-            Dialogs::setNextAnswer(QMessageBox::Ok);
+            Dialogs::setNextAnswer(QMessageBox::Ok); // "Файл сохранён"
+        }
         click(*form, e.button);
         QVERIFY2(QFile::exists(file), e.file);
         QCOMPARE(QString::number(fileMode(file), 8), QString::number(mode, 8));

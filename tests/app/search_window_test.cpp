@@ -270,9 +270,14 @@ void SearchWindowTest::pageShownPrintsToPdfWithItsFigures() {
     QVERIFY(reader.waitForFinished(30000));
     const QString printed = QString::fromUtf8(reader.readAllStandardOutput());
     QVERIFY2(printed.contains("Үшөлшемді графиканың негізгі технологиялары"), qPrintable(printed));
-    // Words of the figures' drawings (the mesh: vertex, edge, polygon).
-    QVERIFY2(printed.contains("vertex") && printed.contains("edge"), qPrintable(printed));
+    // Words of the figures' drawings, in Kazakh (the mesh: vertex, edge,
+    // polygon), on the page of their figure's caption.
+    QVERIFY2(printed.contains("1 төбе") && printed.contains("2 қыр"), qPrintable(printed));
     QVERIFY(printed.contains("1-сурет"));
+    for (const QString& page : printed.split(QLatin1Char('\f'))) {
+        if (page.contains("1.2-сурет"))
+            QVERIFY2(page.contains("2 қыр"), qPrintable(page));
+    }
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
 }
