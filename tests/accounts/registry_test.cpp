@@ -291,8 +291,12 @@ TEST(RefusedDeletion, ChangesNothing) {
         testsupport::TempDir dir;
         std::optional<testsupport::SmallDisk> disk;
         if (c.fullDisk) {
+#ifdef _WIN32
+            continue; // no small disk to mount
+#else
             if (!testsupport::isRoot())
                 continue; // mounting a small disk needs root
+#endif
             disk.emplace(dir.path() / "disk");
             if (!disk->mounted())
                 continue;
