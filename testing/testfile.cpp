@@ -7,6 +7,8 @@
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
 
+#include <algorithm>
+
 namespace quiz {
 
 namespace {
@@ -42,6 +44,23 @@ platform::StoredText ReadRightAnswer(std::string_view file, int number) {
 int ReadQuestionTotal(std::string_view file) {
     return platform::StrToInt(
         accounts::ReadScrambled(platform::StoredView::fromBytes("inf"), "vsego", file));
+}
+
+std::vector<platform::StoredText> ReadQuestionTexts(std::string_view file) {
+    std::vector<platform::StoredText> texts(1);
+    const accounts::ScrambledFile ini(platform::profilePath(file));
+    int total = 0;
+    try {
+        total = std::min(platform::StrToInt(ini.read("inf", "vsego")), kMostQuestions);
+    } catch (const platform::RtlError&) {
+        // A missing or damaged file: no texts.
+    }
+    for (int n = 1; n <= total; ++n) {
+        const std::string s = section(n);
+        texts.push_back(ini.has(s, kQuestionKeys[0]) ? ini.read(s, kQuestionKeys[0])
+                                                     : platform::StoredText());
+    }
+    return texts;
 }
 
 std::optional<std::string> CheckTestFile(std::string_view file) {

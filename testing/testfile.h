@@ -30,6 +30,15 @@ platform::StoredText ReadRightAnswer(std::string_view file, int number);
 // "vsego" through the run time's conversion; throws when it is no integer.
 int ReadQuestionTotal(std::string_view file);
 
+// A test file holds a few dozen questions; more is no test file.
+inline constexpr int kMostQuestions = 1000;
+
+// The question texts of the file, indexed by section (0 unused), as many as
+// its "vsego" says and at most kMostQuestions, all from one read of the file.
+// A section without a question gives an empty text; a file that cannot be
+// read, or whose "vsego" is no integer, gives none.
+std::vector<platform::StoredText> ReadQuestionTexts(std::string_view file);
+
 // A whole question as a test file holds it.
 struct StoredQuestion {
     Question question;
