@@ -698,12 +698,12 @@ void TForm1::Button2Click() {
     }
     stopCountdown();
     attempt_ = quiz::PlanAttempt(quiz::CurrentTestFile(state_), random_);
-    const quiz::Question first = quiz::StartTest(state_, &review_, attempt());
+    asked_ = quiz::StartTest(state_, &review_, attempt());
     Panel3->colourMemoAsScreen();
     ShowTestScreen();
     testRunning_ = true;
     testFinished_ = false;
-    showQuestion(first);
+    showQuestion(asked_);
     if (attempt_ && attempt_->limit.count() > 0) {
         attemptStart_ = attemptClock_->now();
         TestTimerTimer();
@@ -748,9 +748,11 @@ void TForm1::RadioButton6DblClick() {
         TestTimerTimer();
         return;
     }
-    quiz::Question next;
-    if (quiz::Answer(state_, next, &review_, attempt()) == quiz::AnswerResult::NextQuestion) {
-        showQuestion(next);
+    // The button's component name is read once, as the answer's number.
+    const int chosen = quiz::ChosenAnswerNumber(state_.ChosenAnswer);
+    if (quiz::Answer(state_, chosen, asked_, &review_, attempt()) ==
+        quiz::AnswerResult::NextQuestion) {
+        showQuestion(asked_);
         return;
     }
     EndTest();
@@ -827,7 +829,7 @@ void TForm1::TestTimerTimer() {
     }
     // The questions not answered count as wrong; the end is that of any test.
     stopCountdown();
-    quiz::RunOut(state_, *attempt_, &review_);
+    quiz::RunOut(state_, *attempt_, asked_, &review_);
     auto saved = quiz::SaveResult::Saved;
     widgets::runHandler(this, [&] { saved = EndTest(); });
     // A student whose account has gone was told that, which says enough.

@@ -27,18 +27,19 @@ std::string TestFileName(std::string_view testName) {
     return "\\data\\tests\\" + std::string(testName) + ".ini";
 }
 
-Question ReadQuestion(std::string_view file, int number) {
-    // The question and its answers come from one read of its section.
-    const accounts::ScrambledSection s(storedSection(number), file);
-    Question q;
-    q.text = s.read("q");
-    for (std::size_t k = 0; k < q.answers.size(); ++k)
-        q.answers[k] = s.read("a" + std::to_string(k + 1));
-    return q;
+int AnswerNumber(std::string_view digit) {
+    return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;
 }
 
-platform::StoredText ReadRightAnswer(std::string_view file, int number) {
-    return accounts::ReadScrambled(storedSection(number), "ap", file);
+StoredQuestion ReadQuestion(std::string_view file, int number) {
+    // The question, its answers and its key come from one read of its section.
+    const accounts::ScrambledSection s(storedSection(number), file);
+    StoredQuestion q;
+    q.question.text = s.read(kQuestionKeys[0]);
+    for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+        q.question.answers[k] = s.read(kQuestionKeys[k + 1]);
+    q.right = AnswerNumber(s.read(kQuestionKeys[6]).bytes());
+    return q;
 }
 
 int ReadQuestionTotal(std::string_view file) {
