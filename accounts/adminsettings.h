@@ -11,7 +11,6 @@ namespace accounts {
 
 inline constexpr std::string_view kSettingsFile = "data\\info\\tumb.db";
 
-inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
 inline constexpr std::string_view kSettingsBarMessage =
     "Логин, пароль и имя файла отчета не должны содержать символ \"|\"!";
 inline constexpr std::string_view kSettingsControlMessage =

@@ -1,7 +1,5 @@
 #include "accounts/inputcheck.h"
 
-#include "accounts/users.h"
-
 namespace accounts {
 
 namespace {
@@ -50,6 +48,23 @@ Checked<Password> Password::parse(platform::StoredView password) {
     if (password.size() > kLongestText)
         return Refusal{kPasswordTooLongMessage};
     return Password(password);
+}
+
+Checked<Password> Password::parseRepeated(platform::StoredView password,
+                                          platform::StoredView again) {
+    if (password != again)
+        return Refusal{kPasswordCheckMessage};
+    return parse(password);
+}
+
+Checked<NewAccount> NewAccount::parse(platform::StoredView name, platform::StoredView password) {
+    auto checkedName = UserName::parse(name);
+    if (!checkedName)
+        return Refusal{checkedName.refusal()};
+    auto checkedPassword = Password::parse(password);
+    if (!checkedPassword)
+        return Refusal{checkedPassword.refusal()};
+    return NewAccount{*std::move(checkedName), *std::move(checkedPassword)};
 }
 
 } // namespace accounts

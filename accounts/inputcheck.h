@@ -19,6 +19,8 @@ namespace accounts {
 inline constexpr std::size_t kLongestText = platform::kProfileBufferSize - 1;
 static_assert(kLongestText == 2047, "the messages below name the limit");
 
+inline constexpr std::string_view kEmptyNameMessage = "Введите имя пользователя!";
+inline constexpr std::string_view kBadNameMessage = "Недопустимое имя пользователя!";
 inline constexpr std::string_view kNameTooLongMessage =
     "Имя пользователя не должно быть длиннее 2047 символов!";
 inline constexpr std::string_view kNameBarMessage =
@@ -26,6 +28,10 @@ inline constexpr std::string_view kNameBarMessage =
 inline constexpr std::string_view kPasswordControlMessage = "Пароль содержит недопустимый символ!";
 inline constexpr std::string_view kPasswordTooLongMessage =
     "Пароль не должен быть длиннее 2047 символов!";
+inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
+// A name or a password with a character that the stored code page lacks.
+inline constexpr std::string_view kUnstorableCharacterMessage =
+    "Имя и пароль содержат недопустимый символ!";
 
 // Why a check refused a text.
 struct Refusal {
@@ -87,9 +93,21 @@ private:
 class Password : public CheckedText {
 public:
     static Checked<Password> parse(platform::StoredView password);
+    // A new password typed twice: refused when the two differ
+    // ("Проверьте пароль!"), then as parse() refuses it.
+    static Checked<Password> parseRepeated(platform::StoredView password,
+                                           platform::StoredView again);
 
 private:
     using CheckedText::CheckedText;
+};
+
+// What a registration stores: the name's refusal comes before the password's.
+struct NewAccount {
+    UserName name;
+    Password password;
+
+    static Checked<NewAccount> parse(platform::StoredView name, platform::StoredView password);
 };
 
 } // namespace accounts

@@ -23,12 +23,8 @@ inline constexpr std::string_view kWrongNameOrPasswordMessage =
     "Проверьте правильность имени и пароля!";
 inline constexpr std::string_view kRegisteredMessage =
     "Пользователь зарегистрирован.Нажмите \"Далее>>\"";
-inline constexpr std::string_view kEmptyNameMessage = "Введите имя пользователя!";
 inline constexpr std::string_view kAlreadyRegisteredMessage =
     "Такой пользователь уже зарегистрирован!";
-inline constexpr std::string_view kBadNameMessage = "Недопустимое имя пользователя!";
-inline constexpr std::string_view kUnstorableCharacterMessage =
-    "Имя и пароль содержат недопустимый символ!";
 inline constexpr std::string_view kUserGoneMessage = "Пользователь не найден!";
 inline constexpr std::string_view kAccountRemovedMessage =
     "Сіздің тіркелгіңіз жойылды, бағалар сақталмады.\n"

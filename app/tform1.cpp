@@ -10,7 +10,6 @@
 #include "app/lecturelock.h"
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
-#include "platform/codec.h"
 #include "platform/paths.h"
 #include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
@@ -21,6 +20,7 @@
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
+#include "widgets/checked.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler.h"
 #include "widgets/text.h"
@@ -580,21 +580,13 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SpeedButton1Click() {
-    const QString name = Panel4->userName();
-    const QString password = Panel4->password();
-    if (platform::codec::firstUnencodable(name.toStdString()) ||
-        platform::codec::firstUnencodable(password.toStdString())) {
-        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kUnstorableCharacterMessage));
-        return;
-    }
-    const platform::StoredText storedName = widgets::stored(name);
-    const auto checkedName = accounts::UserName::parse(storedName);
-    const auto checkedPassword = accounts::Password::parse(widgets::stored(password));
-    if (!checkedName || !checkedPassword) {
-        // Every press of the button takes the name, as the registration does.
-        state_.CurrentUser = storedName;
-        widgets::Dialogs::error(this, widgets::fromUtf8(!checkedName ? checkedName.refusal()
-                                                                     : checkedPassword.refusal()));
+    const auto account = widgets::checkedAccount(Panel4->userName(), Panel4->password());
+    if (!account) {
+        // Every press of the button takes a name that can be stored, as the
+        // registration does.
+        if (account.storable())
+            state_.CurrentUser = widgets::stored(Panel4->userName());
+        widgets::Dialogs::error(this, account.refusal());
         return;
     }
     // The list comes back as the file holds it, whatever the outcome.
@@ -602,7 +594,7 @@ void TForm1::SpeedButton1Click() {
         TForm1* form;
         ~ShowListAfterwards() { form->showUsers(); }
     } showList{this};
-    switch (accounts::RegisterUser(state_, users_, *checkedName, *checkedPassword)) {
+    switch (accounts::RegisterUser(state_, users_, account->name, account->password)) {
     case accounts::RegisterResult::Registered:
         showUsers();
         widgets::Dialogs::information(this, widgets::fromUtf8(accounts::kRegisteredMessage));
@@ -653,11 +645,10 @@ void TForm1::SpeedButton6Click() {
 }
 
 void TForm1::SpeedButton7Click() {
-    const auto settings = accounts::NewAdminSettings::parse(
-        widgets::stored(Panel7->login()), widgets::stored(Panel7->password()),
-        widgets::stored(Panel7->passwordAgain()), widgets::stored(Panel7->reportFile()));
+    const auto settings = widgets::checkedSettings(Panel7->login(), Panel7->password(),
+                                                   Panel7->passwordAgain(), Panel7->reportFile());
     if (!settings) {
-        widgets::Dialogs::error(this, widgets::fromUtf8(settings.refusal()));
+        widgets::Dialogs::error(this, settings.refusal());
         return;
     }
     accounts::SaveAdminSettings(*settings);
@@ -707,12 +698,12 @@ void TForm1::Button2Click() {
     }
     stopCountdown();
     attempt_ = quiz::PlanAttempt(quiz::CurrentTestFile(state_), random_);
-    const quiz::Question first = quiz::StartTest(state_, &review_, attempt());
+    asked_ = quiz::StartTest(state_, &review_, attempt());
     Panel3->colourMemoAsScreen();
     ShowTestScreen();
     testRunning_ = true;
     testFinished_ = false;
-    showQuestion(first);
+    showQuestion(asked_);
     if (attempt_ && attempt_->limit.count() > 0) {
         attemptStart_ = attemptClock_->now();
         TestTimerTimer();
@@ -757,9 +748,11 @@ void TForm1::RadioButton6DblClick() {
         TestTimerTimer();
         return;
     }
-    quiz::Question next;
-    if (quiz::Answer(state_, next, &review_, attempt()) == quiz::AnswerResult::NextQuestion) {
-        showQuestion(next);
+    // The button's component name is read once, as the answer's number.
+    const int chosen = quiz::ChosenAnswerNumber(state_.ChosenAnswer);
+    if (quiz::Answer(state_, chosen, asked_, &review_, attempt()) ==
+        quiz::AnswerResult::NextQuestion) {
+        showQuestion(asked_);
         return;
     }
     EndTest();
@@ -836,7 +829,7 @@ void TForm1::TestTimerTimer() {
     }
     // The questions not answered count as wrong; the end is that of any test.
     stopCountdown();
-    quiz::RunOut(state_, *attempt_, &review_);
+    quiz::RunOut(state_, *attempt_, asked_, &review_);
     auto saved = quiz::SaveResult::Saved;
     widgets::runHandler(this, [&] { saved = EndTest(); });
     // A student whose account has gone was told that, which says enough.

@@ -240,6 +240,8 @@ private:
     bool testFinished_ = false;
     bool toldAccountRemoved_ = false;
     quiz::TestRecord review_;
+    // The question on screen, with the key that its answer is checked against.
+    quiz::ShownQuestion asked_;
     std::unique_ptr<progress::Clock> clock_;
     std::unique_ptr<progress::RegionalFormats> formats_;
     // The running test's draw and order, when its file has options.

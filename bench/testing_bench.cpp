@@ -60,11 +60,11 @@ static void AnswerOnThousandQuestions(benchmark::State& state) {
     const double base = secondsPerCall([&] { plainRead(path); });
     accounts::SessionState s;
     s.CurrentTest = "test1";
-    s.ChosenAnswer = "RadioButton3";
-    quiz::Question next;
+    s.QuestionNo = 500;
+    quiz::ShownQuestion asked = quiz::AskedQuestion(quiz::CurrentTestFile(s), 500, nullptr);
     runAgainst(state, base, "x_plain_read", [&] {
         s.QuestionNo = 500;
-        quiz::Answer(s, next);
+        quiz::Answer(s, 3, asked);
     });
 }
 BENCHMARK(AnswerOnThousandQuestions)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "platform/rtlerror.h"
-#include "platform/strtoint.h"
 #include "progress/csv.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
@@ -385,23 +383,7 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
 }
 
 std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
-    // A test file holds a few dozen questions; more is no test file.
-    constexpr int kMostQuestions = 1000;
-    std::vector<platform::StoredText> texts(1);
-    // One read of the file for all its questions, not one for each.
-    const accounts::ScrambledFile file(
-        platform::profilePath(quiz::TestFileName(quiz::TestName(test))));
-    int total = 0;
-    try {
-        total = std::min(platform::StrToInt(file.read("inf", "vsego")), kMostQuestions);
-    } catch (const platform::RtlError&) {
-        // A missing or damaged file: the rows show no text.
-    }
-    for (int s = 1; s <= total; ++s) {
-        const std::string section = std::to_string(s);
-        texts.push_back(file.has(section, "q") ? file.read(section, "q") : platform::StoredText());
-    }
-    return texts;
+    return quiz::ReadQuestionTexts(quiz::TestFileName(quiz::TestName(test)));
 }
 
 std::string AnswerLetter(int number) {

@@ -98,9 +98,8 @@ struct TestAnalysis {
 
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
 
-// The question texts of the test file as it stands, indexed by section (0
-// unused), as many as its count says (at most a thousand): a row whose hash
-// matches one of them shows it. A file that cannot be read gives none.
+// The question texts of test n's file as it stands, as quiz::ReadQuestionTexts
+// gives them (indexed by section): a row whose hash matches one of them shows it.
 std::vector<platform::StoredText> CurrentQuestionTexts(int test);
 
 // The reasons a question looks wrong, joined by "; "; empty when none.

@@ -1,12 +1,11 @@
 #include "progress/registerscreen.h"
 
-#include "accounts/adminsettings.h"
 #include "accounts/users.h"
-#include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/csv.h"
 #include "progress/report.h"
 #include "progress/resultslog.h"
+#include "widgets/checked.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler.h"
 #include "widgets/text.h"
@@ -376,23 +375,16 @@ void RegisterScreen::ResetPasswordButtonClick() {
     QString password;
     QString again;
     const auto check = [](const QString& typed, const QString& typedAgain) {
-        if (platform::codec::firstUnencodable(typed.toStdString()) ||
-            platform::codec::firstUnencodable(typedAgain.toStdString()))
-            return widgets::fromUtf8(accounts::kUnstorableCharacterMessage);
-        if (typed != typedAgain)
-            return widgets::fromUtf8(accounts::kPasswordCheckMessage);
-        if (const auto checked = accounts::Password::parse(widgets::stored(typed)); !checked)
-            return widgets::fromUtf8(checked.refusal());
-        return QString();
+        return widgets::checkedNewPassword(typed, typedAgain).refusal();
     };
     const QString shownName = widgets::shown(*name);
     if (!widgets::Dialogs::newPassword(
             this, QStringLiteral("Сбросить пароль"), password, again,
             QStringLiteral("Новый пароль пользователя \"%1\":").arg(shownName), check))
         return;
-    const auto checked = accounts::Password::parse(widgets::stored(password));
+    const auto checked = widgets::checkedNewPassword(password, again);
     if (!checked) {
-        widgets::Dialogs::error(this, widgets::fromUtf8(checked.refusal()));
+        widgets::Dialogs::error(this, checked.refusal());
         return;
     }
     if (!accounts::ResetUserPassword(*name, *checked)) {

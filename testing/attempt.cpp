@@ -1,7 +1,5 @@
 #include "testing/attempt.h"
 
-#include "testing/session.h"
-
 #include <algorithm>
 #include <exception>
 #include <numeric>
@@ -87,6 +85,10 @@ bool blank(std::string_view rest) {
     return rest.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+bool inAttempt(int position, const Attempt* attempt) {
+    return attempt != nullptr && position >= 1 && position <= attempt->total();
+}
+
 } // namespace
 
 platform::StoredText WithoutAnswerPlace(platform::StoredView text) {
@@ -109,49 +111,37 @@ platform::StoredText WithoutQuestionPlace(platform::StoredView text) {
 }
 
 int AskedSection(int position, const Attempt* attempt) {
-    if (attempt == nullptr || position < 1 || position > attempt->total())
+    if (!inAttempt(position, attempt))
         return position;
     return attempt->questions[static_cast<std::size_t>(position - 1)];
 }
 
-Question AskedQuestion(std::string_view file, int position, const Attempt* attempt) {
-    const Question stored = ReadQuestion(file, AskedSection(position, attempt));
-    if (attempt == nullptr || position < 1 || position > attempt->total())
-        return stored;
+ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* attempt) {
+    ShownQuestion shown;
+    shown.section = AskedSection(position, attempt);
+    StoredQuestion stored = ReadQuestion(file, shown.section);
+    shown.right = stored.right;
+    if (!inAttempt(position, attempt)) {
+        static_cast<Question&>(shown) = std::move(stored.question);
+        return shown;
+    }
     const auto& letters = attempt->letters[static_cast<std::size_t>(position - 1)];
-    Question shown;
-    shown.text = attempt->stripQuestionPlaces ? WithoutQuestionPlace(stored.text) : stored.text;
+    const Question& q = stored.question;
+    shown.text = attempt->stripQuestionPlaces ? WithoutQuestionPlace(q.text) : q.text;
     for (std::size_t k = 0; k < shown.answers.size(); ++k) {
-        const auto& a = stored.answers[static_cast<std::size_t>(letters[k] - 1)];
+        const auto& a = q.answers[static_cast<std::size_t>(letters[k] - 1)];
         shown.answers[k] = attempt->stripAnswerPlaces ? WithoutAnswerPlace(a) : a;
     }
     return shown;
 }
 
-std::string StoredAnswerDigit(const std::string& buttonDigit, int position,
-                              const Attempt* attempt) {
-    if (attempt == nullptr || position < 1 || position > attempt->total() ||
-        buttonDigit.size() != 1 || buttonDigit[0] < '1' || buttonDigit[0] > '5')
-        return buttonDigit;
-    const auto& letters = attempt->letters[static_cast<std::size_t>(position - 1)];
-    return std::to_string(letters[static_cast<std::size_t>(buttonDigit[0] - '1')]);
-}
-
-void RunOut(accounts::SessionState& state, const Attempt& attempt, TestRecord* record) {
-    const std::string file = CurrentTestFile(state);
-    for (int position = std::max(state.QuestionNo, 1); position <= attempt.total(); ++position) {
-        if (record == nullptr)
-            break;
-        const platform::StoredText text = position == state.QuestionNo
-                                              ? record->onScreen
-                                              : AskedQuestion(file, position, &attempt).text;
-        // Unanswered: no answer chosen, kept for the review and the answers log.
-        const int section = AskedSection(position, &attempt);
-        record->answers.push_back({position, text, false, section, 0,
-                                   AnswerNumber(ReadRightAnswer(file, section).bytes())});
-    }
-    state.QuestionTotal = attempt.total();
-    state.QuestionNo = attempt.total() + 1;
+int StoredAnswer(int button, int position, const Attempt* attempt) {
+    if (button < 1 || button > 5)
+        return 0;
+    if (!inAttempt(position, attempt))
+        return button;
+    return attempt
+        ->letters[static_cast<std::size_t>(position - 1)][static_cast<std::size_t>(button - 1)];
 }
 
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "accounts/sessionstate.h"
 #include "platform/storedtext.h"
 #include "testing/options.h"
 #include "testing/testfile.h"
@@ -15,8 +14,6 @@
 #include <vector>
 
 namespace quiz {
-
-struct TestRecord;
 
 // The random source of the attempts' draws and orders: seeded from the
 // system's random device, or from a fixed seed where a test needs to know.
@@ -76,19 +73,23 @@ platform::StoredText WithoutQuestionPlace(platform::StoredView text);
 // The section asked at a 1-based position: the position itself without an
 // attempt.
 int AskedSection(int position, const Attempt* attempt);
+
+// A question as shown, with what its answer is checked against: kept from
+// the one read of its section until it is answered.
+struct ShownQuestion : Question {
+    int section = 0; // in the test file
+    int right = 0;   // "ap": the right answer's number in the file, 1 to 5; 0 when no such digit
+};
+
 // The question at a position as shown: its answers in the attempt's order.
-Question AskedQuestion(std::string_view file, int position, const Attempt* attempt);
-// The digit of the stored answer under the chosen button's digit.
-std::string StoredAnswerDigit(const std::string& buttonDigit, int position, const Attempt* attempt);
+ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* attempt);
+// The number (1 to 5) in the file of the answer under the chosen button
+// (1 to 5 for A to E); 0 for none.
+int StoredAnswer(int button, int position, const Attempt* attempt);
 
 inline constexpr std::string_view kTimeUpMessage =
     "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"
     "Время истекло: вопросы без ответа засчитаны как неверные.";
-
-// The time is up: the questions not answered count as wrong (the record
-// keeps them as missed, in the order they would have come) and the test is
-// over, ready to be graded out of the attempt's total.
-void RunOut(accounts::SessionState& state, const Attempt& attempt, TestRecord* record = nullptr);
 
 // Time left of an attempt that started at `start`, never below zero.
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,

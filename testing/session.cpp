@@ -6,12 +6,16 @@
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
-#include "testing/attempt.h"
+
+#include <algorithm>
 
 namespace quiz {
 
-int AnswerNumber(std::string_view digit) {
-    return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;
+int ChosenAnswerNumber(std::string_view componentName) {
+    constexpr std::string_view button = "RadioButton";
+    if (componentName.substr(0, button.size()) != button)
+        return 0;
+    return AnswerNumber(componentName.substr(button.size()));
 }
 
 int MarkFor(int correct, int total) {
@@ -54,44 +58,53 @@ int TestNumber(std::string_view testName) {
     return n;
 }
 
-Question StartTest(accounts::SessionState& state, TestRecord* record, const Attempt* attempt) {
+ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const Attempt* attempt) {
     state.QuestionNo = 1;
     state.CorrectCount = 0;
     if (attempt != nullptr)
         state.QuestionTotal = attempt->total();
-    Question first = AskedQuestion(CurrentTestFile(state), 1, attempt);
+    ShownQuestion first = AskedQuestion(CurrentTestFile(state), 1, attempt);
     if (record != nullptr)
-        *record = TestRecord{state.CurrentTest, {}, first.text};
+        *record = TestRecord{state.CurrentTest, {}};
     return first;
 }
 
-AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record,
-                    const Attempt* attempt) {
-    const std::string file = CurrentTestFile(state);
-    // The digit after "RadioButton".
-    const std::string chosen =
-        state.ChosenAnswer.size() >= 12 ? state.ChosenAnswer.substr(11, 1) : std::string();
-    const int section = AskedSection(state.QuestionNo, attempt);
-    const std::string stored = StoredAnswerDigit(chosen, state.QuestionNo, attempt);
-    const platform::StoredText key = ReadRightAnswer(file, section);
-    const bool right = platform::asciiStored(stored) == key;
+AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
+                    TestRecord* record, const Attempt* attempt) {
+    const int stored = StoredAnswer(chosen, state.QuestionNo, attempt);
+    const bool right = stored != 0 && stored == asked.right;
     if (right)
         ++state.CorrectCount;
     if (record != nullptr)
-        record->answers.push_back({state.QuestionNo, record->onScreen, right, section,
-                                   AnswerNumber(stored), AnswerNumber(key.bytes())});
+        record->answers.push_back(
+            {state.QuestionNo, asked.text, right, asked.section, stored, asked.right});
     ++state.QuestionNo;
+    const std::string file = CurrentTestFile(state);
     state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)
         throw platform::RtlError("Файл теста \"" + platform::profilePath(file) +
                                  "\": число вопросов меньше 1!");
     if (state.QuestionNo <= state.QuestionTotal) {
-        next = AskedQuestion(file, state.QuestionNo, attempt);
-        if (record != nullptr)
-            record->onScreen = next.text;
+        asked = AskedQuestion(file, state.QuestionNo, attempt);
         return AnswerResult::NextQuestion;
     }
     return AnswerResult::Finished;
+}
+
+void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQuestion& onScreen,
+            TestRecord* record) {
+    if (record != nullptr) {
+        const std::string file = CurrentTestFile(state);
+        for (int position = std::max(state.QuestionNo, 1); position <= attempt.total();
+             ++position) {
+            const ShownQuestion q =
+                position == state.QuestionNo ? onScreen : AskedQuestion(file, position, &attempt);
+            // Unanswered: no answer chosen, kept for the review and the answers log.
+            record->answers.push_back({position, q.text, false, q.section, 0, q.right});
+        }
+    }
+    state.QuestionTotal = attempt.total();
+    state.QuestionNo = attempt.total() + 1;
 }
 
 void GradeTest(accounts::SessionState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/sessionstate.h"
+#include "testing/attempt.h"
 #include "testing/testfile.h"
 #include "testing/unlock.h"
 
@@ -29,15 +30,14 @@ struct AnsweredQuestion {
     int rightAnswer = 0; // "ap" of the section, 1 to 5; 0 when it is no such digit
 };
 
-// "1" to "5", an answer's number as the file and the buttons give it, as a
-// number; anything else 0.
-int AnswerNumber(std::string_view digit);
+// The answer chosen, from the component name that ChosenAnswer holds:
+// "RadioButton1" to "RadioButton5" give 1 to 5, anything else 0 (no answer).
+int ChosenAnswerNumber(std::string_view componentName);
 
 // The answers of the last test started in this run, in the order given.
 struct TestRecord {
     std::string test; // CurrentTest of that test
     std::vector<AnsweredQuestion> answers;
-    platform::StoredText onScreen; // text of the question being asked
 
     std::vector<AnsweredQuestion> missed() const;
 };
@@ -45,23 +45,31 @@ struct TestRecord {
 // The number n of "testn", or 0 for any other name.
 int TestNumber(std::string_view testName);
 
-struct Attempt;
-
 // Start of a test (CurrentTest set): question 1, nothing counted yet. The
 // record, when given, starts afresh. With an attempt, its questions are asked
 // in its order and QuestionTotal is its number of questions.
-Question StartTest(accounts::SessionState& state, TestRecord* record = nullptr,
-                   const Attempt* attempt = nullptr);
+ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record = nullptr,
+                        const Attempt* attempt = nullptr);
 
 enum class AnswerResult { NextQuestion, Finished };
 
-// A double-click on an answer button (ChosenAnswer set): counts it, moves to
-// the next question and reads "vsego" anew. Throws the conversion error when
-// "vsego" is no integer, after QuestionNo and CorrectCount have moved. The
-// record, when given, keeps whether the answer was right. With an attempt,
-// the chosen letter is matched through its order and "vsego" is not read.
-AnswerResult Answer(accounts::SessionState& state, Question& next, TestRecord* record = nullptr,
-                    const Attempt* attempt = nullptr);
+// A double-click on an answer button: `chosen` (1 to 5 for A to E, 0 for
+// none) answers `asked`, the question on screen as StartTest or the last
+// answer gave it, which is right when it stands for the key read with it.
+// Counts it, moves to the next question, which replaces `asked`, and reads
+// "vsego" anew. Throws the conversion error when "vsego" is no integer, after
+// QuestionNo and CorrectCount have moved. The record, when given, keeps the
+// answer. With an attempt, the chosen letter is matched through its order
+// and "vsego" is not read.
+AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
+                    TestRecord* record = nullptr, const Attempt* attempt = nullptr);
+
+// The time is up: the questions not answered, `onScreen` the one being asked,
+// count as wrong (the record keeps them as missed, in the order they would
+// have come) and the test is over, ready to be graded out of the attempt's
+// total.
+void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQuestion& onScreen,
+            TestRecord* record = nullptr);
 
 // End of a test: Percent and Mark, stored as the test's entry of UserMarks,
 // which is then a change of this run to save.

@@ -7,6 +7,8 @@
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
 
+#include <algorithm>
+
 namespace quiz {
 
 namespace {
@@ -25,23 +27,41 @@ std::string TestFileName(std::string_view testName) {
     return "\\data\\tests\\" + std::string(testName) + ".ini";
 }
 
-Question ReadQuestion(std::string_view file, int number) {
-    // The question and its answers come from one read of its section.
-    const accounts::ScrambledSection s(storedSection(number), file);
-    Question q;
-    q.text = s.read("q");
-    for (std::size_t k = 0; k < q.answers.size(); ++k)
-        q.answers[k] = s.read("a" + std::to_string(k + 1));
-    return q;
+int AnswerNumber(std::string_view digit) {
+    return digit.size() == 1 && digit[0] >= '1' && digit[0] <= '5' ? digit[0] - '0' : 0;
 }
 
-platform::StoredText ReadRightAnswer(std::string_view file, int number) {
-    return accounts::ReadScrambled(storedSection(number), "ap", file);
+StoredQuestion ReadQuestion(std::string_view file, int number) {
+    // The question, its answers and its key come from one read of its section.
+    const accounts::ScrambledSection s(storedSection(number), file);
+    StoredQuestion q;
+    q.question.text = s.read(kQuestionKeys[0]);
+    for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+        q.question.answers[k] = s.read(kQuestionKeys[k + 1]);
+    q.right = AnswerNumber(s.read(kQuestionKeys[6]).bytes());
+    return q;
 }
 
 int ReadQuestionTotal(std::string_view file) {
     return platform::StrToInt(
         accounts::ReadScrambled(platform::StoredView::fromBytes("inf"), "vsego", file));
+}
+
+std::vector<platform::StoredText> ReadQuestionTexts(std::string_view file) {
+    std::vector<platform::StoredText> texts(1);
+    const accounts::ScrambledFile ini(platform::profilePath(file));
+    int total = 0;
+    try {
+        total = std::min(platform::StrToInt(ini.read("inf", "vsego")), kMostQuestions);
+    } catch (const platform::RtlError&) {
+        // A missing or damaged file: no texts.
+    }
+    for (int n = 1; n <= total; ++n) {
+        const std::string s = section(n);
+        texts.push_back(ini.has(s, kQuestionKeys[0]) ? ini.read(s, kQuestionKeys[0])
+                                                     : platform::StoredText());
+    }
+    return texts;
 }
 
 std::optional<std::string> CheckTestFile(std::string_view file) {

@@ -23,18 +23,31 @@ struct Question {
     std::array<platform::StoredText, 5> answers; // A to E, as stored (with their prefix)
 };
 
-// Each value is one scrambled read of the file; nothing is cached, so a file
-// replaced between two tests is read anew.
-Question ReadQuestion(std::string_view file, int number);
-platform::StoredText ReadRightAnswer(std::string_view file, int number);
-// "vsego" through the run time's conversion; throws when it is no integer.
-int ReadQuestionTotal(std::string_view file);
-
 // A whole question as a test file holds it.
 struct StoredQuestion {
     Question question;
-    int right = 1; // 1 to 5
+    int right = 1; // "ap", 1 to 5; 0 when a section read alone holds no such digit
 };
+
+// "1" to "5", an answer's number as the file gives it, as a number; anything
+// else 0.
+int AnswerNumber(std::string_view digit);
+
+// Each call is one scrambled read of the file; nothing is cached, so a file
+// replaced between two tests is read anew.
+// The question of a section with its answers and its right answer.
+StoredQuestion ReadQuestion(std::string_view file, int number);
+// "vsego" through the run time's conversion; throws when it is no integer.
+int ReadQuestionTotal(std::string_view file);
+
+// A test file holds a few dozen questions; more is no test file.
+inline constexpr int kMostQuestions = 1000;
+
+// The question texts of the file, indexed by section (0 unused), as many as
+// its "vsego" says and at most kMostQuestions, all from one read of the file.
+// A section without a question gives an empty text; a file that cannot be
+// read, or whose "vsego" is no integer, gives none.
+std::vector<platform::StoredText> ReadQuestionTexts(std::string_view file);
 
 // Why a test file cannot serve a test (a sentence that names the file), or
 // nothing when it can: the file exists, "vsego" is an integer of at least 1,

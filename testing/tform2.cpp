@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "testing/optionspanel.h"
+#include "widgets/checked.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler.h"
 #include "widgets/text.h"
@@ -123,9 +124,9 @@ void TForm2::Edit10Click() {
 void TForm2::Button1Click() {
     if (building_)
         return;
-    const auto name = NewTestName::parse(widgets::stored(Edit9->text()));
+    const auto name = widgets::checkedTestName(Edit9->text());
     if (!name) {
-        widgets::Dialogs::error(this, widgets::fromUtf8(name.refusal()));
+        widgets::Dialogs::error(this, name.refusal());
         return;
     }
     const BuildResult result =

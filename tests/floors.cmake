@@ -1,7 +1,8 @@
 # Checks that every include of the program's own headers runs down the floors:
 #   platform < accounts < testing < progress (the core, no Qt)
 #   < widgets (the windows' shared pieces)
-#   < the screens of accounts, testing and progress < app (nothing includes it).
+#   < the screens of accounts, testing and progress < app (nothing includes it);
+# and that no two files of one folder include each other.
 # A file belongs to the windows when its folder's CMakeLists.txt adds it to
 # the windows library. A screen may include the core of any lower floor,
 # widgets and its own folder; a core file only the core of its own floor and
@@ -65,4 +66,42 @@ endforeach()
 if(bad)
   message(FATAL_ERROR "Includes that run up a floor:\n${bad}")
 endif()
-message(STATUS "Every include runs down the floors")
+
+# No two files of a folder include each other: such a pair has no order to be
+# read or changed in. A header and its source count as one file (a.h with
+# a.cpp): what either includes of its folder, the pair includes.
+# The builder and the exchange formats still share their types both ways,
+# until the two are taken apart.
+set(known_pairs "testing/builder testing/exchange")
+set(mutual "")
+foreach(folder platform accounts testing progress widgets app setup)
+  file(GLOB files RELATIVE ${ROOT}/${folder} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  set(stems "")
+  foreach(f ${files})
+    get_filename_component(stem ${f} NAME_WE)
+    list(APPEND stems ${stem})
+    file(STRINGS ${ROOT}/${folder}/${f} lines REGEX "^#include \"${folder}/")
+    foreach(line ${lines})
+      if(line MATCHES "^#include \"${folder}/([A-Za-z0-9_]+)\\.h\"" AND
+         NOT CMAKE_MATCH_1 STREQUAL stem)
+        list(APPEND uses_${folder}_${stem} ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES stems)
+  foreach(a ${stems})
+    foreach(b ${uses_${folder}_${a}})
+      list(FIND uses_${folder}_${b} ${a} back)
+      if(back GREATER_EQUAL 0 AND a STRLESS b)
+        list(FIND known_pairs "${folder}/${a} ${folder}/${b}" known)
+        if(known LESS 0)
+          string(APPEND mutual "  ${folder}/${a} and ${folder}/${b}\n")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(mutual)
+  message(FATAL_ERROR "Files of one folder that include each other:\n${mutual}")
+endif()
+message(STATUS "Every include runs down the floors; no two files of a folder include each other")

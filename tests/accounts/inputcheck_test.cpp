@@ -78,6 +78,54 @@ TEST(InputCheck, NewPasswords) {
         expectChecked<Password>(c);
 }
 
+TEST(InputCheck, NewPasswordsTypedTwice) {
+    const struct {
+        const char* name;
+        std::string password, again;
+        std::string_view refusal;
+    } cases[] = {
+        {"alike", "жаңа", "жаңа", ""},
+        {"empty twice", "", "", ""},
+        {"different", "p1", "p2", kPasswordCheckMessage},
+        {"letter case differs", "pw", "PW", kPasswordCheckMessage},
+        {"differ and a control character: the difference first", "a", "b", kPasswordCheckMessage},
+        {"alike with a control character", "a", "a", kPasswordControlMessage},
+        {"alike and too long", std::string(3000, 'p'), std::string(3000, 'p'),
+         kPasswordTooLongMessage},
+    };
+    for (const auto& c : cases) {
+        const auto checked =
+            Password::parseRepeated(testsupport::stored(c.password), testsupport::stored(c.again));
+        EXPECT_EQ(checked.refusal(), c.refusal) << c.name;
+        EXPECT_EQ(bool(checked), c.refusal.empty()) << c.name;
+        if (checked) {
+            EXPECT_EQ(checked->text(), testsupport::stored(c.password)) << c.name;
+        }
+    }
+}
+
+TEST(InputCheck, NewAccountsTheNameFirst) {
+    const struct {
+        const char* name;
+        std::string user, password;
+        std::string_view refusal;
+    } cases[] = {
+        {"both good", "anna", "secret", ""},
+        {"bad name", "a]b", "secret", kBadNameMessage},
+        {"bad password", "anna", "ab", kPasswordControlMessage},
+        {"both bad: the name's", "", "ab", kEmptyNameMessage},
+    };
+    for (const auto& c : cases) {
+        const auto checked =
+            NewAccount::parse(testsupport::stored(c.user), testsupport::stored(c.password));
+        EXPECT_EQ(checked.refusal(), c.refusal) << c.name;
+        if (checked) {
+            EXPECT_EQ(checked->name.text(), testsupport::stored(c.user)) << c.name;
+            EXPECT_EQ(checked->password.text(), testsupport::stored(c.password)) << c.name;
+        }
+    }
+}
+
 TEST(InputCheck, SettingsFields) {
     const TextCase cases[] = {
         {"plain", "admin", ""},

@@ -270,6 +270,11 @@ void AccountsWindowTest::registration() {
     QCOMPARE(modeOf(*form), QString("guest"));
     auto* list = component<QComboBox>(*form, "ComboBox1");
     if (!registered) {
+        // A refused press still takes the name, as a registration does,
+        // unless the name or the password cannot be stored.
+        const bool storable = message != "Имя и пароль содержат недопустимый символ!";
+        QCOMPARE(form->session().CurrentUser,
+                 storable ? widgets::stored(name) : platform::StoredText());
         QCOMPARE(course_->read("users"), usersBefore);
         QCOMPARE(course_->read("users.ini"), iniBefore);
         QCOMPARE(list->count(), 1);
@@ -441,6 +446,12 @@ void AccountsWindowTest::settingsThatWouldBreakTheLine_data() {
     QTest::newRow("empty passwords") << "Edit4"
                                      << ""
                                      << "Введите пароль администратора!";
+    // The edits refuse it as it is typed; text put there by other means is
+    // refused by the button, as a text that breaks a rule is.
+    QTest::newRow("a character the code page lacks in the log name")
+        << "Edit6"
+        << "отчёт中.txt"
+        << "The character \"中\" (U+4E2D) cannot be stored in the Windows-1251 code page";
 }
 
 // A field that broke the settings line would leave the password empty at the
@@ -462,6 +473,7 @@ void AccountsWindowTest::settingsThatWouldBreakTheLine() {
         click(*form, "SpeedButton7");
         QCOMPARE(Dialogs::last().text, message);
         QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+        QCOMPARE(Dialogs::last().caption, QString("Error"));
         QCOMPARE(course_->read("data/info/tumb.db"), before);
     }
     // The next start reads the settings file again.

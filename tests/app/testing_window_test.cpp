@@ -638,6 +638,11 @@ void TestingWindowTest::builderRefusesWhatCannotBeStored_data() {
     QTest::newRow("a line break in the test name")
         << good << "bad\nname"
         << "Название теста содержит недопустимый символ!";
+    // The edit refuses it as it is typed; text put there by other means is
+    // refused by the button, as a name that breaks a rule is.
+    QTest::newRow("a character the code page lacks in the test name")
+        << good << "Тест中"
+        << "The character \"中\" (U+4E2D) cannot be stored in the Windows-1251 code page";
     QTest::newRow("two folders up")
         << good << "..\\..\\evil"
         << "Название теста не должно содержать символы \\ / : * ? \" < > |!";

@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(quiz::ReadQuestionTotal("\\Test1.ini") == result.questions);
     for (std::size_t n = 0; n < questions.size(); ++n) {
         const int number = static_cast<int>(n + 1);
-        const quiz::Question q = quiz::ReadQuestion("\\Test1.ini", number);
-        FUZZ_CHECK(q.text.bytes() == questions[n].text);
-        for (std::size_t k = 0; k < q.answers.size(); ++k)
-            FUZZ_CHECK(q.answers[k].bytes() == questions[n].answers[k]);
-        FUZZ_CHECK(quiz::ReadRightAnswer("\\Test1.ini", number).bytes() == questions[n].right);
+        const quiz::StoredQuestion q = quiz::ReadQuestion("\\Test1.ini", number);
+        FUZZ_CHECK(q.question.text.bytes() == questions[n].text);
+        for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+            FUZZ_CHECK(q.question.answers[k].bytes() == questions[n].answers[k]);
+        FUZZ_CHECK(std::to_string(q.right) == questions[n].right);
     }
     return 0;
 }

@@ -27,11 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     accounts::SessionState state;
     state.CurrentTest = "test1";
     try {
-        quiz::Question q = quiz::StartTest(state);
+        quiz::ShownQuestion q = quiz::StartTest(state);
         for (std::size_t n = 0;; ++n) {
-            const int k = n < answers.size() ? answers[n] % 5 + 1 : 1;
-            state.ChosenAnswer = "RadioButton" + std::to_string(k);
-            if (quiz::Answer(state, q) == quiz::AnswerResult::Finished)
+            const int k = n < answers.size() ? answers[n] % 6 : 1; // 0: no answer
+            if (quiz::Answer(state, k, q) == quiz::AnswerResult::Finished)
                 break;
             FUZZ_CHECK(state.QuestionNo <= state.QuestionTotal);
         }

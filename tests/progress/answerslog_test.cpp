@@ -386,28 +386,15 @@ TEST(Analysis, NoAttemptsOfTheTest) {
     EXPECT_EQ(AnalysisSummary(a), "Попыток: 0");
 }
 
-TEST(Analysis, CurrentQuestionTextsByTheFilesCount) {
-    // Three questions; the count decides how many sections are read.
-    const struct {
-        const char* name;
-        std::string vsego;
-        std::size_t size; // section 0 too
-    } cases[] = {
-        {"the count of the file", "3", 4}, {"fewer than there are", "2", 3},
-        {"more than there are", "5", 6},   {"no integer", "x", 1},
-        {"a negative count", "-2", 1},     {"beyond a thousand", "1500", 1001},
-    };
+// How many texts a file gives is the test file reader's (quiz::ReadQuestionTexts).
+TEST(Analysis, CurrentQuestionTextsAreThoseOfTheTestsFile) {
     testsupport::TempDir dir;
-    testsupport::writeTestFile("test4", {{"Q1", "1"}, {"\xA3\xBC", "2"}, {"Q3", "3"}}, "3");
-    const char* const written[] = {"", "Q1", "\xA3\xBC", "Q3"};
-    for (const auto& c : cases) {
-        accounts::WriteScrambled("inf"_st, "vsego", testsupport::stored(c.vsego),
-                                 quiz::TestFileName("test4"));
-        const auto texts = CurrentQuestionTexts(4);
-        ASSERT_EQ(texts.size(), c.size) << c.name;
-        for (std::size_t s = 0; s < texts.size(); ++s)
-            EXPECT_EQ(texts[s].bytes(), s < 4 ? written[s] : "") << c.name << ", " << s;
-    }
+    testsupport::writeTestFile("test4", {{"Q1", "1"}, {"\xA3\xBC", "2"}}, "2");
+    testsupport::writeTestFile("test3", {{"other", "1"}}, "1");
+    const auto texts = CurrentQuestionTexts(4);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].bytes(), "Q1");
+    EXPECT_EQ(texts[2].bytes(), "\xA3\xBC");
     EXPECT_EQ(CurrentQuestionTexts(5).size(), 1u) << "no file";
 }
 

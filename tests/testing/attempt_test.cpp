@@ -72,15 +72,14 @@ protected:
     // Takes the test through the attempt, answering right except at the
     // given positions; the questions as shown, in order.
     std::vector<Question> take(const Attempt* attempt, std::set<int> wrongAt = {}) {
-        std::vector<Question> shown{StartTest(state, &record, attempt)};
+        ShownQuestion asked = StartTest(state, &record, attempt);
+        std::vector<Question> shown{asked};
         for (int position = 1;; ++position) {
             const int right = rightButton(shown.back());
             const int button = wrongAt.count(position) ? right % 5 + 1 : right;
-            state.ChosenAnswer = "RadioButton" + std::to_string(button);
-            Question next;
-            if (Answer(state, next, &record, attempt) == AnswerResult::Finished)
+            if (Answer(state, button, asked, &record, attempt) == AnswerResult::Finished)
                 return shown;
-            shown.push_back(next);
+            shown.push_back(asked);
         }
     }
 };
@@ -239,14 +238,14 @@ TEST_F(Attempts, RunningOutCountsTheUnansweredAsWrongOverTheAttemptsTotal) {
     const auto attempt = PlanAttempt(TestFileName("test1"), random);
     ASSERT_TRUE(attempt);
     EXPECT_EQ(attempt->limit, 1min);
-    std::vector<Question> shown{StartTest(state, &record, &*attempt)};
+    ShownQuestion asked = StartTest(state, &record, &*attempt);
+    std::vector<Question> shown{asked};
     for (int i = 0; i < 3; ++i) {
-        state.ChosenAnswer = "RadioButton" + std::to_string(rightButton(shown.back()));
-        Question next;
-        ASSERT_EQ(Answer(state, next, &record, &*attempt), AnswerResult::NextQuestion);
-        shown.push_back(next);
+        ASSERT_EQ(Answer(state, rightButton(shown.back()), asked, &record, &*attempt),
+                  AnswerResult::NextQuestion);
+        shown.push_back(asked);
     }
-    RunOut(state, *attempt, &record);
+    RunOut(state, *attempt, asked, &record);
     EXPECT_EQ(state.QuestionNo, 6);
     GradeTest(state);
     EXPECT_DOUBLE_EQ(state.Percent, 60.0);
@@ -258,6 +257,50 @@ TEST_F(Attempts, RunningOutCountsTheUnansweredAsWrongOverTheAttemptsTotal) {
     EXPECT_EQ(missed[1].number, 5);
     EXPECT_EQ(missed[1].text, AskedQuestion(TestFileName("test1"), 5, &*attempt).text)
         << "the question never reached";
+    // The answers log keeps each of them as unanswered, with its section and key.
+    for (const auto& m : missed) {
+        EXPECT_EQ(m.chosen, 0) << m.number;
+        EXPECT_EQ(m.section, AskedSection(m.number, &*attempt)) << m.number;
+        EXPECT_EQ(m.rightAnswer, (m.section - 1) % 5 + 1) << m.number;
+    }
+}
+
+TEST(Letters, TheChosenButtonStandsForTheAnswerUnderIt) {
+    Attempt a;
+    a.questions = {4, 2};
+    a.letters = {{3, 1, 5, 2, 4}, {1, 2, 3, 4, 5}};
+    const struct {
+        const char* name;
+        int button, position;
+        const Attempt* attempt;
+        int stored;
+    } cases[] = {
+        {"A of a shuffled question", 1, 1, &a, 3},
+        {"E of a shuffled question", 5, 1, &a, 4},
+        {"no answer", 0, 1, &a, 0},
+        {"no such button", 6, 1, &a, 0},
+        {"no attempt", 2, 1, nullptr, 2},
+        {"no attempt, no answer", 0, 1, nullptr, 0},
+        {"past the attempt", 1, 3, &a, 1},
+        {"second question", 3, 2, &a, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredAnswer(c.button, c.position, c.attempt), c.stored) << c.name;
+}
+
+TEST_F(Attempts, TheShownQuestionCarriesItsSectionAndKey) {
+    writeTest(6, "6");
+    AttemptRandom random(5);
+    const Attempt attempt = PlanAttempt({true, true, 3, 0}, 6, random);
+    for (int position = 1; position <= attempt.total(); ++position) {
+        const ShownQuestion q = AskedQuestion(TestFileName("test1"), position, &attempt);
+        const int section = attempt.questions[static_cast<std::size_t>(position - 1)];
+        EXPECT_EQ(q.section, section);
+        EXPECT_EQ(numberOf(q), section);
+        EXPECT_EQ(q.right, (section - 1) % 5 + 1) << "the key as the file holds it";
+        EXPECT_EQ(StoredAnswer(rightButton(q), position, &attempt), q.right)
+            << "the button that shows the right answer stands for the key";
+    }
 }
 
 TEST(TimeLimit, CountdownTextAndColour) {

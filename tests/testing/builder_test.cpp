@@ -322,12 +322,10 @@ TEST_F(Builder, BuiltFileServesATest) {
     accounts::SessionState state;
     state.CurrentTest = "test4"; // the builder's capital letter is found too
     EXPECT_FALSE(CheckTestFile(CurrentTestFile(state)));
-    EXPECT_EQ(StartTest(state).text, "Q1"_st);
-    Question next;
-    state.ChosenAnswer = "RadioButton2";
-    EXPECT_EQ(Answer(state, next), AnswerResult::NextQuestion);
-    state.ChosenAnswer = "RadioButton4";
-    EXPECT_EQ(Answer(state, next), AnswerResult::Finished);
+    ShownQuestion asked = StartTest(state);
+    EXPECT_EQ(asked.text, "Q1"_st);
+    EXPECT_EQ(Answer(state, 2, asked), AnswerResult::NextQuestion);
+    EXPECT_EQ(Answer(state, 4, asked), AnswerResult::Finished);
     GradeTest(state);
     EXPECT_EQ(state.Mark, 5);
 }

@@ -37,30 +37,41 @@ class Session : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     accounts::SessionState state;
+    ShownQuestion asked; // the question on screen
 
     // Answers the running test with the given buttons; the last result.
-    AnswerResult answer(const std::vector<int>& buttons) {
+    AnswerResult answer(const std::vector<int>& buttons, TestRecord* record = nullptr) {
         AnswerResult r = AnswerResult::NextQuestion;
-        Question next;
-        for (int b : buttons) {
-            state.ChosenAnswer = "RadioButton" + std::to_string(b);
-            r = Answer(state, next);
-        }
+        for (int b : buttons)
+            r = Answer(state, b, asked, record);
         return r;
     }
 };
+
+TEST(ChosenAnswers, OnlyTheFiveButtonsNamesAreAnAnswer) {
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {{"RadioButton1", 1},  {"RadioButton5", 5},
+                 {"RadioButton0", 0},  {"RadioButton6", 0},
+                 {"RadioButton", 0},   {"RadioButton12", 0},
+                 {"RadioButton1 ", 0}, {"radiobutton1", 0},
+                 {"Button1", 0},       {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChosenAnswerNumber(c.name), c.number) << '"' << c.name << '"';
+}
 
 TEST_F(Session, AsksUpToVsegoAndGradesOutOfIt) {
     testsupport::writeTestFile(
         "test3", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "5"}, {"Q4", "1"}, {"Q5", "1"}}, "3");
     state.CurrentTest = "test3";
-    const Question first = StartTest(state);
-    EXPECT_EQ(first.text, "Q1"_st);
-    EXPECT_EQ(first.answers[4], "E) answer 5"_st);
-    Question next;
-    state.ChosenAnswer = "RadioButton1";
-    ASSERT_EQ(Answer(state, next), AnswerResult::NextQuestion);
-    EXPECT_EQ(next.text, "Q2"_st);
+    asked = StartTest(state);
+    EXPECT_EQ(asked.text, "Q1"_st);
+    EXPECT_EQ(asked.answers[4], "E) answer 5"_st);
+    EXPECT_EQ(asked.section, 1);
+    EXPECT_EQ(asked.right, 1);
+    ASSERT_EQ(Answer(state, 1, asked), AnswerResult::NextQuestion);
+    EXPECT_EQ(asked.text, "Q2"_st);
     EXPECT_EQ(answer({3}), AnswerResult::NextQuestion) << "wrong answer to Q2";
     EXPECT_EQ(answer({5}), AnswerResult::Finished) << "\"ap\" 5: only the fifth button is right";
     EXPECT_EQ(state.CorrectCount, 2);
@@ -74,11 +85,11 @@ TEST_F(Session, AsksUpToVsegoAndGradesOutOfIt) {
 TEST_F(Session, SecondTestCountsOnlyItsOwnAnswersAndTheLastMarkCounts) {
     testsupport::writeTestFile("test2", {{"Q1", "1"}, {"Q2", "1"}}, "2");
     state.CurrentTest = "test2";
-    StartTest(state);
+    asked = StartTest(state);
     answer({1, 1});
     GradeTest(state);
     EXPECT_EQ(state.UserMarks[2], 5);
-    StartTest(state);
+    asked = StartTest(state);
     EXPECT_EQ(state.CorrectCount, 0);
     answer({2, 2});
     GradeTest(state);
@@ -90,12 +101,8 @@ TEST_F(Session, RecordKeepsEachAnsweredQuestionWithItsTextAndOnlyTheLastTest) {
     testsupport::writeTestFile("test2", {{"Q1", "1"}, {"Q2", "2"}, {"Q3", "3"}, {"Q4", "4"}}, "3");
     state.CurrentTest = "test2";
     TestRecord record;
-    StartTest(state, &record);
-    Question next;
-    for (const char* button : {"RadioButton2", "RadioButton2", "RadioButton1"}) {
-        state.ChosenAnswer = button;
-        Answer(state, next, &record);
-    }
+    asked = StartTest(state, &record);
+    answer({2, 2, 1}, &record);
     EXPECT_EQ(record.test, "test2");
     ASSERT_EQ(record.answers.size(), 3u);
     const auto missed = record.missed();
@@ -115,11 +122,39 @@ TEST_F(Session, RecordKeepsEachAnsweredQuestionWithItsTextAndOnlyTheLastTest) {
     EXPECT_EQ(record.answers[2].chosen, 1);
 
     // A new test starts a clean record.
-    StartTest(state, &record);
+    asked = StartTest(state, &record);
     EXPECT_TRUE(record.answers.empty());
-    state.ChosenAnswer = "RadioButton1";
-    Answer(state, next, &record);
+    answer({1}, &record);
     EXPECT_TRUE(record.missed().empty());
+}
+
+TEST_F(Session, NoAnswerIsNeverRightAndIsKeptAsNone) {
+    testsupport::writeTestFile("test1", {{"Q1", "1"}, {"Q2", "x"}, {"Q3", "2"}}, "3");
+    state.CurrentTest = "test1";
+    TestRecord record;
+    asked = StartTest(state, &record);
+    answer({0, 0, 2}, &record);
+    EXPECT_EQ(state.CorrectCount, 1);
+    ASSERT_EQ(record.answers.size(), 3u);
+    EXPECT_EQ(record.answers[0].chosen, 0) << "none";
+    EXPECT_EQ(record.answers[1].chosen, 0);
+    EXPECT_EQ(record.answers[1].rightAnswer, 0) << "\"ap\" no digit: no key, none matches it";
+    EXPECT_FALSE(record.answers[1].right);
+    EXPECT_TRUE(record.answers[2].right);
+}
+
+// The key is read with the question, when it is shown: one read of its
+// section, none when it is answered.
+TEST_F(Session, TheKeyComesWithTheQuestionShown) {
+    testsupport::writeTestFile("test1", {{"Q1", "1"}, {"Q2", "2"}}, "2");
+    state.CurrentTest = "test1";
+    TestRecord record;
+    asked = StartTest(state, &record);
+    testsupport::writeTestFile("test1", {{"Q1", "3"}, {"Q2", "4"}}, "2");
+    answer({1}, &record);
+    EXPECT_TRUE(record.answers[0].right) << "the key of the question as it was shown";
+    EXPECT_EQ(record.answers[0].rightAnswer, 1);
+    EXPECT_EQ(asked.right, 4) << "the next question is read afresh";
 }
 
 TEST(TestNames, NumberOfTheTestItem) {
@@ -135,7 +170,7 @@ TEST(TestNames, NumberOfTheTestItem) {
 TEST_F(Session, VsegoThatIsNoIntegerFailsAtEveryAnswer) {
     testsupport::writeTestFile("test1", {{"Q1", "1"}, {"Q2", "1"}}, "two");
     state.CurrentTest = "test1";
-    StartTest(state);
+    asked = StartTest(state);
     EXPECT_THROW(answer({1}), platform::RtlError);
     EXPECT_EQ(state.QuestionNo, 2);
     EXPECT_EQ(state.CorrectCount, 1);
@@ -185,6 +220,31 @@ TEST_F(Session, FilesThatCannotServeATestAreRefusedNamingTheFault) {
         }
     }
     EXPECT_NE(CheckTestFile(TestFileName("test6"))->find("не найден"), std::string::npos);
+}
+
+TEST(QuestionTexts, AsManyAsTheFilesCountSays) {
+    // Three questions; the count decides how many sections are read.
+    const struct {
+        const char* name;
+        std::string vsego;
+        std::size_t size; // section 0 too
+    } cases[] = {
+        {"the count of the file", "3", 4}, {"fewer than there are", "2", 3},
+        {"more than there are", "5", 6},   {"no integer", "x", 1},
+        {"a negative count", "-2", 1},     {"beyond a thousand", "1500", 1001},
+    };
+    testsupport::TempDir dir;
+    testsupport::writeTestFile("test4", {{"Q1", "1"}, {"\xA3\xBC", "2"}, {"Q3", "3"}}, "3");
+    const char* const written[] = {"", "Q1", "\xA3\xBC", "Q3"};
+    for (const auto& c : cases) {
+        accounts::WriteScrambled("inf"_st, "vsego", testsupport::stored(c.vsego),
+                                 TestFileName("test4"));
+        const auto texts = ReadQuestionTexts(TestFileName("test4"));
+        ASSERT_EQ(texts.size(), c.size) << c.name;
+        for (std::size_t s = 0; s < texts.size(); ++s)
+            EXPECT_EQ(texts[s].bytes(), s < 4 ? written[s] : "") << c.name << ", " << s;
+    }
+    EXPECT_EQ(ReadQuestionTexts(TestFileName("test5")).size(), 1u) << "no file";
 }
 
 } // namespace
