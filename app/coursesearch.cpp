@@ -1,11 +1,11 @@
 #include "app/coursesearch.h"
 
 #include "app/contentitems.h"
+#include "platform/htmltext.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -18,152 +18,6 @@ namespace {
 // Characters of the excerpt before and after its first hit.
 constexpr int kExcerptBefore = 60;
 constexpr int kExcerptAfter = 120;
-
-// Tags that run inside a line of text; any other tag parts words.
-bool isInline(const QString& tag) {
-    static const QStringList inlineTags = {
-        QStringLiteral("a"),    QStringLiteral("abbr"),   QStringLiteral("b"),
-        QStringLiteral("big"),  QStringLiteral("cite"),   QStringLiteral("code"),
-        QStringLiteral("dfn"),  QStringLiteral("em"),     QStringLiteral("font"),
-        QStringLiteral("i"),    QStringLiteral("kbd"),    QStringLiteral("mark"),
-        QStringLiteral("q"),    QStringLiteral("s"),      QStringLiteral("small"),
-        QStringLiteral("span"), QStringLiteral("strike"), QStringLiteral("strong"),
-        QStringLiteral("sub"),  QStringLiteral("sup"),    QStringLiteral("tt"),
-        QStringLiteral("u"),    QStringLiteral("var")};
-    return inlineTags.contains(tag);
-}
-
-// The named entities the pages use or may come to use.
-const QHash<QString, QString>& namedEntities() {
-    static const QHash<QString, QString> entities = {
-        {QStringLiteral("nbsp"), QString(QChar(0x00A0))},
-        {QStringLiteral("amp"), QStringLiteral("&")},
-        {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},
-        {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},
-        {QStringLiteral("shy"), QString()},
-        {QStringLiteral("rarr"), QStringLiteral("→")},
-        {QStringLiteral("larr"), QStringLiteral("←")},
-        {QStringLiteral("uarr"), QStringLiteral("↑")},
-        {QStringLiteral("darr"), QStringLiteral("↓")},
-        {QStringLiteral("harr"), QStringLiteral("↔")},
-        {QStringLiteral("rArr"), QStringLiteral("⇒")},
-        {QStringLiteral("mdash"), QStringLiteral("—")},
-        {QStringLiteral("ndash"), QStringLiteral("–")},
-        {QStringLiteral("minus"), QStringLiteral("−")},
-        {QStringLiteral("laquo"), QStringLiteral("«")},
-        {QStringLiteral("raquo"), QStringLiteral("»")},
-        {QStringLiteral("lsquo"), QStringLiteral("‘")},
-        {QStringLiteral("rsquo"), QStringLiteral("’")},
-        {QStringLiteral("ldquo"), QStringLiteral("“")},
-        {QStringLiteral("rdquo"), QStringLiteral("”")},
-        {QStringLiteral("bdquo"), QStringLiteral("„")},
-        {QStringLiteral("hellip"), QStringLiteral("…")},
-        {QStringLiteral("middot"), QStringLiteral("·")},
-        {QStringLiteral("bull"), QStringLiteral("•")},
-        {QStringLiteral("deg"), QStringLiteral("°")},
-        {QStringLiteral("times"), QStringLiteral("×")},
-        {QStringLiteral("divide"), QStringLiteral("÷")},
-        {QStringLiteral("plusmn"), QStringLiteral("±")},
-        {QStringLiteral("le"), QStringLiteral("≤")},
-        {QStringLiteral("ge"), QStringLiteral("≥")},
-        {QStringLiteral("ne"), QStringLiteral("≠")},
-        {QStringLiteral("asymp"), QStringLiteral("≈")},
-        {QStringLiteral("sup2"), QStringLiteral("²")},
-        {QStringLiteral("sup3"), QStringLiteral("³")},
-        {QStringLiteral("frac12"), QStringLiteral("½")},
-        {QStringLiteral("copy"), QStringLiteral("©")},
-        {QStringLiteral("reg"), QStringLiteral("®")},
-        {QStringLiteral("trade"), QStringLiteral("™")},
-        {QStringLiteral("sect"), QStringLiteral("§")},
-        {QStringLiteral("numero"), QStringLiteral("№")},
-    };
-    return entities;
-}
-
-// The entity at html[at] ('&'): its text, and where the text goes on after
-// it. An unknown one stays as written.
-std::pair<QString, qsizetype> entityAt(const QString& html, qsizetype at) {
-    const qsizetype semicolon = html.indexOf(QLatin1Char(';'), at + 1);
-    if (semicolon < 0 || semicolon - at > 12)
-        return {QStringLiteral("&"), at + 1};
-    const QString name = html.mid(at + 1, semicolon - at - 1);
-    if (name.startsWith(QLatin1Char('#'))) {
-        bool ok = false;
-        const bool hex =
-            name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
-        const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-            const char32_t c = code;
-            return {QString::fromUcs4(&c, 1), semicolon + 1};
-        }
-        return {QStringLiteral("&"), at + 1};
-    }
-    const auto it = namedEntities().constFind(name);
-    if (it == namedEntities().cend())
-        return {QStringLiteral("&"), at + 1};
-    return {*it, semicolon + 1};
-}
-
-QString decodeEntities(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] == QLatin1Char('&')) {
-            auto [decoded, next] = entityAt(text, i);
-            out += decoded;
-            i = next;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-// Where the tag that starts at html[at] ('<') ends: past its '>', quoted
-// values skipped.
-qsizetype tagEnd(const QString& html, qsizetype at) {
-    QChar quote;
-    for (qsizetype i = at + 1; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
-            return i + 1;
-        }
-    }
-    return html.size();
-}
-
-// Where a block (a paragraph, a heading, a cell) ends, before blanks are
-// collapsed: a phrase does not run from one block into the next, as it does
-// not on the page the browser shows.
-constexpr QChar kBlockBreak(0x2029);
-
-// Every run of blanks as one: a line break where a block ended within it, a
-// space otherwise (no-break spaces included); none at either end.
-QString collapsed(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    bool blank = false;
-    bool block = false;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            blank = true;
-            block = block || c == kBlockBreak;
-            continue;
-        }
-        if (blank && !out.isEmpty())
-            out += block ? QLatin1Char('\n') : QLatin1Char(' ');
-        blank = block = false;
-        out += c;
-    }
-    return out;
-}
 
 qsizetype nextBlank(const QString& text, qsizetype from) {
     for (qsizetype i = from; i < text.size(); ++i) {
@@ -179,11 +33,6 @@ qsizetype lastBlank(const QString& text, qsizetype to) {
             return i;
     }
     return -1;
-}
-
-bool isHeading(const QString& tag) {
-    return tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1] >= QLatin1Char('1') &&
-           tag[1] <= QLatin1Char('6');
 }
 
 // Where the page lies in the menus: the content items in menu order first,
@@ -244,73 +93,12 @@ QStringList CourseSearch::words(const QString& query) {
 }
 
 QString CourseSearch::plainText(const QString& html, QString* title) {
-    QString out;
-    out.reserve(html.size());
-    QString pageTitle;
-    QString heading;
-    qsizetype headingFrom = -1;
-    for (qsizetype i = 0; i < html.size();) {
-        const QChar c = html[i];
-        if (c == QLatin1Char('&')) {
-            auto [decoded, next] = entityAt(html, i);
-            out += decoded;
-            i = next;
-            continue;
-        }
-        if (c != QLatin1Char('<')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (html.mid(i, 4) == QLatin1String("<!--")) {
-            const qsizetype close = html.indexOf(QLatin1String("-->"), i + 4);
-            i = close < 0 ? html.size() : close + 3;
-            continue;
-        }
-        qsizetype k = i + 1;
-        const bool closing = k < html.size() && html[k] == QLatin1Char('/');
-        if (closing)
-            ++k;
-        qsizetype nameEnd = k;
-        while (nameEnd < html.size() && (html[nameEnd].isLetterOrNumber()))
-            ++nameEnd;
-        if (nameEnd == k) {
-            // A declaration ("<!DOCTYPE", "<?xml") is dropped; a lone '<' is text.
-            if (k < html.size() && (html[k] == QLatin1Char('!') || html[k] == QLatin1Char('?'))) {
-                i = tagEnd(html, i);
-            } else {
-                out += c;
-                ++i;
-            }
-            continue;
-        }
-        const QString tag = html.mid(k, nameEnd - k).toLower();
-        i = tagEnd(html, i);
-        if (!closing && (tag == QLatin1String("script") || tag == QLatin1String("style") ||
-                         tag == QLatin1String("title"))) {
-            // Their content is no text of the page; the title is kept aside.
-            const qsizetype close = html.indexOf(QLatin1String("</") + tag, i, Qt::CaseInsensitive);
-            const qsizetype contentEnd = close < 0 ? html.size() : close;
-            if (tag == QLatin1String("title") && pageTitle.isEmpty())
-                pageTitle = decodeEntities(html.mid(i, contentEnd - i)).simplified();
-            i = close < 0 ? html.size() : tagEnd(html, close);
-            out += kBlockBreak;
-            continue;
-        }
-        if (isHeading(tag) && heading.isEmpty()) {
-            if (!closing)
-                headingFrom = out.size();
-            else if (headingFrom >= 0)
-                heading =
-                    collapsed(out.mid(headingFrom)).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        }
-        if (!isInline(tag))
-            out += kBlockBreak;
-    }
+    const QByteArray utf8 = html.toUtf8();
+    const auto page = platform::html::readerText(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     if (title != nullptr)
-        *title = pageTitle.isEmpty() ? heading : pageTitle;
-    // No-break spaces count as blanks too.
-    return collapsed(out);
+        *title = QString::fromStdString(page.title);
+    return QString::fromStdString(page.text);
 }
 
 void CourseSearch::index() {

@@ -8,7 +8,9 @@
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
+#include "testing/aiken.h"
 #include "testing/exchange.h"
+#include "testing/gift.h"
 #include "testing/testfile.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "accounts/inputcheck.h"
 #include "platform/storedtext.h"
 #include "testing/options.h"
+#include "testing/sourcefault.h"
 
 #include <array>
 #include <atomic>
@@ -28,11 +29,6 @@ struct BuilderScratch {
 };
 
 inline constexpr std::string_view kBuildDoneMessage = "Создание тестов успешно завершено.";
-
-struct SourceFault {
-    int line = 0; // 1-based
-    std::string message;
-};
 
 inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
@@ -74,13 +70,6 @@ std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number
 // an empty source), an answer line before the first question, a question
 // without all five answers or without a marked right answer.
 std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& lines);
-
-// A question of a bank that a test of this program cannot hold (true or
-// false, short answer and the like), left out of the test.
-struct SkippedQuestion {
-    int line = 0;     // 1-based
-    std::string type; // what kind of question it is, in words
-};
 
 // The largest source or bank that the builder reads; a bank of 5,000
 // questions takes about 2 MB.

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "testing/builder.h"
+#include "platform/storedtext.h"
+#include "testing/sourcefault.h"
 #include "testing/testfile.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,9 +12,10 @@
 #include <vector>
 
 // Question banks of the large learning platforms in their plain-text
-// exchange formats: Aiken, and the multiple-choice questions of GIFT. Both
-// are UTF-8 files; what they hold becomes the questions of a test file, and a
-// built test file goes back out in either.
+// exchange formats: Aiken (aiken.h), and the multiple-choice questions of
+// GIFT (gift.h). Both are UTF-8 files; what they hold becomes the questions
+// of a test file, and a built test file goes back out in either. Here is what
+// the two share.
 namespace quiz {
 
 enum class SourceFormat { Own, Aiken, Gift };
@@ -41,10 +44,6 @@ struct ImportResult {
 // it, and what was read so far is no bank to use.
 using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
-// A byte-order mark at the start is skipped.
-ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress = {});
-ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress = {});
-
 enum class ExchangeFormat { Aiken, Gift };
 
 struct ExportResult {
@@ -62,5 +61,42 @@ ExportResult ExportQuestions(const std::vector<StoredQuestion>& questions, Excha
 // cannot be written.
 ExportResult ExportTestFile(const std::string& testFile, const std::string& target,
                             ExchangeFormat format);
+
+// What the readers and writers of both formats use.
+namespace bank {
+
+inline constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view text);
+bool StartsWith(std::string_view text, std::string_view prefix);
+bool IsBlank(char c);
+std::string_view Trimmed(std::string_view text);
+
+// A text of the bank and the line to name when it cannot be stored.
+struct TextAt {
+    std::string text; // UTF-8
+    int line = 0;
+};
+
+// Adds the question as a test file holds it, from the stem and 2 to 5
+// choices, or says why it cannot be stored.
+std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
+                                        const std::vector<TextAt>& choices, std::size_t right,
+                                        ImportResult& result);
+
+ImportResult Failed(ImportResult result, int line, std::string message);
+
+// A question of a test file as both formats write it: the stem, the answers
+// that are not empty without their prefix, the right one among them.
+struct PlainQuestion {
+    std::string stem;
+    std::vector<std::string> choices;
+    std::size_t right = 0;
+};
+
+// The question, or why no format can hold it.
+std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& out);
+
+} // namespace bank
 
 } // namespace quiz

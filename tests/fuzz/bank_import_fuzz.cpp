@@ -4,7 +4,9 @@
 // question written back out as GIFT reads in again as the same question.
 #include "fuzzsupport.h"
 #include "platform/files.h"
+#include "testing/aiken.h"
 #include "testing/exchange.h"
+#include "testing/gift.h"
 
 #include <algorithm>
 

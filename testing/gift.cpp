@@ -1,0 +1,332 @@
+#include "testing/gift.h"
+
+#include "platform/codec.h"
+#include "platform/files.h"
+#include "platform/htmltext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace quiz {
+
+using namespace bank;
+
+namespace {
+
+enum class Markup { Plain, Html };
+
+// The lines of one question: the bank's lines up to a blank line, without
+// comments and categories.
+struct Block {
+    std::string text; // the lines joined with "\n"
+    std::vector<int> lines;
+
+    int lineAt(std::size_t offset) const {
+        std::size_t breaks = 0;
+        for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+            breaks += text[i] == '\n';
+        return lines[std::min(breaks, lines.size() - 1)];
+    }
+};
+
+std::vector<Block> giftBlocks(std::string_view utf8) {
+    std::vector<Block> blocks;
+    Block current;
+    const auto lines = platform::splitLines(WithoutBom(utf8));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view t = Trimmed(lines[i]);
+        if (t.empty()) {
+            if (!current.lines.empty())
+                blocks.push_back(std::move(current));
+            current = Block{};
+            continue;
+        }
+        if (StartsWith(t, "//") || StartsWith(t, "$CATEGORY:"))
+            continue;
+        if (!current.lines.empty())
+            current.text += '\n';
+        current.text += lines[i];
+        current.lines.push_back(static_cast<int>(i + 1));
+    }
+    if (!current.lines.empty())
+        blocks.push_back(std::move(current));
+    return blocks;
+}
+
+constexpr std::size_t npos = std::string::npos;
+
+// The first of the characters that no backslash escapes, from..to.
+std::size_t findUnescaped(std::string_view s, std::size_t from, std::size_t to,
+                          std::string_view chars) {
+    for (std::size_t i = from; i < to && i < s.size(); ++i) {
+        if (s[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (chars.find(s[i]) != std::string_view::npos)
+            return i;
+    }
+    return npos;
+}
+
+std::size_t findUnescapedPair(std::string_view s, std::size_t from, std::string_view pair) {
+    for (std::size_t i = from; i + 1 < s.size(); ++i) {
+        if (s[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (s[i] == pair[0] && s[i + 1] == pair[1])
+            return i;
+    }
+    return npos;
+}
+
+std::string unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char c = s[i + 1];
+            if (std::string_view(":#={}~\\").find(c) != std::string_view::npos) {
+                out += c;
+                ++i;
+                continue;
+            }
+            if (c == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The text of a stem or a choice: escapes resolved, markup read, trimmed.
+TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup markup) {
+    const std::string_view raw = std::string_view(block.text).substr(from, to - from);
+    std::string text = unescape(raw);
+    if (markup == Markup::Html)
+        text = platform::html::readerText(text).text;
+    // The line of a character that cannot be stored, when it stands in the
+    // text as written.
+    int line = block.lineAt(from);
+    for (std::size_t start = 0; start < raw.size();) {
+        const std::size_t end = std::min(raw.find('\n', start), raw.size());
+        if (platform::codec::firstUnencodable(raw.substr(start, end - start))) {
+            line = block.lineAt(from + start);
+            break;
+        }
+        start = end + 1;
+    }
+    return TextAt{std::string(Trimmed(text)), line};
+}
+
+struct GiftAnswer {
+    char mark = '~';
+    std::size_t at = 0;   // of the mark
+    std::size_t from = 0; // the text, without the weight and the feedback
+    std::size_t to = 0;
+    std::optional<double> weight;
+};
+
+// A weight "%50%" or "%-33.3%" at the start of an answer.
+std::optional<double> weightAt(std::string_view s, std::size_t& at) {
+    if (at >= s.size() || s[at] != '%')
+        return std::nullopt;
+    const std::size_t close = s.find('%', at + 1);
+    if (close == npos)
+        return std::nullopt;
+    const std::string number(s.substr(at + 1, close - at - 1));
+    if (number.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        const char c = number[i];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || (c == '-' && i == 0)))
+            return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (*end != '\0')
+        return std::nullopt;
+    at = close + 1;
+    return value;
+}
+
+std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& result) {
+    const std::string_view b = block.text;
+    const int line = block.lines.front();
+    const auto skipSpace = [&](std::size_t at) {
+        while (at < b.size() && IsBlank(b[at]))
+            ++at;
+        return at;
+    };
+    std::size_t pos = skipSpace(0);
+    if (b.substr(pos, 2) == "::") {
+        const std::size_t end = findUnescapedPair(b, pos + 2, "::");
+        if (end == npos)
+            return SourceFault{line, "название вопроса не закрыто «::»"};
+        pos = skipSpace(end + 2);
+    }
+    Markup markup = Markup::Plain;
+    if (pos < b.size() && b[pos] == '[') {
+        const std::size_t close = b.find(']', pos);
+        if (close != npos) {
+            const std::string tag = lowerAscii(b.substr(pos + 1, close - pos - 1));
+            if (tag == "html" || tag == "moodle" || tag == "plain" || tag == "markdown") {
+                markup = tag == "html" ? Markup::Html : Markup::Plain;
+                pos = close + 1;
+            }
+        }
+    }
+    const std::size_t open = findUnescaped(b, pos, b.size(), "{");
+    const auto skip = [&](const char* type) {
+        result.skipped.push_back(SkippedQuestion{line, type});
+        return std::nullopt;
+    };
+    if (open == npos)
+        return skip("описание");
+    const std::size_t close = findUnescaped(b, open + 1, b.size(), "}");
+    if (close == npos)
+        return SourceFault{block.lineAt(open), "нет закрывающей фигурной скобки «}»"};
+    if (!Trimmed(b.substr(close + 1)).empty())
+        return skip("вопрос с пропущенным словом");
+    const std::string_view inner = Trimmed(b.substr(open + 1, close - open - 1));
+    if (inner.empty())
+        return skip("эссе");
+    if (inner[0] == '#')
+        return skip("числовой ответ");
+    if (findUnescaped(b, open + 1, close, "~") == npos) {
+        if (findUnescaped(b, open + 1, close, "=") != npos &&
+            b.substr(open + 1, close - open - 1).find("->") != std::string_view::npos)
+            return skip("на соответствие");
+        const std::size_t feedback = findUnescaped(inner, 0, inner.size(), "#");
+        const std::string_view word = Trimmed(inner.substr(0, feedback));
+        if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE")
+            return skip("верно/неверно");
+        return skip("короткий ответ");
+    }
+
+    // Multiple choice: each answer from its "=" or "~" to the next.
+    std::vector<GiftAnswer> answers;
+    const std::size_t first = findUnescaped(b, open + 1, close, "=~");
+    if (!Trimmed(b.substr(open + 1, first - open - 1)).empty())
+        return SourceFault{block.lineAt(open), "текст перед первым ответом в «{ }»"};
+    for (std::size_t at = first; at < close;) {
+        const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
+        GiftAnswer a;
+        a.mark = b[at];
+        a.at = at;
+        std::size_t text = skipSpace(at + 1);
+        a.weight = weightAt(b, text);
+        a.from = text;
+        a.to = std::min(findUnescaped(b, text, next, "#"), next);
+        answers.push_back(a);
+        at = next;
+    }
+    int rights = 0;
+    std::size_t right = 0;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        const auto& a = answers[k];
+        const double weight = a.weight.value_or(a.mark == '=' ? 100.0 : 0.0);
+        if (weight > 0 && weight < 100)
+            return skip("несколько правильных ответов");
+        if (weight >= 100) {
+            ++rights;
+            right = k;
+        }
+    }
+    if (rights > 1)
+        return skip("несколько правильных ответов");
+    if (rights == 0)
+        return SourceFault{block.lineAt(open), "нет правильного ответа («=» или «~%100%»)"};
+    if (answers.size() > 5)
+        return SourceFault{block.lineAt(answers[5].at), "больше пяти вариантов ответа"};
+    if (answers.size() < 2)
+        return SourceFault{block.lineAt(open), "меньше двух вариантов ответа"};
+    std::vector<TextAt> choices;
+    for (const auto& a : answers) {
+        choices.push_back(giftText(block, a.from, a.to, markup));
+        if (choices.back().text.empty())
+            return SourceFault{block.lineAt(a.at), "пустой вариант ответа"};
+    }
+    TextAt stem = giftText(block, pos, open, markup);
+    if (stem.text.empty())
+        stem.line = line;
+    return MakeQuestion(line, stem, choices, right, result);
+}
+
+std::string giftEscaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (c == '\r' || c == '\n')
+            out += "\\n";
+        else if (std::string_view(":#={}~\\").find(c) != std::string_view::npos)
+            out += std::string("\\") + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+bool LooksLikeGift(std::string_view bytes) {
+    for (const Block& block : giftBlocks(bytes)) {
+        const std::string_view b = block.text;
+        const std::size_t open = findUnescaped(b, 0, b.size(), "{");
+        if (open == npos)
+            continue;
+        const std::size_t close = findUnescaped(b, open + 1, b.size(), "}");
+        if (close == npos)
+            continue;
+        const std::string_view inner = Trimmed(b.substr(open + 1, close - open - 1));
+        const std::string_view word = Trimmed(inner.substr(0, inner.find('#')));
+        if (inner.empty() || inner[0] == '=' || inner[0] == '~' || inner[0] == '#' || word == "T" ||
+            word == "TRUE" || word == "F" || word == "FALSE")
+            return true;
+    }
+    return false;
+}
+
+ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
+    ImportResult result;
+    const std::vector<Block> blocks = giftBlocks(utf8);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (progress && !progress(i, blocks.size()))
+            return result;
+        if (auto fault = readGiftBlock(blocks[i], result)) {
+            result.fault = fault;
+            return result;
+        }
+    }
+    return result;
+}
+
+void WriteGift(const PlainQuestion& q, std::string& out) {
+    std::string escaped = giftEscaped(q.stem);
+    // Else a comment line or a format tag of its own.
+    if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
+        escaped = "[plain]" + escaped;
+    out += escaped + " {\r\n";
+    for (std::size_t k = 0; k < q.choices.size(); ++k)
+        out += (k == q.right ? "=" : "~") + giftEscaped(q.choices[k]) + "\r\n";
+    out += "}\r\n\r\n";
+}
+
+} // namespace quiz

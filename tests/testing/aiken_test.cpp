@@ -1,0 +1,87 @@
+#include "banktests.h"
+#include "testing/aiken.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace quiz;
+using namespace banktests;
+
+namespace {
+
+TEST_F(Exchange, AikenBanksBuild) {
+    const Built cases[] = {
+        {"choices with ) or . and an optional blank, lines trimmed",
+         "  Что такое полигон?  \n A) Точка\nB.Грань \nC. Ребро\nANSWER: B\n",
+         "Что такое полигон?|A) Точка|B) Грань |C) Ребро|||2\n"},
+        {"byte-order mark, CR LF, Kazakh letters, five choices, blank lines between",
+         "\xEF\xBB\xBF"
+         "Қай әріп?\r\nA) Ә\r\nB) Ғ\r\nC) Қ\r\nD) Ң\r\nE) Ө\r\nANSWER: E\r\n\r\n\r\n"
+         "Второй\r\n\r\nA) да\r\nB) нет\r\nANSWER: A\r\n",
+         "Қай әріп?|A) Ә|B) Ғ|C) Қ|D) Ң|E) Ө |5\n"
+         "Второй|A) да |B) нет||||1\n"},
+        {"the answer letter names its choice, choices keep their order",
+         "Q\nB) bee\nA) ay\nANSWER: A\n", "Q|A) bee|B) ay ||||2\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(built(), c.questions) << c.name;
+        EXPECT_TRUE(r.skipped.empty()) << c.name;
+    }
+}
+
+TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
+    const Refused cases[] = {
+        {"unfinished question at the end", "Q1\nA) a\nB) b\nANSWER: A\n\nQ\nA) a\nB) b\n", 6,
+         "не закончен"},
+        {"unfinished question before the next one", "Q1\nA) a\nB) b\nQ2\nA) a\nB) b\nANSWER: A\n",
+         1, "не закончен"},
+        {"choice before a stem", "\nA) a\nQ\nANSWER: A\n", 2, "до вопроса"},
+        {"answer letter without its choice", "Q\nA) a\nB) b\nANSWER: C\n", 4, "нет варианта «C»"},
+        {"answer line without a question", "ANSWER: A\n", 1, "без вопроса"},
+        {"six choices", "Q\nA) a\nB) b\nC) c\nD) d\nE) e\nF) f\nANSWER: A\n", 7, "больше пяти"},
+        {"one choice", "Q\nA) a\nANSWER: A\n", 1, "меньше двух"},
+        {"a stem of two lines", "Q\nmore of it\nA) a\nB) b\nANSWER: A\n", 2, "одну строку"},
+        {"small letters are no choices", "Q\na) a\nb) b\nANSWER: A\n", 2, "одну строку"},
+        {"a repeated letter", "Q\nA) a\nA) b\nANSWER: A\n", 3, "повторяется"},
+        {"an empty choice", "Q\nA)\nB) b\nANSWER: B\n", 2, "пустой"},
+        {"a character the code page lacks", "Q\nA) a\nB) 漢字\nANSWER: A\n", 3,
+         "символа «漢» (U+6F22) нет в кодировке теста"},
+        {"a stored-code-page file instead of UTF-8",
+         "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1, "не в кодировке UTF-8"},
+        {"a control character", "Q\x1b\nA) a\nB) b\nANSWER: A\n", 1, "(код 27)"},
+    };
+    for (const auto& c : cases) {
+        const auto r = build(c.source);
+        ASSERT_TRUE(r.fault) << c.name;
+        EXPECT_EQ(r.fault->line, c.line) << c.name;
+        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
+            << c.name << ": " << r.fault->message;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
+        EXPECT_EQ(scratch.values[0], "Edit1"_st) << c.name;
+    }
+}
+
+TEST_F(Exchange, AikenRefusesWhatItCannotHoldAndWritesNothing) {
+    ASSERT_FALSE(build("Q1 {=a ~b}\n\nQ2\nline two {=a ~b}").fault);
+    const auto aiken =
+        ExportTestFile(dir.file("Test1.ini"), dir.file("out.txt"), ExchangeFormat::Aiken);
+    ASSERT_TRUE(aiken.refusal);
+    EXPECT_EQ(*aiken.refusal, "Вопрос 2: в Aiken текст вопроса — одна строка, а в этом вопросе "
+                              "их несколько");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt"));
+    EXPECT_FALSE(
+        ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"), ExchangeFormat::Gift).refusal);
+
+    std::filesystem::remove(dir.path() / "Test1.ini");
+    ASSERT_FALSE(build("A. Lincoln?\nA) a*\nB) b\nC) c\nD) d\nE) e\n").fault);
+    EXPECT_EQ(
+        *ExportTestFile(dir.file("Test1.ini"), dir.file("out.txt"), ExchangeFormat::Aiken).refusal,
+        "Вопрос 1: в Aiken текст вопроса прочтётся как вариант ответа");
+}
+
+} // namespace

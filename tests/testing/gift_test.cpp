@@ -1,0 +1,128 @@
+#include "banktests.h"
+#include "testing/gift.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace quiz;
+using namespace banktests;
+
+namespace {
+
+TEST_F(Exchange, GiftBanksBuild) {
+    const Built cases[] = {
+        {"title, one right answer, fewer than five choices",
+         "::Q1:: Что такое полигон? {=грань ~точка ~ребро}",
+         "Что такое полигон?|A) грань |B) точка|C) ребро|||1\n"},
+        {"a ~%100% answer is the right one, negative weights are wrong",
+         "Q {~%-50%a ~%100%b ~%0%c}", "Q|A) a|B) b |C) c|||2\n"},
+        {"feedback after # is dropped", "Q {=a#Иә! ~b#Жоқ\n####жалпы}", "Q|A) a |B) b||||1\n"},
+        {"escapes", "a\\:b \\#1 \\=2 \\{3\\} \\~4 \\\\5\\nnext {=\\{x\\} ~\\~y ~\\\\z}",
+         "a:b #1 =2 {3} ~4 \\5\r\nnext|A) {x} |B) ~y|C) \\z|||1\n"},
+        {"a backslash before any other character stays", "Q\\? {=a\\b ~c}",
+         "Q\\?|A) a\\b |B) c||||1\n"},
+        {"[html]: tags removed, <br> a line break, entities decoded",
+         "[html]<p>Line <b>one</b><br/>two &amp; &lt;three&gt; &#1179;&#x4D9;</p> "
+         "{=<i>a</i>&nbsp;b ~<p>c</p>}",
+         "Line one\r\ntwo & <three> қә|A) a b |B) c||||1\n"},
+        {"other formats as written", "::t::[markdown]**bold** <b>x</b> {=a ~b}",
+         "**bold** <b>x</b>|A) a |B) b||||1\n"},
+        {"a stem of several lines keeps its line breaks, answers on lines of their own",
+         "Бірінші жол\nвторая строка {\n  =иә\n  ~жоқ\n}\n",
+         "Бірінші жол\r\nвторая строка|A) иә |B) жоқ||||1\n"},
+        {"comments, categories and blank lines between questions",
+         "// комментарий\n$CATEGORY: $course$/top/x\n\n\nQ1 {=a ~b}\n// между\n\n\nQ2 {~a "
+         "=b ~c ~d ~e}",
+         "Q1|A) a |B) b||||1\nQ2|A) a|B) b |C) c|D) d|E) e|2\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(built(), c.questions) << c.name;
+        EXPECT_TRUE(r.skipped.empty()) << c.name;
+    }
+}
+
+TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
+    const struct {
+        const char* name;
+        std::string other;
+        const char* type;
+    } cases[] = {
+        {"true or false", "Земля круглая? {T}", "верно/неверно"},
+        {"true or false with feedback", "Земля плоская? {FALSE#Нет#Да}", "верно/неверно"},
+        {"short answer", "Ось глубины? {=Z =z}", "короткий ответ"},
+        {"matching", "Сопоставьте {=a -> 1 =b -> 2}", "на соответствие"},
+        {"numerical", "Прямой угол? {#90:0}", "числовой ответ"},
+        {"essay", "Опишите рендеринг {}", "эссе"},
+        {"several right answers by weight", "Q {~%50%a ~%50%b ~%-100%c}",
+         "несколько правильных ответов"},
+        {"two right answers", "Q {=a =b ~c}", "несколько правильных ответов"},
+        {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
+        {"text without answers", "Просто текст", "описание"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        // The multiple-choice question keeps GIFT recognised whatever the other is.
+        const auto r = build("Q {=a ~b}\n\n// x\n" + c.other + "\n");
+        ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->message;
+        EXPECT_EQ(built(), "Q|A) a |B) b||||1\n") << c.name;
+        EXPECT_EQ(skippedList(r.skipped), "4 " + std::string(c.type) + "\n") << c.name;
+        EXPECT_EQ(BuildDoneMessage(r),
+                  "Создание тестов успешно завершено.\n" + r.file +
+                      "\nВопросы других типов не вошли в тест:\nСтрока 4: " + std::string(c.type))
+            << c.name;
+    }
+}
+
+TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
+    const Refused cases[] = {
+        {"no closing brace", "Q1 {=a ~b}\n\nQ {=a\n~b\n", 3, "нет закрывающей"},
+        {"six choices", "Q {\n=a\n~b\n~c\n~d\n~e\n~f\n}", 7, "больше пяти"},
+        {"no right answer", "Q {\n~a ~b}", 1, "нет правильного"},
+        {"one choice", "Q {~%100%a}", 1, "меньше двух"},
+        {"unclosed title", "::Q1 Q {=a ~b}", 1, "«::»"},
+        {"an empty choice", "Q {\n=a\n~\n~b}", 3, "пустой"},
+        {"no stem", "\n{=a ~b}", 2, "нет текста вопроса"},
+        {"a choice of two lines", "Q {=a\\nb ~c}", 1, "несколько строк"},
+        {"a character the code page lacks, on its own line", "Q {\n=a\n~b 漢\n}", 3,
+         "символа «漢» (U+6F22)"},
+        {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2, "(U+1F600)"},
+        {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3,
+         "перед первым"},
+        {"only questions of other types", "Q {T}\n\nR {}\n", 3,
+         "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
+    };
+    for (const auto& c : cases) {
+        const auto r = build(c.source);
+        ASSERT_TRUE(r.fault) << c.name;
+        EXPECT_EQ(r.fault->line, c.line) << c.name << ": " << r.fault->message;
+        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
+            << c.name << ": " << r.fault->message;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
+    }
+}
+
+TEST_F(Exchange, BankOfALargePlatform) {
+    const std::string bank = testsupport::slurp(EXCHANGE_FIXTURES_DIR "/platform_bank.gift");
+    ASSERT_FALSE(bank.empty());
+    const auto r = build(bank);
+    ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
+    EXPECT_EQ(built(),
+              "Үшөлшемді модельдегі полигон дегеніміз не?|A) Төбелермен шектелген жазық бет "
+              "|B) Текстура файлы|C) Камера & жарық|||1\n"
+              "Сколько вершин у куба?\r\nВыберите один ответ:|A) 6|B) 8 |C) 12|D) 4||2\n"
+              "Какой формат хранит сцену Blender?\r\n(расширение файла)|A) .blend |B) .obj"
+              "|C) .fbx=.FBX|D) .stl|E) .3ds|1\n"
+              "Какой оператор означает «равно» в выражении a = b {c}?|A) = (знак равенства) "
+              "|B) ~ (тильда)|C) # (решётка)|D) \\ (обратная косая)|E) : (двоеточие)|1\n");
+    EXPECT_EQ(skippedList(r.skipped), "24 верно/неверно\n36 короткий ответ\n39 на соответствие\n"
+                                      "46 числовой ответ\n49 эссе\n"
+                                      "54 несколько правильных ответов\n");
+    EXPECT_EQ(r.questions, 4);
+}
+
+} // namespace
