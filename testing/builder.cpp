@@ -9,6 +9,7 @@
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
 #include "testing/aiken.h"
+#include "testing/banks.h"
 #include "testing/exchange.h"
 #include "testing/gift.h"
 #include "testing/testfile.h"

@@ -14,16 +14,11 @@
 // Question banks of the large learning platforms in their plain-text
 // exchange formats: Aiken (aiken.h), and the multiple-choice questions of
 // GIFT (gift.h). Both are UTF-8 files; what they hold becomes the questions
-// of a test file, and a built test file goes back out in either. Here is what
-// the two share.
+// of a test file, and a built test file goes back out in either (banks.h,
+// above both). Here is what the two share.
 namespace quiz {
 
 enum class SourceFormat { Own, Aiken, Gift };
-
-// Tells a source by its content: a line "ANSWER: ..." makes it Aiken, a
-// question with its answers in braces GIFT, anything else is the builder's
-// own format.
-SourceFormat DetectSourceFormat(std::string_view bytes);
 
 // A question of a bank as a test file holds it: the answers carry their
 // "A) " prefix, and the right one ends with a blank, as the builder stores the
@@ -51,16 +46,6 @@ struct ExportResult {
     int questions = 0;
     std::optional<std::string> refusal; // "Вопрос N: ...", nothing written then
 };
-
-// The questions in the format, one choice for each answer that is not empty,
-// the "A) " prefix and the right answer's blank taken off again.
-ExportResult ExportQuestions(const std::vector<StoredQuestion>& questions, ExchangeFormat format);
-
-// Writes the questions that a built test file asks (its full path) to the
-// target file as UTF-8. Throws "Cannot create file ..." when the target
-// cannot be written.
-ExportResult ExportTestFile(const std::string& testFile, const std::string& target,
-                            ExchangeFormat format);
 
 // What the readers and writers of both formats use.
 namespace bank {

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/banks.h"
 #include "testing/optionspanel.h"
 #include "widgets/checked.h"
 #include "widgets/dialogs.h"

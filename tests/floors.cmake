@@ -70,9 +70,6 @@ endif()
 # No two files of a folder include each other: such a pair has no order to be
 # read or changed in. A header and its source count as one file (a.h with
 # a.cpp): what either includes of its folder, the pair includes.
-# The builder and the exchange formats still share their types both ways,
-# until the two are taken apart.
-set(known_pairs "testing/builder testing/exchange")
 set(mutual "")
 foreach(folder platform accounts testing progress widgets app setup)
   file(GLOB files RELATIVE ${ROOT}/${folder} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
@@ -93,10 +90,7 @@ foreach(folder platform accounts testing progress widgets app setup)
     foreach(b ${uses_${folder}_${a}})
       list(FIND uses_${folder}_${b} ${a} back)
       if(back GREATER_EQUAL 0 AND a STRLESS b)
-        list(FIND known_pairs "${folder}/${a} ${folder}/${b}" known)
-        if(known LESS 0)
-          string(APPEND mutual "  ${folder}/${a} and ${folder}/${b}\n")
-        endif()
+        string(APPEND mutual "  ${folder}/${a} and ${folder}/${b}\n")
       endif()
     endforeach()
   endforeach()

@@ -5,6 +5,7 @@
 #include "fuzzsupport.h"
 #include "platform/files.h"
 #include "testing/aiken.h"
+#include "testing/banks.h"
 #include "testing/exchange.h"
 #include "testing/gift.h"
 

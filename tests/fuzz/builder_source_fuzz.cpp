@@ -4,6 +4,7 @@
 // source's lines give them.
 #include "fuzzsupport.h"
 #include "platform/files.h"
+#include "testing/banks.h"
 #include "testing/builder.h"
 #include "testing/exchange.h"
 #include "testing/testfile.h"

@@ -1,5 +1,6 @@
 #include "banktests.h"
 #include "testing/aiken.h"
+#include "testing/banks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "support/checked.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
+#include "testing/banks.h"
 #include "testing/builder.h"
 #include "testing/exchange.h"
 
