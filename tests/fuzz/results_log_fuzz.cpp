@@ -160,8 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected.push_back(&e.composed);
         before += e.composed.line;
     }
-    if (endsLine(before))
-        expected.push_back(&appended);
+    // An append after a torn last line starts a line of its own.
+    const std::string lineEnd = endsLine(before) ? "" : "\r\n";
+    expected.push_back(&appended);
 
     // The settings hold the name as stored text; the file is named in UTF-8,
     // and one that differs only in letter case is the log.
@@ -177,16 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::spit(path, before);
     const std::string line = appended.line;
     progress::AppendToResultsLog(report, platform::StoredView::fromBytes(line));
-    FUZZ_CHECK(fuzzsupport::slurp(path) == before + line + "\r\n");
+    FUZZ_CHECK(fuzzsupport::slurp(path) == before + lineEnd + line + "\r\n");
     progress::AppendToResultsLog(report, platform::StoredView::fromBytes(line));
-    const std::string after = before + line + "\r\n" + line + "\r\n";
+    const std::string after = before + lineEnd + line + "\r\n" + line + "\r\n";
     FUZZ_CHECK(progress::LoadResultsLog(report).bytes() == after);
     // The log and its lock file, and nothing else.
     FUZZ_CHECK(fuzzsupport::folderEntries() == (std::set<std::string>{name, "." + name + ".lock"}));
     fuzzsupport::clearFolder();
 
-    const auto found = progress::UsersWithTest1(after);
-    FUZZ_CHECK(std::set<std::string>(found.begin(), found.end()) == referenceUsersWithTest1(after));
+    std::set<std::string> found;
+    for (const auto& [user, when] :
+         progress::UsersWithTest1(after, progress::LogTimeReader(formats)))
+        found.insert(user);
+    FUZZ_CHECK(found == referenceUsersWithTest1(after));
     for (const Composed* c : expected) {
         if (c->test1 && c->plainFields)
             FUZZ_CHECK(found.count(folded(c->user)) == 1);
