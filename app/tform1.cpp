@@ -11,12 +11,16 @@
 #include "app/pageprinter.h"
 #include "app/searchdialog.h"
 #include "platform/paths.h"
+#include "platform/rtlerror.h"
 #include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
 #include "progress/logscreen.h"
+#include "progress/openattempts.h"
 #include "progress/progressscreen.h"
 #include "progress/registerscreen.h"
 #include "progress/reviewdialog.h"
+#include "testing/attemptlimit.h"
+#include "testing/options.h"
 #include "testing/session.h"
 #include "testing/testfile.h"
 #include "testing/testscreen.h"
@@ -89,7 +93,10 @@ COURSEBOOK_CONTENT_ITEMS(COURSEBOOK_DEFINE_CLICK)
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), clock_(std::make_unique<progress::SystemClock>()),
       formats_(std::make_unique<progress::SystemFormats>()),
-      attemptClock_(std::make_unique<quiz::SteadyAttemptClock>()) {
+      attemptClock_(std::make_unique<quiz::SteadyAttemptClock>()),
+      folderClock_(std::make_unique<quiz::SharedFolderClock>()) {
+    quiz::AttemptRandom ownRandom;
+    holder_ = quiz::NewAttemptHolder(ownRandom);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("3D модельдеу"));
     setWindowIcon(QIcon(image("icon-main.png")));
@@ -108,6 +115,7 @@ TForm1::TForm1(QWidget* parent)
     Panel6 = new progress::LogScreen(client_);
     Panel6->hide();
     Panel8 = new progress::RegisterScreen(client_, users_, state_);
+    Panel8->setAttemptContext(folderClock_.get(), clock_.get(), formats_.get());
     Panel8->hide();
     Panel9 = new progress::AnalysisScreen(client_);
     Panel9->hide();
@@ -406,7 +414,8 @@ QString TForm1::lectureRefusal(const QUrl& address) const {
 }
 
 void TForm1::OpenContentPage(const QString& path) {
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     ShowContentScreen();
     Panel1->Navigate(
         ContentScreen::pageAddress(QString::fromStdString(platform::currentDirectory()), path));
@@ -500,7 +509,8 @@ void TForm1::NaFormuAvtorizaziiClick() {
 
 void TForm1::N17Click() {
     // The content panel comes up over a running test: the test is left.
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     CloseSettingsScreen();
 }
 
@@ -572,6 +582,7 @@ void TForm1::SpeedButton3Click() {
     case accounts::SignInResult::Student:
         EnterStudentMode();
         state_.SignedIn = true;
+        TakeUpOpenAttempt();
         break;
     case accounts::SignInResult::WrongNameOrPassword:
         widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kWrongNameOrPasswordMessage));
@@ -640,7 +651,8 @@ void TForm1::NtunClick() {
 }
 
 void TForm1::SpeedButton6Click() {
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     CloseSettingsScreen();
 }
 
@@ -692,24 +704,155 @@ void TForm1::test7Click() {
 
 void TForm1::Button2Click() {
     // A file that cannot serve a test is refused before anything changes.
-    if (const auto fault = quiz::CheckTestFile(quiz::CurrentTestFile(state_))) {
+    const std::string file = quiz::CurrentTestFile(state_);
+    if (const auto fault = quiz::CheckTestFile(file)) {
         widgets::Dialogs::error(this, widgets::fromUtf8(*fault));
         return;
     }
+    // An attempt left open comes first: it goes on, or is ended as it stands.
+    const std::string chosen = state_.CurrentTest;
+    if (TakeUpOpenAttempt())
+        return;
+    state_.CurrentTest = chosen;
+    // A student's attempt counts as it starts.
+    if (state_.Registration) {
+        const int limit = quiz::ReadTestOptions(file).attempts;
+        switch (quiz::CountAttemptStart(state_.CurrentUser, *state_.Registration,
+                                        quiz::TestNumber(chosen), limit)) {
+        case quiz::StartCheck::Started:
+            break;
+        case quiz::StartCheck::AtLimit:
+            widgets::Dialogs::information(this,
+                                          widgets::fromUtf8(quiz::kAtLimitMessage).arg(limit));
+            return;
+        case quiz::StartCheck::AccountRemoved:
+            tellAccountRemoved();
+            return;
+        }
+    }
     stopCountdown();
-    attempt_ = quiz::PlanAttempt(quiz::CurrentTestFile(state_), random_);
+    attempt_ = quiz::PlanAttempt(file, random_);
     asked_ = quiz::StartTest(state_, &review_, attempt());
+    kept_ = false;
+    if (state_.SignedIn) {
+        // Kept in the shared folder from its first moment, its deadline by
+        // the folder's clock.
+        quiz::KeptAttempt kept;
+        kept.user = state_.CurrentUser;
+        kept.registration = state_.Registration;
+        kept.test = chosen;
+        kept.holder = holder_;
+        kept.plan = attempt_;
+        kept.start = folderClock_->now();
+        if (attempt_ && attempt_->limit.count() > 0)
+            kept.deadline = kept.start + attempt_->limit.count();
+        quiz::KeepAttempt(kept);
+        kept_ = true;
+    }
+    showRunningTest(std::chrono::milliseconds(0));
+}
+
+void TForm1::showRunningTest(std::chrono::milliseconds elapsed) {
     Panel3->colourMemoAsScreen();
     ShowTestScreen();
     testRunning_ = true;
     testFinished_ = false;
     showQuestion(asked_);
     if (attempt_ && attempt_->limit.count() > 0) {
-        attemptStart_ = attemptClock_->now();
+        attemptStart_ = attemptClock_->now() - elapsed;
         TestTimerTimer();
     }
     // A whole test can be taken without the mouse.
     Panel3->setFocus();
+}
+
+bool TForm1::TakeUpOpenAttempt() {
+    if (!state_.SignedIn)
+        return false;
+    const auto open = quiz::LoadKeptAttempt(state_.CurrentUser);
+    if (!open)
+        return false;
+    const std::int64_t now = folderClock_->now();
+    const int test = quiz::TestNumber(open->test);
+    if (open->registration != state_.Registration) {
+        // An earlier account's of the same name: it ends into nothing.
+        progress::EndOpenAttempt(
+            state_.CurrentUser, std::nullopt,
+            [&](const quiz::KeptAttempt& a) { return a.registration != state_.Registration; },
+            state_.ReportFile, *formats_, progress::DeadlineTime);
+        return false;
+    }
+    if (open->overdue(now)) {
+        noteEndedAttempt(
+            progress::EndIfOverdue(state_.CurrentUser, now, state_.ReportFile, *formats_),
+            quiz::kOverdueEndedMessage);
+        return false;
+    }
+    QString kz;
+    QString ru;
+    if (open->timed()) {
+        const QString left = widgets::fromUtf8(quiz::MinutesAndSeconds(open->left(now)));
+        kz = widgets::fromUtf8(quiz::kTimeLeftSentenceKz).arg(left);
+        ru = widgets::fromUtf8(quiz::kTimeLeftSentenceRu).arg(left);
+    }
+    const QString question =
+        widgets::fromUtf8(quiz::kContinueAttemptQuestion).arg(test).arg(kz, ru);
+    if (widgets::Dialogs::warning(this, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        noteEndedAttempt(progress::EndOpenAttempt(
+                             state_.CurrentUser, std::nullopt, {}, state_.ReportFile, *formats_,
+                             [this](const quiz::KeptAttempt&) { return clock_->now(); }),
+                         quiz::kEndedAsItStandsMessage);
+        return false;
+    }
+    // Taken over here: a copy still running it stops at its next step.
+    const auto taken = quiz::TakeOverAttempt(state_.CurrentUser, holder_);
+    if (!taken)
+        return false;
+    resumeAttempt(*taken, now);
+    return true;
+}
+
+void TForm1::resumeAttempt(const quiz::KeptAttempt& kept, std::int64_t folderNow) {
+    stopCountdown();
+    state_.CurrentTest = kept.test;
+    attempt_ = kept.plan;
+    bool finished = false;
+    asked_ = quiz::ResumeTest(state_, kept.answers, finished, &review_, attempt());
+    kept_ = true;
+    showRunningTest(std::chrono::milliseconds(std::max<std::int64_t>(0, folderNow - kept.start)));
+    // Every answer was in: only the end was missing.
+    if (finished)
+        EndTest();
+}
+
+void TForm1::noteEndedAttempt(const progress::EndedAttempt& ended, std::string_view message) {
+    if (ended.step != quiz::KeptStep::Kept)
+        return;
+    for (const auto& failure : ended.logFailures)
+        widgets::Dialogs::standardError(this, QString::fromStdString(failure));
+    if (ended.saved == quiz::SaveResult::AccountRemoved) {
+        tellAccountRemoved();
+        return;
+    }
+    const int n = quiz::TestNumber(ended.test);
+    if (n >= 1 && n <= 12)
+        state_.UserMarks[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(ended.mark);
+    quiz::UnlockPassed(state_, *this);
+    widgets::Dialogs::information(this, widgets::fromUtf8(message).arg(n).arg(ended.mark));
+}
+
+void TForm1::leaveLostAttempt(quiz::KeptStep step) {
+    testRunning_ = false;
+    testFinished_ = false;
+    kept_ = false;
+    stopCountdown();
+    setVisibleFlag("Ni", true);
+    setVisibleFlag("N0", true);
+    ShowContentScreen();
+    widgets::Dialogs::information(this, widgets::fromUtf8(step == quiz::KeptStep::TakenOver
+                                                              ? quiz::kTakenOverMessage
+                                                              : quiz::kEndedElsewhereMessage));
 }
 
 void TForm1::showQuestion(const quiz::Question& q) {
@@ -750,6 +893,14 @@ void TForm1::RadioButton6DblClick() {
     }
     // The button's component name is read once, as the answer's number.
     const int chosen = quiz::ChosenAnswerNumber(state_.ChosenAnswer);
+    // Kept before it counts: a crash from here on loses nothing given.
+    if (kept_) {
+        const auto step = quiz::KeepAnswer(state_.CurrentUser, holder_, chosen);
+        if (step != quiz::KeptStep::Kept) {
+            leaveLostAttempt(step);
+            return;
+        }
+    }
     if (quiz::Answer(state_, chosen, asked_, &review_, attempt()) ==
         quiz::AnswerResult::NextQuestion) {
         showQuestion(asked_);
@@ -758,16 +909,18 @@ void TForm1::RadioButton6DblClick() {
     EndTest();
 }
 
-quiz::SaveResult TForm1::EndTest() {
+TForm1::TestEnd TForm1::EndTest() {
     testRunning_ = false;
     stopCountdown();
-    quiz::GradeTest(state_);
     // The logs and the marks are written in one step that first makes sure
     // the account is still there; a log's failure is shown once that step
     // is over, and the end of the test goes on.
     std::vector<std::string> logFailures;
     auto saved = quiz::SaveResult::Saved;
-    widgets::runHandler(this, [&] {
+    bool recorded = false;
+    const auto record = [&] {
+        recorded = true;
+        quiz::GradeTest(state_);
         saved =
             quiz::RecordTest(state_,
                              {[this] { AppendToResultsLog(); },
@@ -776,16 +929,51 @@ quiz::SaveResult TForm1::EndTest() {
                                                                state_.CurrentTest, review_.answers);
                               }},
                              logFailures);
+    };
+    auto step = quiz::KeptStep::Kept;
+    widgets::runHandler(this, [&] {
+        if (!kept_) {
+            record();
+            return;
+        }
+        // Ended once, and only by the copy that still runs it; the attempt
+        // is over once its logs are written, whatever became of the marks.
+        std::optional<std::string> refusal;
+        step = quiz::CloseKeptAttempt(state_.CurrentUser, std::string_view(holder_), {},
+                                      [&](const quiz::KeptAttempt&) {
+                                          try {
+                                              record();
+                                          } catch (const platform::RtlError& e) {
+                                              refusal = e.what();
+                                          }
+                                      });
+        kept_ = false;
+        if (refusal)
+            throw platform::RtlError(*refusal);
     });
+    if (!recorded) {
+        // Taken over, or the shared folder refused: the attempt stays open
+        // for a later sign-in, and this copy writes nothing.
+        if (step != quiz::KeptStep::Kept) {
+            leaveLostAttempt(step);
+        } else {
+            setVisibleFlag("Ni", true);
+            setVisibleFlag("N0", true);
+            ShowContentScreen();
+        }
+        return TestEnd::Lost;
+    }
     for (const auto& failure : logFailures)
         widgets::Dialogs::standardError(this, QString::fromStdString(failure));
     NiClick();
     testFinished_ = true;
     Panel2->showReviewButton(!review_.missed().empty());
     quiz::UnlockPassed(state_, *this);
-    if (saved == quiz::SaveResult::AccountRemoved)
+    if (saved == quiz::SaveResult::AccountRemoved) {
         tellAccountRemoved();
-    return saved;
+        return TestEnd::AccountRemoved;
+    }
+    return TestEnd::Recorded;
 }
 
 void TForm1::tellAccountRemoved() {
@@ -830,10 +1018,10 @@ void TForm1::TestTimerTimer() {
     // The questions not answered count as wrong; the end is that of any test.
     stopCountdown();
     quiz::RunOut(state_, *attempt_, asked_, &review_);
-    auto saved = quiz::SaveResult::Saved;
-    widgets::runHandler(this, [&] { saved = EndTest(); });
+    auto end = TestEnd::Lost;
+    widgets::runHandler(this, [&] { end = EndTest(); });
     // A student whose account has gone was told that, which says enough.
-    if (saved == quiz::SaveResult::Saved)
+    if (end == TestEnd::Recorded)
         widgets::Dialogs::information(this, widgets::fromUtf8(quiz::kTimeUpMessage));
 }
 
@@ -841,20 +1029,32 @@ void TForm1::setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock) {
     attemptClock_ = std::move(clock);
 }
 
+void TForm1::setFolderClock(std::unique_ptr<quiz::FolderClock> clock) {
+    folderClock_ = std::move(clock);
+    Panel8->setAttemptContext(folderClock_.get(), clock_.get(), formats_.get());
+}
+
 void TForm1::setLogClock(std::unique_ptr<progress::Clock> clock,
                          std::unique_ptr<progress::RegionalFormats> formats) {
     clock_ = std::move(clock);
     formats_ = std::move(formats);
+    Panel8->setAttemptContext(folderClock_.get(), clock_.get(), formats_.get());
 }
 
-void TForm1::LeaveRunningTest() {
+bool TForm1::LeaveRunningTest() {
     if (!testRunning_ && !testFinished_)
-        return;
+        return true;
+    if (testRunning_ && kept_ &&
+        widgets::Dialogs::warning(this, widgets::fromUtf8(quiz::kLeaveTestQuestion),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    kept_ = false;
     stopCountdown();
     testRunning_ = false;
     testFinished_ = false;
     setVisibleFlag("Ni", true);
     setVisibleFlag("N0", true);
+    return true;
 }
 
 // --- Progress screen and results log ---
@@ -911,7 +1111,8 @@ void TForm1::ReviewLectureClick() {
 }
 
 void TForm1::N30Click() {
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     ShowLogScreen();
     QString text = widgets::shown(progress::LoadResultsLog(state_.ReportFile));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -925,13 +1126,15 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::N32Click() {
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     ShowRegisterScreen();
     Panel8->reload();
 }
 
 void TForm1::N35Click() {
-    LeaveRunningTest();
+    if (!LeaveRunningTest())
+        return;
     ShowAnalysisScreen();
     Panel9->reload();
 }

@@ -4,6 +4,7 @@
 #include "app/contentitems.h"
 #include "progress/resultslog.h"
 #include "testing/attempt.h"
+#include "testing/keptattempt.h"
 #include "testing/session.h"
 #include "testing/unlock.h"
 
@@ -30,6 +31,7 @@ class SettingsScreen;
 class SignInScreen;
 } // namespace accounts
 namespace progress {
+struct EndedAttempt;
 class AnalysisScreen;
 class LogScreen;
 class ProgressScreen;
@@ -170,6 +172,8 @@ public:
         random_ = random;
     }
     void setAttemptClock(std::unique_ptr<quiz::AttemptClock> clock);
+    // The shared folder's clock, which fixes the deadlines of timed attempts.
+    void setFolderClock(std::unique_ptr<quiz::FolderClock> clock);
 
     // enable(test name, value) of the unlock table.
     void enable(const std::string& testName, bool value);
@@ -197,8 +201,26 @@ private:
     void chooseTest(const char* name);
     void answer(const char* button);
     void showQuestion(const quiz::Question& q);
-    // Grades, logs and saves; AccountRemoved when nothing could be written.
-    quiz::SaveResult EndTest();
+    enum class TestEnd {
+        Recorded,       // graded, logged and saved
+        AccountRemoved, // nothing could be written: the student was told
+        Lost            // the attempt went on elsewhere, or could not be ended
+    };
+    // Grades, logs and saves the running test, and closes its kept attempt.
+    TestEnd EndTest();
+    // The screens of a test that has started or been taken up again, its
+    // countdown elapsed by that much already.
+    void showRunningTest(std::chrono::milliseconds elapsed);
+    // The student's attempt left open (after a crash, a menu, on another
+    // computer) is offered to continue, or ended as it stands; an overdue
+    // one is ended at its deadline. True when it goes on here.
+    bool TakeUpOpenAttempt();
+    void resumeAttempt(const quiz::KeptAttempt& kept, std::int64_t folderNow);
+    // What an attempt ended without its window leaves for this run to show.
+    void noteEndedAttempt(const progress::EndedAttempt& ended, std::string_view message);
+    // Another copy took the running attempt over or ended it: this one stops
+    // without writing anything.
+    void leaveLostAttempt(quiz::KeptStep step);
     // Saves this run's changed marks; tells the student when the account has
     // been removed meanwhile.
     void SaveMarks();
@@ -210,10 +232,11 @@ private:
     }
     std::chrono::milliseconds timeLeft() const;
     void stopCountdown();
-    // A menu command that leaves a running test abandons it and gives back
-    // the menus that the test had hidden; so does one that leaves the
-    // progress screen of a finished test.
-    void LeaveRunningTest();
+    // A menu command that leaves a running test asks first, then leaves the
+    // attempt open (its clock runs on) and gives back the menus that the test
+    // had hidden; so does one that leaves the progress screen of a finished
+    // test, without asking. False when the student stays in the test.
+    bool LeaveRunningTest();
     // The menu item of the lecture that the reviewed test belongs to.
     QAction* reviewedLecture() const;
 
@@ -249,6 +272,11 @@ private:
     quiz::AttemptRandom random_;
     std::unique_ptr<quiz::AttemptClock> attemptClock_;
     std::chrono::milliseconds attemptStart_{0};
+    std::unique_ptr<quiz::FolderClock> folderClock_;
+    // This copy's name in the attempts it keeps.
+    std::string holder_;
+    // The running attempt is kept in the shared folder.
+    bool kept_ = false;
     QTimer* TestTimer = nullptr;
 
     // Components by case-folded name, the first of each name: made at the

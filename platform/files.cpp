@@ -378,6 +378,28 @@ void replaceFile(const std::string& path, std::string_view content, FileErrors e
     throwIoError(error);
 }
 
+long long folderTime(const std::string& folder) {
+    const fs::path dir = fsPath(folder);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path clock = dir / ".clock";
+    errno = 0;
+    const int fd = os::openForAppend(clock);
+    if (fd < 0)
+        throwIoError(lastError());
+    // One byte, written anew each time: the file never grows.
+    os::cutDescriptor(fd, 0);
+    const bool written = os::writeSome(fd, ".") == 1;
+    const int error = written ? 0 : lastError();
+    os::closeDescriptor(fd);
+    if (!written)
+        throwIoError(error);
+    const long long time = os::modifiedTime(clock);
+    if (time < 0)
+        throwIoError(lastError());
+    return time;
+}
+
 void appendToFile(const std::string& path, std::string_view content) {
     const fs::path target = followLinks(resolveCase(fsPath(path)));
     if (target.filename().empty())

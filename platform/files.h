@@ -65,6 +65,13 @@ std::string_view firstLine(std::string_view text);
 
 bool isReadOnly(const std::string& path);
 
+// The time of the machine that holds the folder, which every copy sharing it
+// reads alike whatever its own clock says: a byte is written to the file
+// ".clock" in it (the folder made when missing) and the time of that write is
+// read back, in milliseconds since 1970 (UTC). Throws the run time's I/O
+// error when the folder takes no write.
+long long folderTime(const std::string& folder);
+
 // A file read piece by piece, for scans that need not hold it whole.
 class ChunkReader {
 public:

@@ -60,6 +60,9 @@ void syncFolder(const std::filesystem::path& target);
 int openForAppend(const std::filesystem::path& path);
 // The end of the file, or -1 and errno.
 long long endOf(int fd);
+// When the file's content was last written, as its system keeps it: in
+// milliseconds since 1970 (UTC), or -1 and errno.
+long long modifiedTime(const std::filesystem::path& path);
 // The byte at that offset (0 to 255), or -1 when it cannot be read.
 int byteAt(int fd, long long at);
 void cutDescriptor(int fd, long long length);

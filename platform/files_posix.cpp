@@ -198,6 +198,13 @@ int os::byteAt(int fd, long long at) {
     return n == 1 ? byte : -1;
 }
 
+long long os::modifiedTime(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
 void os::cutDescriptor(int fd, long long length) {
     while (::ftruncate(fd, static_cast<off_t>(length)) != 0 && errno == EINTR) {
     }

@@ -227,6 +227,19 @@ int os::byteAt(int fd, long long at) {
     return byte;
 }
 
+long long os::modifiedTime(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return -1;
+    }
+    // Hundreds of nanoseconds since 1601.
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000) - 11644473600000LL;
+}
+
 void os::cutDescriptor(int fd, long long length) {
     _chsize_s(fd, length);
 }

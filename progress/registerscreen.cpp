@@ -1,10 +1,13 @@
 #include "progress/registerscreen.h"
 
 #include "accounts/users.h"
+#include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "progress/csv.h"
+#include "progress/openattempts.h"
 #include "progress/report.h"
 #include "progress/resultslog.h"
+#include "testing/attemptlimit.h"
 #include "widgets/checked.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QStackedBarSeries>
@@ -31,6 +35,17 @@
 namespace progress {
 
 using namespace widgets::ui;
+
+namespace {
+
+std::string foldedName(platform::StoredView name) {
+    std::string out(name.bytes());
+    for (char& c : out)
+        c = static_cast<char>(platform::codec::foldCase(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
 
 namespace {
 
@@ -65,6 +80,12 @@ void RegisterModel::setRows(std::vector<RegisterRow> rows) {
     group_ = SummarizeGroup(rows_);
     shownNames_.assign(rows_.size(), QString());
     sortNames_.assign(rows_.size(), QString());
+    endResetModel();
+}
+
+void RegisterModel::setOpenAttempts(std::map<std::string, QString> open) {
+    beginResetModel();
+    open_ = std::move(open);
     endResetModel();
 }
 
@@ -110,9 +131,17 @@ QVariant RegisterModel::groupData(int column, int role) const {
 QVariant RegisterModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         (role != Qt::DisplayRole && role != kSortRole && role != Qt::TextAlignmentRole &&
-         role != Qt::FontRole))
+         role != Qt::FontRole && role != Qt::ToolTipRole && role != Qt::BackgroundRole))
         return {};
     const int column = index.column();
+    if (role == Qt::ToolTipRole || role == Qt::BackgroundRole) {
+        if (column != 0 || isGroupRow(index.row()))
+            return {};
+        const auto open = open_.find(foldedName(rows_[static_cast<std::size_t>(index.row())].name));
+        if (open == open_.end())
+            return {};
+        return role == Qt::ToolTipRole ? QVariant(open->second) : QVariant(QColor(255, 236, 160));
+    }
     if (role == Qt::TextAlignmentRole)
         return column == 0 ? QVariant() : QVariant(Qt::AlignCenter);
     if (isGroupRow(index.row()))
@@ -253,7 +282,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     MarksChart = new QChartView(chart, this);
     MarksChart->setObjectName(QStringLiteral("MarksChart"));
     MarksChart->setRenderHint(QPainter::Antialiasing);
-    MarksChart->setGeometry(8, 406, 904, 270);
+    MarksChart->setGeometry(8, 440, 904, 236);
 
     const QFont button = fontOf(kTimes, 16);
     auto* exportButton = speedButton(this, "ExportButton", QStringLiteral("Экспорт в CSV…"),
@@ -273,8 +302,23 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
                             QRect(250, 6, 70, 30), text, kBlack, QString(), false);
     auto* print = speedButton(this, "RegisterPrintButton", QStringLiteral("Печать…"),
                               QRect(326, 6, 96, 30), text, kBlack, QString(), false);
+    // The open attempts, under the table.
+    OpenAttemptLabel = label(this, "OpenAttemptLabel", QString(), 8, 412, text);
+    OpenAttemptLabel->resize(420, 22);
+    GrantAttemptButton =
+        speedButton(this, "GrantAttemptButton", QStringLiteral("Разрешить ещё попытку…"),
+                    QRect(436, 404, 250, 32), text, kBlack, QString(), false);
+    GrantAttemptButton->setToolTip(
+        QStringLiteral("Выберите ячейку теста в строке ученика / Оқушы жолындағы тест ұяшығын "
+                       "таңдаңыз"));
+    EndAttemptButton = speedButton(this, "EndAttemptButton", QStringLiteral("Завершить попытку…"),
+                                   QRect(694, 404, 218, 32), text, kBlack, QString(), false);
     updateButtons();
 
+    widgets::connectHandler(GrantAttemptButton, &QToolButton::clicked, this,
+                            &RegisterScreen::GrantAttemptButtonClick);
+    widgets::connectHandler(EndAttemptButton, &QToolButton::clicked, this,
+                            &RegisterScreen::EndAttemptButtonClick);
     widgets::connectHandler(pdf, &QToolButton::clicked, this,
                             &RegisterScreen::RegisterPdfButtonClick);
     widgets::connectHandler(print, &QToolButton::clicked, this,
@@ -296,7 +340,35 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     connect(back, &QToolButton::clicked, this, &RegisterScreen::backClicked);
 }
 
+void RegisterScreen::setAttemptContext(const quiz::FolderClock* folderClock, const Clock* clock,
+                                       const RegionalFormats* formats) {
+    folderClock_ = folderClock;
+    clock_ = clock;
+    formats_ = formats;
+}
+
 void RegisterScreen::reload() {
+    // The attempts first, so that an overdue one's mark is in the table.
+    std::optional<std::int64_t> now;
+    if (folderClock_ != nullptr) {
+        try {
+            now = folderClock_->now();
+        } catch (const platform::RtlError&) {
+            // A folder that takes no write: the attempts are listed all the same.
+        }
+    }
+    if (now && formats_ != nullptr) {
+        for (const auto& a : quiz::LoadKeptAttempts()) {
+            if (a.overdue(*now))
+                EndIfOverdue(a.user, *now, state_.ReportFile, *formats_);
+        }
+    }
+    open_ = quiz::LoadKeptAttempts();
+    openReadAt_ = now;
+    std::map<std::string, QString> open;
+    for (const auto& a : open_)
+        open.emplace(foldedName(a.user), openAttemptText(a));
+    model_->setOpenAttempts(std::move(open));
     model_->setRows(LoadRegister(state_.ReportFile));
     updateChart();
 }
@@ -322,6 +394,85 @@ void RegisterScreen::updateButtons() {
     const bool chosen = chosenUser().has_value();
     ResetPasswordButton->setEnabled(chosen);
     DeleteUserButton->setEnabled(chosen);
+    GrantAttemptButton->setEnabled(chosen);
+    const auto name = chosenUser();
+    const quiz::KeptAttempt* open = name ? openAttemptOf(*name) : nullptr;
+    EndAttemptButton->setEnabled(open != nullptr);
+    OpenAttemptLabel->setText(open != nullptr ? openAttemptText(*open) : QString());
+}
+
+QString RegisterScreen::openAttemptText(const quiz::KeptAttempt& a) const {
+    QString text = QStringLiteral("Открытая попытка: тест %1").arg(quiz::TestNumber(a.test));
+    if (a.timed() && openReadAt_)
+        text += QStringLiteral(", осталось %1")
+                    .arg(widgets::fromUtf8(quiz::MinutesAndSeconds(a.left(*openReadAt_))));
+    return text;
+}
+
+const quiz::KeptAttempt* RegisterScreen::openAttemptOf(const platform::StoredText& name) const {
+    const std::string folded = foldedName(name);
+    for (const auto& a : open_) {
+        if (foldedName(a.user) == folded)
+            return &a;
+    }
+    return nullptr;
+}
+
+void RegisterScreen::GrantAttemptButtonClick() {
+    const auto name = chosenUser();
+    if (!name)
+        return;
+    const int test = RegisterGrid->currentIndex().column();
+    if (test < 1 || test > kRegisterTests) {
+        widgets::Dialogs::information(this,
+                                      QStringLiteral("Выберите ячейку теста в строке ученика.\n"
+                                                     "Оқушы жолындағы тест ұяшығын таңдаңыз."));
+        return;
+    }
+    const QString shownName = widgets::shown(*name);
+    if (widgets::Dialogs::warning(
+            this,
+            QStringLiteral("Разрешить пользователю \"%1\" ещё одну попытку теста %2?")
+                .arg(shownName)
+                .arg(test),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    if (!quiz::GrantAttempt(*name, test)) {
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kUserGoneMessage));
+        reload();
+        return;
+    }
+    widgets::Dialogs::information(
+        this, QStringLiteral("Пользователю \"%1\" разрешена ещё одна попытка теста %2.")
+                  .arg(shownName)
+                  .arg(test));
+}
+
+void RegisterScreen::EndAttemptButtonClick() {
+    const auto name = chosenUser();
+    const quiz::KeptAttempt* open = name ? openAttemptOf(*name) : nullptr;
+    if (open == nullptr || clock_ == nullptr || formats_ == nullptr)
+        return;
+    const QString shownName = widgets::shown(*name);
+    const int test = quiz::TestNumber(open->test);
+    if (widgets::Dialogs::warning(
+            this,
+            QStringLiteral("Завершить попытку пользователя \"%1\" (тест %2)? Она будет оценена "
+                           "в нынешнем виде.")
+                .arg(shownName)
+                .arg(test),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    const EndedAttempt ended =
+        EndOpenAttempt(*name, std::nullopt, {}, state_.ReportFile, *formats_,
+                       [this](const quiz::KeptAttempt&) { return clock_->now(); });
+    reload();
+    for (const auto& failure : ended.logFailures)
+        widgets::Dialogs::standardError(this, QString::fromStdString(failure));
+    if (ended.step == quiz::KeptStep::Kept)
+        widgets::Dialogs::information(
+            this,
+            QStringLiteral("Попытка завершена: тест %1, оценка %2.").arg(test).arg(ended.mark));
 }
 
 std::optional<platform::StoredText> RegisterScreen::chosenUser() const {

@@ -2,17 +2,21 @@
 
 #include "accounts/sessionstate.h"
 #include "progress/register.h"
+#include "progress/resultslog.h"
+#include "testing/keptattempt.h"
 #include "widgets/screen.h"
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QBarSet;
 class QChartView;
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QToolButton;
@@ -36,6 +40,9 @@ public:
 
     void setRows(std::vector<RegisterRow> rows);
     const std::vector<RegisterRow>& rows() const { return rows_; }
+    // Students with an attempt open, by their letter-case-folded name: the
+    // name's cell says so in its tip and its colour.
+    void setOpenAttempts(std::map<std::string, QString> open);
     // The group's row follows the users' rows.
     bool isGroupRow(int row) const { return row == static_cast<int>(rows_.size()); }
 
@@ -54,6 +61,7 @@ private:
     QVariant groupData(int column, int role) const;
 
     std::vector<RegisterRow> rows_;
+    std::map<std::string, QString> open_;
     GroupSummary group_;
     mutable std::vector<QString> shownNames_;
     mutable std::vector<QString> sortNames_;
@@ -90,8 +98,13 @@ public:
     RegisterScreen(QWidget* parent, std::vector<platform::StoredText>& users,
                    const accounts::SessionState& state);
 
-    // Reads the users list and the users file once each.
+    // Reads the users list and the users file once each, and the open
+    // attempts: one whose deadline has passed is ended there, at its deadline.
     void reload();
+    // The clocks and the formats of the attempts that the register ends: the
+    // main window's, which outlive the screen.
+    void setAttemptContext(const quiz::FolderClock* folderClock, const Clock* clock,
+                           const RegionalFormats* formats);
 
     void ExportButtonClick();
     void ExportLogButtonClick();
@@ -99,6 +112,10 @@ public:
     void DeleteUserButtonClick();
     void RegisterPdfButtonClick();
     void RegisterPrintButtonClick();
+    // One more attempt for the chosen student at the test of the chosen cell.
+    void GrantAttemptButtonClick();
+    // The chosen student's open attempt ended as it stands.
+    void EndAttemptButtonClick();
 
 signals:
     void backClicked();
@@ -109,6 +126,8 @@ private:
     std::optional<platform::StoredText> chosenUser() const;
     void updateButtons();
     void updateChart();
+    const quiz::KeptAttempt* openAttemptOf(const platform::StoredText& name) const;
+    QString openAttemptText(const quiz::KeptAttempt& attempt) const;
     Report report() const;
 
     std::vector<platform::StoredText>& users_;
@@ -122,6 +141,14 @@ private:
     QList<QBarSet*> markSets_; // marks 5 down to 1
     QToolButton* ResetPasswordButton;
     QToolButton* DeleteUserButton;
+    QLabel* OpenAttemptLabel;
+    QToolButton* GrantAttemptButton;
+    QToolButton* EndAttemptButton;
+    std::vector<quiz::KeptAttempt> open_;
+    std::optional<std::int64_t> openReadAt_; // the folder's time then, when it could be read
+    const quiz::FolderClock* folderClock_ = nullptr;
+    const Clock* clock_ = nullptr;
+    const RegionalFormats* formats_ = nullptr;
 };
 
 } // namespace progress

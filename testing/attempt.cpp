@@ -149,10 +149,14 @@ std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::millisec
     return std::max(std::chrono::milliseconds(0), start + attempt.limit - now);
 }
 
-std::string TimeLeftText(std::chrono::milliseconds left) {
+std::string MinutesAndSeconds(std::chrono::milliseconds left) {
     const long long seconds = (std::max(static_cast<long long>(left.count()), 0LL) + 999) / 1000;
     const auto twoDigits = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-    return "Қалған уақыт / Осталось: " + twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+    return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
+
+std::string TimeLeftText(std::chrono::milliseconds left) {
+    return "Қалған уақыт / Осталось: " + MinutesAndSeconds(left);
 }
 
 bool InLastMinute(std::chrono::milliseconds left) {

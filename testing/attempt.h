@@ -94,6 +94,8 @@ inline constexpr std::string_view kTimeUpMessage =
 // Time left of an attempt that started at `start`, never below zero.
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,
                                    std::chrono::milliseconds now);
+// "09:59": the minutes and seconds left, rounded up.
+std::string MinutesAndSeconds(std::chrono::milliseconds left);
 // "Қалған уақыт / Осталось: 09:59": minutes and seconds left, rounded up, so
 // that 00:00 shows only when the time is up.
 std::string TimeLeftText(std::chrono::milliseconds left);

@@ -24,12 +24,13 @@ TestOptions ReadTestOptions(std::string_view file) {
     o.shuffleAnswers = value(kOptionKeys[1]) > 0;
     o.draw = value(kOptionKeys[2]);
     o.minutes = value(kOptionKeys[3]);
+    o.attempts = value(kOptionKeys[4]);
     return o;
 }
 
-std::array<int, 4> OptionValues(const TestOptions& options) {
+std::array<int, 5> OptionValues(const TestOptions& options) {
     return {options.shuffleQuestions ? 1 : 0, options.shuffleAnswers ? 1 : 0, options.draw,
-            options.minutes};
+            options.minutes, options.attempts};
 }
 
 } // namespace quiz

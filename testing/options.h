@@ -13,16 +13,19 @@ struct TestOptions {
     bool shuffleAnswers = false;   // "shufflea": a new order of each question's answers
     int draw = 0;                  // "draw": questions asked per attempt; 0 for all
     int minutes = 0;               // "minutes": the attempt's time limit; 0 for none
+    int attempts = 0;              // "attempts": attempts a student may start; 0 for no limit
 
+    // Whether an attempt differs from the file as stored (the limit of
+    // attempts changes only who may start one).
     bool any() const { return shuffleQuestions || shuffleAnswers || draw > 0 || minutes > 0; }
     bool operator==(const TestOptions& o) const {
         return shuffleQuestions == o.shuffleQuestions && shuffleAnswers == o.shuffleAnswers &&
-               draw == o.draw && minutes == o.minutes;
+               draw == o.draw && minutes == o.minutes && attempts == o.attempts;
     }
 };
 
-inline constexpr std::array<const char*, 4> kOptionKeys = {"shuffleq", "shufflea", "draw",
-                                                           "minutes"};
+inline constexpr std::array<const char*, 5> kOptionKeys = {"shuffleq", "shufflea", "draw",
+                                                           "minutes", "attempts"};
 
 // The option's number: a plain decimal of at most nine digits, nothing else;
 // anything else (a sign, a blank, the missing-key value) is off and gives 0.
@@ -32,6 +35,6 @@ int OptionValue(std::string_view text);
 TestOptions ReadTestOptions(std::string_view file);
 
 // The options as the values of kOptionKeys, in order.
-std::array<int, 4> OptionValues(const TestOptions& options);
+std::array<int, 5> OptionValues(const TestOptions& options);
 
 } // namespace quiz

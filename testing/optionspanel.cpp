@@ -54,11 +54,15 @@ OptionsPanel::OptionsPanel(QWidget* parent) : QWidget(parent) {
           text, kWhite);
     TimeLimit = spinBox(this, "TimeLimit", 999, QRect(330, 90, 80, 26), text);
     TimeLimit->setToolTip(QStringLiteral("0 — шектеусіз / без ограничения"));
+    label(this, "AttemptLimitLabel", QStringLiteral("Талпыныс саны / Число попыток"),
+          QRect(24, 122, 300, 24), text, kWhite);
+    AttemptLimit = spinBox(this, "AttemptLimit", 99, QRect(330, 120, 80, 26), text);
+    AttemptLimit->setToolTip(QStringLiteral("0 — шектеусіз / без ограничения"));
 }
 
 TestOptions OptionsPanel::options() const {
     return {ShuffleQuestions->isChecked(), ShuffleAnswers->isChecked(), DrawCount->value(),
-            TimeLimit->value()};
+            TimeLimit->value(), AttemptLimit->value()};
 }
 
 } // namespace quiz

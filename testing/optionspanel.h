@@ -10,12 +10,13 @@ class QSpinBox;
 namespace quiz {
 
 // The options of the test being built, under the builder window's fields:
-// ShuffleQuestions, ShuffleAnswers, DrawCount (0 for all) and TimeLimit in
-// minutes (0 for none). Kept from one build to the next, as the fields are.
+// ShuffleQuestions, ShuffleAnswers, DrawCount (0 for all), TimeLimit in
+// minutes (0 for none) and AttemptLimit, the attempts a student may start
+// (0 for no limit). Kept from one build to the next, as the fields are.
 class OptionsPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 120;
+    static constexpr int kHeight = 150;
 
     explicit OptionsPanel(QWidget* parent);
 
@@ -26,6 +27,7 @@ private:
     QCheckBox* ShuffleAnswers;
     QSpinBox* DrawCount;
     QSpinBox* TimeLimit;
+    QSpinBox* AttemptLimit;
 };
 
 } // namespace quiz

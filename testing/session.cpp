@@ -58,6 +58,15 @@ int TestNumber(std::string_view testName) {
     return n;
 }
 
+namespace {
+
+[[noreturn]] void throwNoQuestions(const std::string& file) {
+    throw platform::RtlError("Файл теста \"" + platform::profilePath(file) +
+                             "\": число вопросов меньше 1!");
+}
+
+} // namespace
+
 ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const Attempt* attempt) {
     state.QuestionNo = 1;
     state.CorrectCount = 0;
@@ -82,8 +91,7 @@ AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& as
     const std::string file = CurrentTestFile(state);
     state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
     if (state.QuestionTotal < 1)
-        throw platform::RtlError("Файл теста \"" + platform::profilePath(file) +
-                                 "\": число вопросов меньше 1!");
+        throwNoQuestions(file);
     if (state.QuestionNo <= state.QuestionTotal) {
         asked = AskedQuestion(file, state.QuestionNo, attempt);
         return AnswerResult::NextQuestion;
@@ -105,6 +113,42 @@ void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQu
     }
     state.QuestionTotal = attempt.total();
     state.QuestionNo = attempt.total() + 1;
+}
+
+ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<int>& answers,
+                         bool& finished, TestRecord* record, const Attempt* attempt) {
+    ShownQuestion asked = StartTest(state, record, attempt);
+    finished = false;
+    for (const int chosen : answers) {
+        if (Answer(state, chosen, asked, record, attempt) == AnswerResult::Finished) {
+            finished = true;
+            break;
+        }
+    }
+    return asked;
+}
+
+void EndAsItStands(accounts::SessionState& state, const std::vector<int>& answers,
+                   TestRecord* record, const Attempt* attempt) {
+    bool finished = false;
+    const ShownQuestion onScreen = ResumeTest(state, answers, finished, record, attempt);
+    if (finished)
+        return;
+    if (attempt != nullptr) {
+        RunOut(state, *attempt, onScreen, record);
+        return;
+    }
+    // A test without options is asked as stored: its questions in order.
+    Attempt asStored;
+    const std::string file = CurrentTestFile(state);
+    const int total = ReadQuestionTotal(file);
+    if (total < 1)
+        throwNoQuestions(file);
+    for (int n = 1; n <= total; ++n) {
+        asStored.questions.push_back(n);
+        asStored.letters.push_back({1, 2, 3, 4, 5});
+    }
+    RunOut(state, asStored, onScreen, record);
 }
 
 void GradeTest(accounts::SessionState& state) {

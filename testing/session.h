@@ -71,6 +71,19 @@ AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& as
 void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQuestion& onScreen,
             TestRecord* record = nullptr);
 
+// An attempt taken up again after a crash or on another computer: StartTest
+// and the answers kept (the buttons chosen, 0 to 5) given again in order, the
+// record keeping them as it did. Returns the question now on screen; finished
+// tells whether the answers kept ended the test.
+ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<int>& answers,
+                         bool& finished, TestRecord* record = nullptr,
+                         const Attempt* attempt = nullptr);
+
+// An attempt ended as it stands: resumed, and the questions not answered
+// count as wrong, as when the time runs out; ready to be graded.
+void EndAsItStands(accounts::SessionState& state, const std::vector<int>& answers,
+                   TestRecord* record = nullptr, const Attempt* attempt = nullptr);
+
 // End of a test: Percent and Mark, stored as the test's entry of UserMarks,
 // which is then a change of this run to save.
 void GradeTest(accounts::SessionState& state);

@@ -731,10 +731,9 @@ void AccountsWindowTest::removedStudentsExit() {
     Dialogs::clearShown();
     if (takesATest) {
         Dialogs::setNextAnswer(QMessageBox::Ok);
+        // Told at once: the attempt would count in an account that is gone.
         choose(*form, "test1");
-        answer(*form, 1);
-        answer(*form, 1); // mark 5
-        QCOMPARE(frontPanel(*form), QString("Panel2"));
+        QCOMPARE(frontPanel(*form), QString("Panel1"));
         QCOMPARE(Dialogs::shown().size(), 1);
         QCOMPARE(Dialogs::last().text, removed);
         QCOMPARE(Dialogs::last().icon, QMessageBox::Information);

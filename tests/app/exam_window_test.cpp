@@ -31,16 +31,6 @@ using widgets::Dialogs;
 
 namespace {
 
-// A clock that moves only when the test moves it.
-class TestClock : public quiz::AttemptClock {
-public:
-    explicit TestClock(const std::chrono::milliseconds& now) : now_(now) {}
-    std::chrono::milliseconds now() const override { return now_; }
-
-private:
-    const std::chrono::milliseconds& now_;
-};
-
 // Eight questions that carry their own numbers and letters, as teachers
 // write them; question n's right answer stands at letter (n - 1) % 5.
 QByteArray examSource() {
@@ -218,25 +208,32 @@ void ExamWindowTest::testWithoutOptionsShowsNoCountdown() {
     QVERIFY(!timeLabel(*form)->isVisible());
     QVERIFY(!component<QTimer>(*form, "TestTimer")->isActive());
     QCOMPARE(textOf(*form, "RadioButton1"), QString("A) ответ 1"));
+    Dialogs::setNextAnswer(QMessageBox::Yes); // leave the test
     choose(*form, "N111");
 
-    // A timed test left for a course page stops its countdown: no mark, no
-    // log line, however long the student stays away.
+    // A timed test left for a course page stops its countdown here; its
+    // clock runs on in the shared folder, and nothing is written until the
+    // attempt is met again. The untimed attempt left first is declined, and
+    // ends as it stands: no answer, mark 1.
     accounts::WriteScrambled(widgets::stored("inf"), "minutes", widgets::stored("1"),
                              "\\data\\tests\\test1.ini");
     std::chrono::milliseconds now = 0ms;
     form->setAttemptClock(std::make_unique<TestClock>(now));
+    Dialogs::setNextAnswer(QMessageBox::No);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
     choose(*form, "test1");
+    QCOMPARE(course_->read("report.txt").count('\n'), 1);
     QCOMPARE(timeLabel(*form)->text(), QString("Қалған уақыт / Осталось: 01:00"));
     QCOMPARE(timeLabel(*form)->palette().color(QPalette::WindowText), QColor(Qt::red));
     QCOMPARE(textOf(*form, "Memo1"), QString("Q1"));
     QCOMPARE(textOf(*form, "RadioButton1"), QString("A) ответ 1"));
+    Dialogs::setNextAnswer(QMessageBox::Yes);
     choose(*form, "N111");
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     QVERIFY(!component<QTimer>(*form, "TestTimer")->isActive());
     now += 2min;
     QCoreApplication::processEvents();
-    QVERIFY(!course_->exists("report.txt"));
+    QCOMPARE(course_->read("report.txt").count('\n'), 1);
     QCOMPARE(storedValue("Жанар", "test1"), QString("1"));
 }
 

@@ -222,6 +222,7 @@ void RegisterWindowTest::leavesARunningTest() {
     signIn(*form, "admin", "secret");
     choose(*form, "test1");
     QVERIFY(!menuFlag(*form, "N0"));
+    Dialogs::setNextAnswer(QMessageBox::Yes); // leave the test
     choose(*form, "N32");
     QCOMPARE(frontPanel(*form), QString("Panel8"));
     QVERIFY(menuFlag(*form, "N0"));

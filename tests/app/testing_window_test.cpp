@@ -405,6 +405,7 @@ void TestingWindowTest::abandonedTestGivesMenusBack() {
     auto form = signedInStudent();
     choose(*form, "test1");
     answer(*form, 1);
+    Dialogs::setNextAnswer(QMessageBox::Yes); // leave the test
     choose(*form, item);
     QCOMPARE(frontPanel(*form), QString("Panel1"));
     QVERIFY(menuFlag(*form, "N0"));
@@ -999,12 +1000,14 @@ void TestingWindowTest::marksClearedForEachQuestion() {
     press(*form, {digit(4), kEnter});
     QCOMPARE(textOf(*form, "Memo1"), QString("Үшінші сұрақ"));
     QCOMPARE(marked(*form), 0);
-    // A test left with an answer marked: the next start shows none.
+    // A test left with an answer marked: taken up again, it shows none.
     QTest::mouseClick(widget(*form, "RadioButton2"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     QCOMPARE(marked(*form), 2);
+    Dialogs::setNextAnswer(QMessageBox::Yes); // leave the test
     choose(*form, "N111");
+    Dialogs::setNextAnswer(QMessageBox::Yes); // continue it
     choose(*form, "test1");
-    QCOMPARE(textOf(*form, "Memo1"), QString("Бірінші сұрақ"));
+    QCOMPARE(textOf(*form, "Memo1"), QString("Үшінші сұрақ"));
     QCOMPARE(marked(*form), 0);
     QCOMPARE(focused(*form)->objectName(), QString("Panel3"));
 }

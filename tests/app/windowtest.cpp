@@ -230,7 +230,7 @@ void chooseUser(app::TForm1& form, const QString& name) {
         QTest::keyClick(list, Qt::Key_Up);
 }
 
-void chooseRegisterRow(app::TForm1& form, const QString& name) {
+void chooseRegisterRow(app::TForm1& form, const QString& name, int column) {
     auto* view = component<QTableView>(form, QStringLiteral("RegisterGrid"));
     const QStringList rows = shownRows(*view->model());
     int row = 0;
@@ -238,7 +238,7 @@ void chooseRegisterRow(app::TForm1& form, const QString& name) {
         ++row;
     if (row == rows.size())
         qFatal("no row %s", qPrintable(name));
-    const QModelIndex index = view->model()->index(row, 0);
+    const QModelIndex index = view->model()->index(row, column);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(index).center());

@@ -19,6 +19,16 @@
 // directory, and the components of the main window found by name.
 namespace windowtest {
 
+// A monotonic clock that moves only when the test moves it.
+class TestClock : public quiz::AttemptClock {
+public:
+    explicit TestClock(const std::chrono::milliseconds& now) : now_(now) {}
+    std::chrono::milliseconds now() const override { return now_; }
+
+private:
+    const std::chrono::milliseconds& now_;
+};
+
 // A temporary course folder (a copy of the course pages, an empty users list
 // and administrator settings "admin|secret|report.txt") made the current
 // directory; the previous one comes back afterwards.
@@ -83,8 +93,8 @@ void writeTestFile(const QString& name, const QList<TestQuestion>& questions, in
 void answer(app::TForm1& form, int k);
 // Chooses a name from the progress screen's list with the keyboard.
 void chooseUser(app::TForm1& form, const QString& name);
-// Clicks the row of that name in the class register's table.
-void chooseRegisterRow(app::TForm1& form, const QString& name);
+// Clicks the row of that name in the class register's table, in that column.
+void chooseRegisterRow(app::TForm1& form, const QString& name, int column = 0);
 // Whether a menu item can be chosen.
 bool enabled(const app::TForm1& form, const QString& itemName);
 
