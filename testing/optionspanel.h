@@ -16,7 +16,7 @@ namespace quiz {
 class OptionsPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 150;
+    static constexpr int kHeight = 158;
 
     explicit OptionsPanel(QWidget* parent);
 
