@@ -234,6 +234,14 @@ const std::array<unsigned char, 256>& foldTable() {
     return tables().fold;
 }
 
+std::string folded(std::string_view text) {
+    const auto& fold = tables().fold;
+    std::string out(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<char>(fold[static_cast<unsigned char>(text[i])]);
+    return out;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

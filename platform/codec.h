@@ -36,6 +36,8 @@ std::string utf8Of(char32_t cp);
 unsigned char foldCase(unsigned char byte);
 // The same for every byte at once, for scans that fold many bytes.
 const std::array<unsigned char, 256>& foldTable();
+// The text with every byte folded: a key under which letter case is one.
+std::string folded(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 inline bool equalsIgnoreCase(StoredView a, StoredView b) {
     return equalsIgnoreCase(a.bytes(), b.bytes());

@@ -22,6 +22,7 @@ namespace {
 using bytesearch::findShort;
 using bytesearch::lineEndAt;
 using bytesearch::SearchPath;
+using codec::folded;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t npos = std::string_view::npos;
@@ -267,13 +268,6 @@ std::string headerLine(std::string_view section) {
     std::string line = "[";
     line.append(section).append("]").append(kLineEnd);
     return line;
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(codec::foldCase(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // The end of the last complete line of a text read so far.

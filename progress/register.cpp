@@ -17,6 +17,8 @@ namespace progress {
 
 namespace {
 
+using platform::codec::folded;
+
 // The keys a row reads: the password, whose presence makes a section an
 // account, then the marks "test1" ... "test7", then the registration stamp.
 std::vector<std::string_view> registerKeys() {
@@ -43,14 +45,6 @@ RegisterMark readMark(std::optional<std::string_view> value) {
 }
 
 constexpr std::string_view kLogSeparator = " | ";
-
-std::string folded(std::string_view name) {
-    const auto& table = platform::codec::foldTable();
-    std::string out(name.size(), '\0');
-    for (std::size_t i = 0; i < name.size(); ++i)
-        out[i] = static_cast<char>(table[static_cast<unsigned char>(name[i])]);
-    return out;
-}
 
 // Calls f for each line of a text as the users list reads it, without copies.
 template <typename F> void forEachListLine(std::string_view text, F&& f) {

@@ -38,17 +38,6 @@ using namespace widgets::ui;
 
 namespace {
 
-std::string foldedName(platform::StoredView name) {
-    std::string out(name.bytes());
-    for (char& c : out)
-        c = static_cast<char>(platform::codec::foldCase(static_cast<unsigned char>(c)));
-    return out;
-}
-
-} // namespace
-
-namespace {
-
 constexpr int kTakenColumn = RegisterModel::kTakenColumn;
 constexpr int kMeanColumn = RegisterModel::kMeanColumn;
 // At most this many steps on the count axis: their labels stay apart in the
@@ -137,7 +126,8 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole || role == Qt::BackgroundRole) {
         if (column != 0 || isGroupRow(index.row()))
             return {};
-        const auto open = open_.find(foldedName(rows_[static_cast<std::size_t>(index.row())].name));
+        const auto open = open_.find(
+            platform::codec::folded(rows_[static_cast<std::size_t>(index.row())].name.bytes()));
         if (open == open_.end())
             return {};
         return role == Qt::ToolTipRole ? QVariant(open->second) : QVariant(QColor(255, 236, 160));
@@ -367,7 +357,7 @@ void RegisterScreen::reload() {
     openReadAt_ = now;
     std::map<std::string, QString> open;
     for (const auto& a : open_)
-        open.emplace(foldedName(a.user), openAttemptText(a));
+        open.emplace(platform::codec::folded(a.user.bytes()), openAttemptText(a));
     model_->setOpenAttempts(std::move(open));
     model_->setRows(LoadRegister(state_.ReportFile));
     updateChart();
@@ -410,9 +400,8 @@ QString RegisterScreen::openAttemptText(const quiz::KeptAttempt& a) const {
 }
 
 const quiz::KeptAttempt* RegisterScreen::openAttemptOf(const platform::StoredText& name) const {
-    const std::string folded = foldedName(name);
     for (const auto& a : open_) {
-        if (foldedName(a.user) == folded)
+        if (platform::codec::equalsIgnoreCase(a.user, name))
             return &a;
     }
     return nullptr;
