@@ -714,27 +714,9 @@ void TForm1::Button2Click() {
     if (TakeUpOpenAttempt())
         return;
     state_.CurrentTest = chosen;
-    // A student's attempt counts as it starts.
-    if (state_.Registration) {
-        const int limit = quiz::ReadTestOptions(file).attempts;
-        switch (quiz::CountAttemptStart(state_.CurrentUser, *state_.Registration,
-                                        quiz::TestNumber(chosen), limit)) {
-        case quiz::StartCheck::Started:
-            break;
-        case quiz::StartCheck::AtLimit:
-            widgets::Dialogs::information(this,
-                                          widgets::fromUtf8(quiz::kAtLimitMessage).arg(limit));
-            return;
-        case quiz::StartCheck::AccountRemoved:
-            tellAccountRemoved();
-            return;
-        }
-    }
-    stopCountdown();
-    attempt_ = quiz::PlanAttempt(file, random_);
-    asked_ = quiz::StartTest(state_, &review_, attempt());
-    kept_ = false;
-    if (state_.SignedIn) {
+    std::optional<quiz::Attempt> plan = quiz::PlanAttempt(file, random_);
+    const bool keep = state_.SignedIn;
+    if (keep) {
         // Kept in the shared folder from its first moment, its deadline by
         // the folder's clock.
         quiz::KeptAttempt kept;
@@ -742,14 +724,53 @@ void TForm1::Button2Click() {
         kept.registration = state_.Registration;
         kept.test = chosen;
         kept.holder = holder_;
-        kept.plan = attempt_;
+        kept.plan = plan;
         kept.start = folderClock_->now();
-        if (attempt_ && attempt_->limit.count() > 0)
-            kept.deadline = kept.start + attempt_->limit.count();
+        if (plan && plan->limit.count() > 0)
+            kept.deadline = kept.start + plan->limit.count();
         quiz::KeepAttempt(kept);
-        kept_ = true;
     }
+    // Counted once kept, so that a write refused on the way costs the
+    // student no attempt; an attempt that may not start is withdrawn.
+    const auto withdraw = [&] {
+        if (keep)
+            quiz::CloseKeptAttempt(state_.CurrentUser, std::string_view(holder_), {},
+                                   [](const quiz::KeptAttempt&) {});
+    };
+    bool counted = true;
+    try {
+        counted = CountAttemptStart(file);
+    } catch (const platform::RtlError&) {
+        withdraw();
+        throw;
+    }
+    if (!counted) {
+        withdraw();
+        return;
+    }
+    stopCountdown();
+    attempt_ = std::move(plan);
+    asked_ = quiz::StartTest(state_, &review_, attempt());
+    kept_ = keep;
     showRunningTest(std::chrono::milliseconds(0));
+}
+
+bool TForm1::CountAttemptStart(const std::string& file) {
+    if (!state_.Registration)
+        return true;
+    const int limit = quiz::ReadTestOptions(file).attempts;
+    switch (quiz::CountAttemptStart(state_.CurrentUser, *state_.Registration,
+                                    quiz::TestNumber(state_.CurrentTest), limit)) {
+    case quiz::StartCheck::Started:
+        return true;
+    case quiz::StartCheck::AtLimit:
+        widgets::Dialogs::information(this, widgets::fromUtf8(quiz::kAtLimitMessage).arg(limit));
+        return false;
+    case quiz::StartCheck::AccountRemoved:
+        tellAccountRemoved();
+        return false;
+    }
+    return false;
 }
 
 void TForm1::showRunningTest(std::chrono::milliseconds elapsed) {
@@ -842,7 +863,7 @@ void TForm1::noteEndedAttempt(const progress::EndedAttempt& ended, std::string_v
     widgets::Dialogs::information(this, widgets::fromUtf8(message).arg(n).arg(ended.mark));
 }
 
-void TForm1::leaveLostAttempt(quiz::KeptStep step) {
+void TForm1::leaveTestScreen() {
     testRunning_ = false;
     testFinished_ = false;
     kept_ = false;
@@ -850,6 +871,10 @@ void TForm1::leaveLostAttempt(quiz::KeptStep step) {
     setVisibleFlag("Ni", true);
     setVisibleFlag("N0", true);
     ShowContentScreen();
+}
+
+void TForm1::leaveLostAttempt(quiz::KeptStep step) {
+    leaveTestScreen();
     widgets::Dialogs::information(this, widgets::fromUtf8(step == quiz::KeptStep::TakenOver
                                                               ? quiz::kTakenOverMessage
                                                               : quiz::kEndedElsewhereMessage));
@@ -954,13 +979,10 @@ TForm1::TestEnd TForm1::EndTest() {
     if (!recorded) {
         // Taken over, or the shared folder refused: the attempt stays open
         // for a later sign-in, and this copy writes nothing.
-        if (step != quiz::KeptStep::Kept) {
+        if (step != quiz::KeptStep::Kept)
             leaveLostAttempt(step);
-        } else {
-            setVisibleFlag("Ni", true);
-            setVisibleFlag("N0", true);
-            ShowContentScreen();
-        }
+        else
+            leaveTestScreen();
         return TestEnd::Lost;
     }
     for (const auto& failure : logFailures)

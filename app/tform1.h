@@ -216,8 +216,13 @@ private:
     // one is ended at its deadline. True when it goes on here.
     bool TakeUpOpenAttempt();
     void resumeAttempt(const quiz::KeptAttempt& kept, std::int64_t folderNow);
+    // A student's attempt at the current test counts as it starts: false,
+    // with the student told why, when it may not.
+    bool CountAttemptStart(const std::string& file);
     // What an attempt ended without its window leaves for this run to show.
     void noteEndedAttempt(const progress::EndedAttempt& ended, std::string_view message);
+    // Back to the course pages with the menus that a test hides.
+    void leaveTestScreen();
     // Another copy took the running attempt over or ended it: this one stops
     // without writing anything.
     void leaveLostAttempt(quiz::KeptStep step);

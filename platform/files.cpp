@@ -378,25 +378,44 @@ void replaceFile(const std::string& path, std::string_view content, FileErrors e
     throwIoError(error);
 }
 
-long long folderTime(const std::string& folder) {
+void makeSharedFolder(const std::string& folder) {
     const fs::path dir = fsPath(folder);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    const fs::path clock = dir / ".clock";
+    if (fs::is_directory(dir, ec))
+        return;
+    if (!fs::create_directory(dir, ec) || ec) {
+        if (fs::is_directory(dir, ec))
+            return; // another copy made it meanwhile
+        throwIoError(ec.value() ? ec.value() : EACCES);
+    }
+    // The rights of the folder holding it, whatever this account's umask: a
+    // folder that only its maker could write would shut every other
+    // account of the lab out of it.
+    const fs::path parent = dir.parent_path().empty() ? fs::path(".") : dir.parent_path();
+    const auto rights = fs::status(parent, ec).permissions();
+    if (!ec)
+        fs::permissions(dir, rights, ec);
+}
+
+long long folderTime(const std::string& folder) {
+    // A file of this copy's own, made and removed at once: a file that every
+    // copy rewrote would be refused to the accounts that did not make it.
+    const fs::path dir = fsPath(folder);
+    fs::path made;
     errno = 0;
-    const int fd = os::openForAppend(clock);
+    const int fd = os::createTemporary(dir / ".clock", os::TargetInfo{}, made);
     if (fd < 0)
         throwIoError(lastError());
-    // One byte, written anew each time: the file never grows.
-    os::cutDescriptor(fd, 0);
     const bool written = os::writeSome(fd, ".") == 1;
-    const int error = written ? 0 : lastError();
+    int error = written ? 0 : lastError();
     os::closeDescriptor(fd);
-    if (!written)
-        throwIoError(error);
-    const long long time = os::modifiedTime(clock);
+    const long long time = written ? os::modifiedTime(made) : -1;
+    if (written && time < 0)
+        error = lastError();
+    std::error_code ec;
+    fs::remove(made, ec);
     if (time < 0)
-        throwIoError(lastError());
+        throwIoError(error);
     return time;
 }
 

@@ -65,11 +65,17 @@ std::string_view firstLine(std::string_view text);
 
 bool isReadOnly(const std::string& path);
 
+// Makes the folder when missing, with the rights of the folder that holds it
+// rather than those this account's umask would give, so that every account
+// that may write beside it may write in it. Throws the run time's I/O error
+// when it cannot be made.
+void makeSharedFolder(const std::string& folder);
+
 // The time of the machine that holds the folder, which every copy sharing it
-// reads alike whatever its own clock says: a byte is written to the file
-// ".clock" in it (the folder made when missing) and the time of that write is
-// read back, in milliseconds since 1970 (UTC). Throws the run time's I/O
-// error when the folder takes no write.
+// reads alike whatever its own clock says: a file of one byte is written in
+// the folder, its time of writing read back, in milliseconds since 1970
+// (UTC), and the file removed. Throws the run time's I/O error when the
+// folder takes no new file.
 long long folderTime(const std::string& folder);
 
 // A file read piece by piece, for scans that need not hold it whole.

@@ -85,15 +85,15 @@ std::string joined(const std::vector<int>& values) {
     return out;
 }
 
-std::string folded(platform::StoredView name) {
-    std::string out(name.bytes());
-    for (char& c : out)
-        c = static_cast<char>(platform::codec::foldCase(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string attemptsFolder() {
     return platform::nativeName(kAttemptsFolder);
+}
+
+// The folder is made by the first copy that keeps an attempt there.
+std::string madeAttemptsFolder() {
+    const std::string folder = attemptsFolder();
+    platform::makeSharedFolder(folder);
+    return folder;
 }
 
 std::optional<KeptAttempt> readKept(const std::string& path) {
@@ -111,8 +111,7 @@ void writeKept(const std::string& path, const KeptAttempt& attempt) {
 class LockedAttempt {
 public:
     explicit LockedAttempt(platform::StoredView user) : path_(KeptAttemptPath(user)) {
-        std::error_code ec;
-        fs::create_directories(platform::fsPath(attemptsFolder()), ec);
+        madeAttemptsFolder();
         lock_.emplace(path_);
         if (lock_->error())
             platform::throwIoError(lock_->error());
@@ -139,7 +138,7 @@ std::chrono::milliseconds KeptAttempt::left(std::int64_t folderNow) const {
 }
 
 std::int64_t SharedFolderClock::now() const {
-    return platform::folderTime(attemptsFolder());
+    return platform::folderTime(madeAttemptsFolder());
 }
 
 std::string NewAttemptHolder(AttemptRandom& random) {
@@ -255,8 +254,9 @@ std::optional<KeptAttempt> ParseKeptAttempt(std::string_view text) {
 }
 
 std::string KeptAttemptPath(platform::StoredView user) {
-    return platform::utf8Path(platform::fsPath(attemptsFolder()) /
-                              platform::fsPath(hex(folded(user)) + std::string(kFileEnd)));
+    return platform::utf8Path(
+        platform::fsPath(attemptsFolder()) /
+        platform::fsPath(hex(platform::codec::folded(user.bytes())) + std::string(kFileEnd)));
 }
 
 std::optional<KeptAttempt> LoadKeptAttempt(platform::StoredView user) {

@@ -203,6 +203,7 @@ void AttemptsWindowTest::limitOfAttemptsAndTheTeachersGrant() {
     choose(*student, "test1");
     QCOMPARE(Dialogs::last().text, shownText(quiz::kAtLimitMessage).arg(1));
     QCOMPARE(frontPanel(*student), QString("Panel1"));
+    QVERIFY(!quiz::LoadKeptAttempt(widgets::stored(kStudent)));
 
     // The teacher grants one more at test 1: the cell of the student's test.
     auto admin = copy();

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <thread>
 
@@ -250,8 +253,22 @@ TEST_F(KeptAttempts, TheFolderClockIsTheTimeOfAWriteThere) {
     EXPECT_GE(first, before - 2000);
     EXPECT_LE(first, before + 2000);
     EXPECT_GE(second, first);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / kAttemptsFolder / ".clock"), 1u);
+    // Each reading's file is gone again.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / kAttemptsFolder));
 }
+
+#ifndef _WIN32
+TEST_F(KeptAttempts, TheFolderIsOpenToEveryAccountThatMayWriteBesideIt) {
+    // The first copy to keep an attempt runs under a narrow umask; the
+    // folder takes the rights of the course folder, not the umask's.
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::all);
+    const mode_t before = ::umask(077);
+    KeepAttempt(sampleAttempt());
+    ::umask(before);
+    EXPECT_EQ(fs::status(dir.path() / kAttemptsFolder).permissions(), fs::perms::all);
+}
+#endif
 
 TEST(KeptAttemptTime, TheDeadlineAloneSaysWhatIsLeft) {
     KeptAttempt a;
