@@ -12,6 +12,7 @@
 #include "app/tform5.h"
 #include "testing/tform2.h"
 #include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     }
     choose(form, "test1");
     shoot("4-test");
+    // Escape is "No": the student stays in the test.
+    shootModal("4a-leave-test-question", [&] { choose(form, "N111"); });
     answer(form, 2);
     QTest::mouseClick(widget(form, "RadioButton3"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     answer(form, 3);
@@ -154,6 +157,13 @@ int main(int argc, char** argv) {
     choose(form, "N15");
     shoot("6-author");
     windows.authorWindow()->hide();
+    // A timed attempt left open, for the register and the next sign-in.
+    accounts::WriteScrambled(widgets::stored("inf"), "minutes", widgets::stored("10"),
+                             "\\data\\tests\\test1.ini");
+    choose(form, "test1");
+    answer(form, 2);
+    widgets::Dialogs::setNextAnswer(QMessageBox::Yes);
+    choose(form, "N111");
 
     // The administrator's screens, in a second run of the windows.
     app::Coursebook admin;
@@ -172,8 +182,28 @@ int main(int argc, char** argv) {
     choose(adminForm, "N32");
     shoot("11-class-register-nothing-chosen");
     auto* grid = adminForm.findChild<QTableView*>("RegisterGrid");
+    grid->selectRow(0);
+    shoot("11-class-register-open-attempt");
     grid->selectRow(1);
     shoot("11-class-register");
+    // Her next sign-in offers the attempt; Escape declines it, and the box
+    // that follows gives its mark.
+    app::Coursebook again;
+    auto& againForm = *again.mainWindow();
+    againForm.show();
+    if (!QTest::qWaitForWindowExposed(&againForm))
+        return 1;
+    type(againForm, "Edit2", "Айгүл");
+    type(againForm, "MaskEdit1", "1");
+    shootModal("2c-continue-attempt-question", [&] {
+        QTimer::singleShot(2000, [] {
+            shoot("2d-attempt-ended-as-it-stands");
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        click(againForm, "SpeedButton3");
+    });
+    againForm.hide();
     // The reset dialog refusing two different passwords.
     shootModal("11a-reset-password-refused", [&] {
         QTimer::singleShot(100, [] {
@@ -232,6 +262,12 @@ int main(int argc, char** argv) {
             shoot("10b-test-builder-progress");
             if (auto* p = admin.builderWindow()->findChild<QProgressDialog*>("BuildProgress"))
                 QTest::mouseClick(p->findChild<QPushButton*>(), Qt::LeftButton);
+            // A cancel that came while the file was being written: the
+            // build's notice.
+            QTimer::singleShot(1500, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    QTest::keyClick(modal, Qt::Key_Escape);
+            });
         });
         admin.builderWindow()->findChild<QPushButton*>("Button1")->click();
         // A bank whose questions are nearly all of other types: the message,
@@ -244,6 +280,11 @@ int main(int argc, char** argv) {
                 shoot("10d-test-builder-left-out-list");
                 if (QWidget* modal = QApplication::activeModalWidget())
                     QTest::keyClick(modal, Qt::Key_Escape);
+                // Then the build's notice.
+                QTimer::singleShot(1500, [] {
+                    if (QWidget* modal = QApplication::activeModalWidget())
+                        QTest::keyClick(modal, Qt::Key_Escape);
+                });
             });
             if (QWidget* modal = QApplication::activeModalWidget())
                 QTest::keyClick(modal, Qt::Key_Escape);
