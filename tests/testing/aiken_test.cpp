@@ -26,13 +26,7 @@ TEST_F(Exchange, AikenBanksBuild) {
         {"the answer letter names its choice, choices keep their order",
          "Q\nB) bee\nA) ay\nANSWER: A\n", "Q|A) bee|B) ay ||||2\n"},
     };
-    for (const auto& c : cases) {
-        std::filesystem::remove(dir.path() / "Test1.ini");
-        const auto r = build(c.source);
-        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
-        EXPECT_EQ(built(), c.questions) << c.name;
-        EXPECT_TRUE(r.skipped.empty()) << c.name;
-    }
+    expectBuilt(cases);
 }
 
 TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
@@ -56,15 +50,7 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
          "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1, "не в кодировке UTF-8"},
         {"a control character", "Q\x1b\nA) a\nB) b\nANSWER: A\n", 1, "(код 27)"},
     };
-    for (const auto& c : cases) {
-        const auto r = build(c.source);
-        ASSERT_TRUE(r.fault) << c.name;
-        EXPECT_EQ(r.fault->line, c.line) << c.name;
-        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
-            << c.name << ": " << r.fault->message;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
-        EXPECT_EQ(scratch.values[0], "Edit1"_st) << c.name;
-    }
+    expectRefused(cases, true);
 }
 
 TEST_F(Exchange, AikenRefusesWhatItCannotHoldAndWritesNothing) {

@@ -1,4 +1,5 @@
 #include "accounts/scrambled.h"
+#include "banktests.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
 #include "support/checked.h"
@@ -119,12 +120,7 @@ TEST_F(Builder, LineKinds) {
 }
 
 TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
-    const struct {
-        const char* name;
-        std::string source;
-        int line;
-        const char* fault;
-    } cases[] = {
+    const banktests::Refused cases[] = {
         {"no question at all", "\n********\n\n", 3, "нет ни одного вопроса"},
         {"empty source is numbered 1", "", 1, "нет ни одного вопроса"},
         {"no question numbered by the last line", "\n\n********", 3, "нет ни одного вопроса"},
@@ -143,15 +139,9 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
          "нет ответа D)"},
         {"no marked answer", "Q1\nA) a\nB) b\nC) c\nD) d\nE) e\n", 1, "не отмечен"},
     };
-    for (const auto& c : cases) {
-        const auto r = build(c.source);
-        ASSERT_TRUE(r.fault) << c.name;
-        EXPECT_EQ(r.fault->line, c.line) << c.name;
-        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
-            << c.name << ": " << r.fault->message;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
-        EXPECT_EQ(scratch.values[0], "Edit1"_st) << c.name;
-    }
+    banktests::expectRefused(
+        cases, [this](const std::string& source) { return build(source); },
+        dir.path() / "Test1.ini", &scratch);
 }
 
 TEST_F(Builder, TabsAndTheLongestLinesAreStoredAsTheyStand) {

@@ -37,13 +37,7 @@ TEST_F(Exchange, GiftBanksBuild) {
          "=b ~c ~d ~e}",
          "Q1|A) a |B) b||||1\nQ2|A) a|B) b |C) c|D) d|E) e|2\n"},
     };
-    for (const auto& c : cases) {
-        std::filesystem::remove(dir.path() / "Test1.ini");
-        const auto r = build(c.source);
-        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
-        EXPECT_EQ(built(), c.questions) << c.name;
-        EXPECT_TRUE(r.skipped.empty()) << c.name;
-    }
+    expectBuilt(cases);
 }
 
 TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
@@ -96,14 +90,7 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
         {"only questions of other types", "Q {T}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
-    for (const auto& c : cases) {
-        const auto r = build(c.source);
-        ASSERT_TRUE(r.fault) << c.name;
-        EXPECT_EQ(r.fault->line, c.line) << c.name << ": " << r.fault->message;
-        EXPECT_NE(r.fault->message.find(c.fault), std::string::npos)
-            << c.name << ": " << r.fault->message;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini")) << c.name;
-    }
+    expectRefused(cases, false);
 }
 
 TEST_F(Exchange, BankOfALargePlatform) {
