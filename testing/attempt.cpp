@@ -116,32 +116,43 @@ int AskedSection(int position, const Attempt* attempt) {
     return attempt->questions[static_cast<std::size_t>(position - 1)];
 }
 
+bool HoldsAnswer(platform::StoredView answer) {
+    return !blank(answer.bytes());
+}
+
+std::array<int, 5> ShownPlaces(const std::array<int, 5>& order, const Question& question) {
+    std::array<int, 5> places{};
+    std::size_t next = 0;
+    for (const int number : order) {
+        if (number >= 1 && number <= 5 &&
+            HoldsAnswer(question.answers[static_cast<std::size_t>(number - 1)]))
+            places[next++] = number;
+    }
+    return places;
+}
+
 ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* attempt) {
     ShownQuestion shown;
     shown.section = AskedSection(position, attempt);
     StoredQuestion stored = ReadQuestion(file, shown.section);
     shown.right = stored.right;
-    if (!inAttempt(position, attempt)) {
-        static_cast<Question&>(shown) = std::move(stored.question);
-        return shown;
-    }
-    const auto& letters = attempt->letters[static_cast<std::size_t>(position - 1)];
+    const bool ordered = inAttempt(position, attempt);
     const Question& q = stored.question;
-    shown.text = attempt->stripQuestionPlaces ? WithoutQuestionPlace(q.text) : q.text;
+    shown.places = ShownPlaces(ordered ? attempt->letters[static_cast<std::size_t>(position - 1)]
+                                       : std::array<int, 5>{1, 2, 3, 4, 5},
+                               q);
+    shown.text = ordered && attempt->stripQuestionPlaces ? WithoutQuestionPlace(q.text) : q.text;
     for (std::size_t k = 0; k < shown.answers.size(); ++k) {
-        const auto& a = q.answers[static_cast<std::size_t>(letters[k] - 1)];
-        shown.answers[k] = attempt->stripAnswerPlaces ? WithoutAnswerPlace(a) : a;
+        if (shown.places[k] == 0)
+            continue;
+        const auto& a = q.answers[static_cast<std::size_t>(shown.places[k] - 1)];
+        shown.answers[k] = ordered && attempt->stripAnswerPlaces ? WithoutAnswerPlace(a) : a;
     }
     return shown;
 }
 
-int StoredAnswer(int button, int position, const Attempt* attempt) {
-    if (button < 1 || button > 5)
-        return 0;
-    if (!inAttempt(position, attempt))
-        return button;
-    return attempt
-        ->letters[static_cast<std::size_t>(position - 1)][static_cast<std::size_t>(button - 1)];
+int StoredAnswer(int button, const ShownQuestion& shown) {
+    return button >= 1 && button <= 5 ? shown.places[static_cast<std::size_t>(button - 1)] : 0;
 }
 
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,

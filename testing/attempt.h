@@ -79,13 +79,27 @@ int AskedSection(int position, const Attempt* attempt);
 struct ShownQuestion : Question {
     int section = 0; // in the test file
     int right = 0;   // "ap": the right answer's number in the file, 1 to 5; 0 when no such digit
+    // The answer's number in the file (1 to 5) at each place A to E, 0 at a
+    // place left empty: the one map from a place shown to the answer that the
+    // logs, the analysis and the review keep.
+    std::array<int, 5> places{};
 };
 
-// The question at a position as shown: its answers in the attempt's order.
+// Whether an answer is one to show: a question of a bank may have fewer
+// than five, the rest empty (or blank).
+bool HoldsAnswer(platform::StoredView answer);
+
+// The answers' numbers at the places A to E: those of `order` (the file's
+// numbers in the attempt's order) that hold an answer, from A down, then 0,
+// so that a question of two answers shows A and B whatever the order.
+std::array<int, 5> ShownPlaces(const std::array<int, 5>& order, const Question& question);
+
+// The question at a position as shown: its answers in the attempt's order,
+// from A down.
 ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* attempt);
-// The number (1 to 5) in the file of the answer under the chosen button
-// (1 to 5 for A to E); 0 for none.
-int StoredAnswer(int button, int position, const Attempt* attempt);
+// The number (1 to 5) in the file of the answer at the chosen place (1 to 5
+// for A to E); 0 for none or for a place left empty.
+int StoredAnswer(int button, const ShownQuestion& shown);
 
 inline constexpr std::string_view kTimeUpMessage =
     "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"

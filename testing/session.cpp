@@ -80,7 +80,7 @@ ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const
 
 AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
                     TestRecord* record, const Attempt* attempt) {
-    const int stored = StoredAnswer(chosen, state.QuestionNo, attempt);
+    const int stored = StoredAnswer(chosen, asked);
     const bool right = stored != 0 && stored == asked.right;
     if (right)
         ++state.CorrectCount;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <string_view>
 
 namespace quiz {
@@ -31,6 +32,17 @@ int answerOfKey(const QKeyEvent& event) {
     if (event.key() >= Qt::Key_1 && event.key() <= Qt::Key_5)
         return event.key() - Qt::Key_0;
     return 0;
+}
+
+// The keys of the places A to the n-th: "1–3 немесе / или A–C".
+QString keyHint(int places) {
+    const auto range = [places](QChar first) {
+        const QChar last(first.unicode() + places - 1);
+        return places > 1 ? QString(first) + u'–' + last : QString(first);
+    };
+    return QStringLiteral("Пернетақта / клавиатура: %1 немесе / или %2, ↑ ↓; "
+                          "Enter — жауап беру / ответить")
+        .arg(range(u'1'), range(u'A'));
 }
 
 } // namespace
@@ -96,11 +108,9 @@ TestScreen::TestScreen(QWidget* parent)
 
     // The keys, under the hint of the mouse; it lies over the question's top
     // margin, so it comes after Memo1.
-    auto* keys = label(this, "KeyHintLabel",
-                       QStringLiteral("Пернетақта / клавиатура: 1–5 немесе / или A–E, ↑ ↓; "
-                                      "Enter — жауап беру / ответить"),
-                       hint->x(), hint->geometry().bottom() + 1, fontOf(kTimes, 12));
-    keys->raise();
+    KeyHintLabel = label(this, "KeyHintLabel", keyHint(5), hint->x(), hint->geometry().bottom() + 1,
+                         fontOf(kTimes, 12));
+    KeyHintLabel->raise();
 
     // Below the answers, where a long answer never reaches.
     TimeLabel = label(Panel5, "TimeLabel", QString(), QRect(32, 480, 600, 32), fontOf(kTimes, 22));
@@ -109,15 +119,20 @@ TestScreen::TestScreen(QWidget* parent)
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
     Memo1->setPlainText(question);
-    // A question of a bank may have fewer than five answers: the rest are
-    // empty and not shown. Blanks around an answer are left out: a sample
+    // A question of a bank may have fewer than five answers: they come
+    // first, the empty places after them are not shown, and the keys' hint
+    // names the places shown. Blanks around an answer are left out: a sample
     // test's right answers end in one, and a screen reader would tell it.
+    int shown = 0;
     for (int k = 0; k < 5; ++k) {
         const QString text = answers.value(k);
         answers_[static_cast<std::size_t>(k)]->setText(text.trimmed());
         answers_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
         letters_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
+        if (!text.isEmpty())
+            shown = k + 1;
     }
+    KeyHintLabel->setText(keyHint(std::max(shown, 1)));
     clearMarks();
 }
 

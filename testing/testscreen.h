@@ -38,7 +38,8 @@ class TestScreen : public widgets::Screen {
 public:
     explicit TestScreen(QWidget* parent);
 
-    // Shows a question with no answer marked.
+    // Shows a question with no answer marked; its empty answers are not
+    // shown, and the keys' hint names the places that are.
     void showQuestion(const QString& question, const QStringList& answers);
     // Memo1 takes the screen's colour once a test has started.
     void colourMemoAsScreen();
@@ -66,6 +67,7 @@ private:
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};
     std::array<QLabel*, 5> letters_{};
+    QLabel* KeyHintLabel;
     QLabel* TimeLabel;
     bool timeInRed_ = false;
 };

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,8 @@ private slots:
     void builtExamTakenTwiceByKeyboardAndRunOut();
     void testWithoutOptionsShowsNoCountdown();
     void removedStudentsTimedAttemptLeavesNoTrace();
+    void shuffledAnswersFillThePlacesFromA_data();
+    void shuffledAnswersFillThePlacesFromA();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -279,6 +282,72 @@ void ExamWindowTest::removedStudentsTimedAttemptLeavesNoTrace() {
     QCOMPARE(course_->read("users.ini"), users);
     Dialogs::setNextAnswer(QMessageBox::Ok);
     admin->close();
+}
+
+void ExamWindowTest::shuffledAnswersFillThePlacesFromA_data() {
+    QTest::addColumn<int>("seed");
+    for (const int seed : {1, 2, 3, 7})
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+// A bank's questions of two and of four answers, the answers shuffled: they
+// stand from A down, the hint names those places, the keys of the others do
+// nothing, and the logs keep the file's own numbers of the answers given.
+void ExamWindowTest::shuffledAnswersFillThePlacesFromA() {
+    QFETCH(int, seed);
+    QDir().mkpath("data/tests");
+    const std::string file = "\\data\\tests\\test1.ini";
+    const auto write = [&](const QString& section, const std::string& key, const QString& value) {
+        accounts::WriteScrambled(widgets::stored(section), key, widgets::stored(value), file);
+    };
+    const int counts[] = {2, 4};
+    for (int n = 1; n <= 2; ++n) {
+        write(QString::number(n), "q", QString("Сұрақ %1").arg(n));
+        for (int k = 1; k <= 5; ++k)
+            write(QString::number(n), "a" + std::to_string(k),
+                  k > counts[n - 1]    ? QString()
+                  : k == counts[n - 1] ? QString("дұрыс %1").arg(k)
+                                       : QString("қате %1").arg(k));
+        write(QString::number(n), "ap", QString::number(counts[n - 1]));
+    }
+    write("inf", "vsego", "2");
+    write("inf", "shufflea", "1");
+    addUser("Жанар", "1", {1});
+    auto form = shownMainWindow();
+    form->setAttemptRandom(quiz::AttemptRandom(static_cast<std::uint32_t>(seed)));
+    signIn(*form, "Жанар", "1");
+    choose(*form, "test1");
+    const QString hints[] = {"1–2 немесе / или A–B", "1–4 немесе / или A–D"};
+    for (int n = 1; n <= 2; ++n) {
+        const int count = counts[n - 1];
+        QCOMPARE(textOf(*form, "Memo1"), QString("Сұрақ %1").arg(n));
+        for (int k = 1; k <= 5; ++k) {
+            QCOMPARE(widget(*form, QString("RadioButton%1").arg(k))->isVisible(), k <= count);
+            QCOMPARE(widget(*form, QString("Label%1").arg(43 + k))->isVisible(), k <= count);
+        }
+        QVERIFY2(textOf(*form, "KeyHintLabel").contains(hints[n - 1]),
+                 qPrintable(textOf(*form, "KeyHintLabel")));
+        // The key of a place not shown marks nothing, nor answers.
+        const int right = rightLetter(*form);
+        pressKey(*form, Qt::Key_E, "e");
+        pressKey(*form, Qt::Key_5, "5");
+        pressKey(*form, Qt::Key_Return, "\r");
+        QCOMPARE(form->session().QuestionNo, n);
+        for (int k = 1; k <= 5; ++k)
+            QVERIFY(!component<QRadioButton>(*form, QString("RadioButton%1").arg(k))->isChecked());
+        // Up with nothing marked marks the last place shown.
+        pressKey(*form, Qt::Key_Up, QString());
+        QVERIFY(component<QRadioButton>(*form, QString("RadioButton%1").arg(count))->isChecked());
+        pressKey(*form, Qt::Key_A + right, QString(QChar(u'a' + right)));
+        QVERIFY(
+            component<QRadioButton>(*form, QString("RadioButton%1").arg(right + 1))->isChecked());
+        pressKey(*form, Qt::Key_Return, "\r");
+    }
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    QCOMPARE(form->session().Mark, 5);
+    // "1:2:2:" and "2:4:4:": the answers as the file numbers them.
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 1:2:2:") && log.contains(" 2:4:4:"), log.constData());
 }
 
 QTEST_MAIN(ExamWindowTest)

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -265,27 +267,113 @@ TEST_F(Attempts, RunningOutCountsTheUnansweredAsWrongOverTheAttemptsTotal) {
     }
 }
 
-TEST(Letters, TheChosenButtonStandsForTheAnswerUnderIt) {
-    Attempt a;
-    a.questions = {4, 2};
-    a.letters = {{3, 1, 5, 2, 4}, {1, 2, 3, 4, 5}};
+// A question whose answers are present as the pattern says ("x" present, "."
+// empty, "_" blank).
+Question withAnswers(const std::string& pattern) {
+    Question q;
+    for (std::size_t k = 0; k < 5; ++k)
+        q.answers[k] =
+            platform::StoredText::fromBytes(pattern[k] == 'x'   ? "answer " + std::to_string(k + 1)
+                                            : pattern[k] == '_' ? " "
+                                                                : "");
+    return q;
+}
+
+TEST(Letters, TheAnswersFillThePlacesFromAWhateverTheOrder) {
     const struct {
         const char* name;
-        int button, position;
-        const Attempt* attempt;
-        int stored;
+        std::array<int, 5> order;
+        const char* present;
+        std::array<int, 5> places;
     } cases[] = {
-        {"A of a shuffled question", 1, 1, &a, 3},
-        {"E of a shuffled question", 5, 1, &a, 4},
-        {"no answer", 0, 1, &a, 0},
-        {"no such button", 6, 1, &a, 0},
-        {"no attempt", 2, 1, nullptr, 2},
-        {"no attempt, no answer", 0, 1, nullptr, 0},
-        {"past the attempt", 1, 3, &a, 1},
-        {"second question", 3, 2, &a, 3},
+        {"five answers keep the order", {3, 1, 5, 2, 4}, "xxxxx", {3, 1, 5, 2, 4}},
+        {"two answers shuffled to C and E", {4, 5, 1, 3, 2}, "xx...", {1, 2, 0, 0, 0}},
+        {"two answers the other way round", {5, 2, 4, 1, 3}, "xx...", {2, 1, 0, 0, 0}},
+        {"four answers with a gap at C", {1, 2, 5, 3, 4}, "xxxx.", {1, 2, 3, 4, 0}},
+        {"a blank answer is no answer", {2, 1, 3, 4, 5}, "xx_..", {2, 1, 0, 0, 0}},
+        {"as stored, a gap in the file", {1, 2, 3, 4, 5}, "x.x.x", {1, 3, 5, 0, 0}},
+        {"no answers at all", {1, 2, 3, 4, 5}, ".....", {0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StoredAnswer(c.button, c.position, c.attempt), c.stored) << c.name;
+        EXPECT_EQ(ShownPlaces(c.order, withAnswers(c.present)), c.places) << c.name;
+}
+
+TEST(Letters, TheChosenPlaceStandsForTheAnswerShownThere) {
+    ShownQuestion q;
+    q.places = {4, 2, 0, 0, 0};
+    const struct {
+        const char* name;
+        int button, stored;
+    } cases[] = {
+        {"A", 1, 4},
+        {"B", 2, 2},
+        {"a place not shown", 3, 0},
+        {"E, not shown", 5, 0},
+        {"no answer", 0, 0},
+        {"no such button", 6, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredAnswer(c.button, q), c.stored) << c.name;
+}
+
+TEST_F(Attempts, ShuffledQuestionsOfFewAnswersShowThemFromAAndResumeAlike) {
+    // Two questions of a bank: two answers (the right one second), then four
+    // (the right one last).
+    std::filesystem::create_directories("data/tests");
+    const std::string file = TestFileName("test1");
+    const auto write = [&](const char* section, const char* key, const std::string& value) {
+        accounts::WriteScrambled(testsupport::stored(section), key, testsupport::stored(value),
+                                 file);
+    };
+    const int counts[] = {2, 4};
+    for (int n = 1; n <= 2; ++n) {
+        const std::string s = std::to_string(n);
+        write(s.c_str(), "q", "Q" + s);
+        for (int k = 1; k <= 5; ++k)
+            write(s.c_str(), ("a" + std::to_string(k)).c_str(),
+                  k <= counts[n - 1] ? "answer " + std::to_string(k) : "");
+        write(s.c_str(), "ap", std::to_string(counts[n - 1]));
+    }
+    write("inf", "vsego", "2");
+    writeOption("shufflea", "1");
+    state.CurrentTest = "test1";
+    std::set<std::array<int, 5>> seen;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        AttemptRandom random(seed);
+        const auto attempt = PlanAttempt(file, random);
+        ASSERT_TRUE(attempt);
+        ShownQuestion asked = StartTest(state, &record, &*attempt);
+        std::vector<int> buttons;
+        for (int n = 1; n <= 2; ++n) {
+            const int count = counts[n - 1];
+            seen.insert(asked.places);
+            for (int k = 1; k <= 5; ++k)
+                EXPECT_EQ(asked.answers[static_cast<std::size_t>(k - 1)].bytes().empty(), k > count)
+                    << "seed " << seed << ", question " << n << ", place " << k;
+            int right = 0;
+            for (int k = 1; k <= count; ++k) {
+                if (asked.answers[static_cast<std::size_t>(k - 1)].bytes() ==
+                    "answer " + std::to_string(count))
+                    right = k;
+            }
+            EXPECT_NE(right, 0) << "the right answer is shown";
+            buttons.push_back(right);
+            Answer(state, right, asked, &record, &*attempt);
+        }
+        EXPECT_EQ(state.CorrectCount, 2) << "seed " << seed;
+        // The answers log keeps the file's own numbers.
+        ASSERT_EQ(record.answers.size(), 2u);
+        EXPECT_EQ(record.answers[0].chosen, 2);
+        EXPECT_EQ(record.answers[1].chosen, 4);
+        // Taken up again, the same places stand for the same answers.
+        TestRecord again;
+        bool finished = false;
+        ResumeTest(state, {buttons[0]}, finished, &again, &*attempt);
+        EXPECT_FALSE(finished);
+        ASSERT_EQ(again.answers.size(), 1u);
+        EXPECT_TRUE(again.answers[0].right) << "seed " << seed;
+    }
+    EXPECT_GT(seen.size(), 3u) << "the orders differ from one attempt to another";
 }
 
 TEST_F(Attempts, TheShownQuestionCarriesItsSectionAndKey) {
@@ -298,7 +386,7 @@ TEST_F(Attempts, TheShownQuestionCarriesItsSectionAndKey) {
         EXPECT_EQ(q.section, section);
         EXPECT_EQ(numberOf(q), section);
         EXPECT_EQ(q.right, (section - 1) % 5 + 1) << "the key as the file holds it";
-        EXPECT_EQ(StoredAnswer(rightButton(q), position, &attempt), q.right)
+        EXPECT_EQ(StoredAnswer(rightButton(q), q), q.right)
             << "the button that shows the right answer stands for the key";
     }
 }
