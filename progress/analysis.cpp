@@ -256,6 +256,16 @@ bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
     return false;
 }
 
+std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i].chosen != 0)
+            reached = i + 1;
+    }
+    // The one on the screen when the attempt ended, if any was left.
+    return std::min(reached + 1, answers.size());
+}
+
 int QuestionStats::strongerDistractor() const {
     int best = 0;
     for (int a = 1; a <= 5; ++a) {
@@ -313,6 +323,9 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
         ++result.attempts;
         shares += 100.0 * right / asked;
         ++result.marks[static_cast<std::size_t>(quiz::MarkFor(right, asked))];
+        // The questions never put before the student are no one's to judge;
+        // the attempt's share still counts them, as its mark did.
+        answers.resize(QuestionsReached(answers));
         for (const LoggedAnswer& a : answers) {
             std::vector<std::size_t>& forms = rowsOfSection[a.section];
             std::size_t row = sums.size();
@@ -400,9 +413,11 @@ std::string FormatPercent(double value) {
 
 std::string QuestionFlags(const QuestionStats& q) {
     std::vector<std::string> reasons;
-    if (q.asked > 0 && q.facility() < 20.0)
+    if (q.asked < kFlagMinimum)
+        return {};
+    if (q.facility() < 20.0)
         reasons.emplace_back("слишком трудный или неверный ключ?");
-    if (q.asked > 0 && q.facility() > 95.0)
+    if (q.facility() > 95.0)
         reasons.emplace_back("слишком лёгкий");
     if (const int other = q.strongerDistractor())
         reasons.push_back("ответ " + AnswerLetter(other) + " выбирают чаще верного");
@@ -412,6 +427,39 @@ std::string QuestionFlags(const QuestionStats& q) {
     for (const auto& r : reasons)
         text += (text.empty() ? "" : "; ") + r;
     return text;
+}
+
+namespace {
+
+// "в 1 попытке", "в 3 попытках".
+std::string inAttempts(int n) {
+    return "в " + std::to_string(n) + (n % 10 == 1 && n % 100 != 11 ? " попытке" : " попытках");
+}
+
+} // namespace
+
+std::string FlagsNote(const QuestionStats& q) {
+    if (q.asked >= kFlagMinimum)
+        return {};
+    return "Вопрос задан " + inAttempts(q.asked) + "; замечания — когда он задан не менее чем " +
+           inAttempts(kFlagMinimum);
+}
+
+std::string DiscriminationNote(const QuestionStats& q) {
+    if (q.asked >= kDiscriminationMinimum)
+        return {};
+    return "Вопрос задан " + inAttempts(q.asked) + "; различение — когда он задан не менее чем " +
+           inAttempts(kDiscriminationMinimum);
+}
+
+std::string FlagsColumnNote() {
+    return "Замечания даются вопросу, заданному не менее чем " + inAttempts(kFlagMinimum);
+}
+
+std::string DiscriminationColumnNote() {
+    return "Различение: насколько верный ответ на вопрос идёт вместе с успехом в остальной "
+           "попытке (от −100 до 100); показывается для вопроса, заданного не менее чем " +
+           inAttempts(kDiscriminationMinimum);
 }
 
 std::string AnalysisSummary(const TestAnalysis& a) {

@@ -18,6 +18,9 @@ namespace progress {
 inline constexpr int kAnalysisTests = 7;
 // The discrimination index says little below this many attempts.
 inline constexpr int kDiscriminationMinimum = 30;
+// Nor does a question's share right below this many: a remark on it waits
+// for them.
+inline constexpr int kFlagMinimum = 10;
 
 struct LoggedAnswer {
     int section = 0;
@@ -65,6 +68,13 @@ enum class AttemptChoice {
     All,
 };
 
+// How many of an attempt's questions, in the order asked, it put before the
+// student. The line keeps every question of the attempt, the unanswered ones
+// with no answer (chosen 0); answers are given in order, so those after the
+// last answer were never shown but for the first of them, which was on the
+// screen when the time ran out or the attempt was ended as it stood.
+std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers);
+
 // One question as the attempts met it. A section whose text (or key) changed
 // in a rebuilt test gives a row of its own for each form.
 struct QuestionStats {
@@ -73,7 +83,7 @@ struct QuestionStats {
     int right = 0;   // the key, 1 to 5
     int version = 1; // 1, 2, ... among the forms of the section, by first appearance
     int versions = 1;
-    int asked = 0;
+    int asked = 0; // the attempts that put it before the student
     int correct = 0;
     std::array<int, 6> chosen{}; // [0] unanswered, [1] to [5] A to E
     // 100 * correlation of the question's score with the share right on the
@@ -102,8 +112,16 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
 // gives them (indexed by section): a row whose hash matches one of them shows it.
 std::vector<platform::StoredText> CurrentQuestionTexts(int test);
 
-// The reasons a question looks wrong, joined by "; "; empty when none.
+// The reasons a question looks wrong, joined by "; "; empty when none, and
+// below kFlagMinimum attempts.
 std::string QuestionFlags(const QuestionStats& q);
+// What the remark's and the discrimination's cells tell besides the figure:
+// from how many attempts they are given, when the question has fewer.
+std::string FlagsNote(const QuestionStats& q);
+std::string DiscriminationNote(const QuestionStats& q);
+// The same said of the columns, for their headers.
+std::string FlagsColumnNote();
+std::string DiscriminationColumnNote();
 // "Попыток: 12; верных в среднем: 63,4%; оценки: 5 — 3, 4 — 4, ..."
 std::string AnalysisSummary(const TestAnalysis& a);
 // "A" to "E"; empty for none.

@@ -77,9 +77,21 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     const int answer = column - kFirstAnswerColumn + 1; // 1 to 5 in the answer columns
     const bool answerColumn = answer >= 1 && answer <= 5;
+    if (role == Qt::ToolTipRole) {
+        // Besides the figure, from how many attempts it is given.
+        const std::string note = column == kDiscriminationColumn ? DiscriminationNote(q)
+                                 : column == kColumns - 1        ? FlagsNote(q)
+                                                                 : std::string();
+        if (!note.empty()) {
+            const QString shown = data(index, Qt::DisplayRole).toString();
+            return (shown.isEmpty() || shown == kNone ? QString() : shown + u'\n') +
+                   widgets::fromUtf8(note);
+        }
+        role = kTextRole;
+    }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+    case kTextRole:
         switch (column) {
         case 0:
             return questionNumber(q);
@@ -89,7 +101,7 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
                 return QStringLiteral("(прежний вариант вопроса, код %1)")
                     .arg(q.hash, 8, 16, QLatin1Char('0'));
             // One line on the screen, the whole text in the tooltip.
-            return role == Qt::ToolTipRole ? text : text.simplified();
+            return role == kTextRole ? text : text.simplified();
         }
         case 2:
             return QString::number(q.asked);
@@ -143,6 +155,12 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant AnalysisModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+        if (section == kDiscriminationColumn)
+            return widgets::fromUtf8(DiscriminationColumnNote());
+        if (section == kColumns - 1)
+            return widgets::fromUtf8(FlagsColumnNote());
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -275,8 +293,8 @@ void AnalysisScreen::AnswersCsvButtonClick() {
 }
 
 Report AnalysisScreen::report() const {
-    // Whole texts: the tooltip role holds them.
-    Report r = ReportOfModel(*proxy_, Qt::ToolTipRole);
+    // Whole texts, without the tooltips' notes.
+    Report r = ReportOfModel(*proxy_, AnalysisModel::kTextRole);
     r.wideColumn = AnalysisModel::kQuestionColumn;
     r.landscape = true;
     DateReport(r, this);

@@ -19,11 +19,14 @@ struct Report;
 
 // The analysis of one test as a table: "№", "Вопрос", "Ответов", "Верно, %",
 // "A" ... "E", "Различение", "Замечание". The sort role gives numbers; the
-// tooltip of "Вопрос" is the whole text.
+// text role the cells' whole texts, as paper and files take them; the
+// tooltip of "Вопрос" is the whole text, and those of "Различение" and
+// "Замечание" say from how many attempts they are given.
 class AnalysisModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kSortRole = Qt::UserRole;
+    static constexpr int kTextRole = Qt::UserRole + 1;
     static constexpr int kQuestionColumn = 1;
     static constexpr int kFirstAnswerColumn = 4;
     static constexpr int kDiscriminationColumn = 9;

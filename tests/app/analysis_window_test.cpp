@@ -182,7 +182,7 @@ void AnalysisWindowTest::twoStudentsAnswersCounted() {
     QCOMPARE(header.join('|'), kHeader);
     QCOMPARE(tableRows(*form), (QStringList{
                                    "1|Бірінші сұрақ: үшбұрыш?|2|50,0|1 ✓|1|0|0|0|—|",
-                                   "2|Екінші сұрақ?|2|100,0|0|0|2 ✓|0|0|—|слишком лёгкий",
+                                   "2|Екінші сұрақ?|2|100,0|0|0|2 ✓|0|0|—|",
                                    "3|Үшінші?|2|50,0|1|0|0|0|1 ✓|—|",
                                }));
     QCOMPARE(textOf(*form, "AnalysisSummary"),
@@ -190,6 +190,27 @@ void AnalysisWindowTest::twoStudentsAnswersCounted() {
                      "2 — 1, 1 — 0"));
     const QModelIndex question = grid(*form)->model()->index(0, 1);
     QCOMPARE(question.data(Qt::ToolTipRole).toString(), QString("Бірінші сұрақ: үшбұрыш?"));
+    // Two attempts are too few for a remark or the discrimination: the cells
+    // and the headers say from how many they are given.
+    const QAbstractItemModel* model = grid(*form)->model();
+    QCOMPARE(
+        model->index(1, progress::AnalysisModel::kColumns - 1).data(Qt::ToolTipRole).toString(),
+        QString("Вопрос задан в 2 попытках; замечания — когда он задан не менее чем в 10 "
+                "попытках"));
+    QCOMPARE(model->index(1, progress::AnalysisModel::kDiscriminationColumn)
+                 .data(Qt::ToolTipRole)
+                 .toString(),
+             QString("Вопрос задан в 2 попытках; различение — когда он задан не менее чем в 30 "
+                     "попытках"));
+    QVERIFY(
+        model->headerData(progress::AnalysisModel::kColumns - 1, Qt::Horizontal, Qt::ToolTipRole)
+            .toString()
+            .endsWith("не менее чем в 10 попытках"));
+    QVERIFY(model
+                ->headerData(progress::AnalysisModel::kDiscriminationColumn, Qt::Horizontal,
+                             Qt::ToolTipRole)
+                .toString()
+                .endsWith("не менее чем в 30 попытках"));
     // Another test has no attempts.
     chooseIn(*form, "AnalysisTest", 1);
     QCOMPARE(grid(*form)->model()->rowCount(), 0);
@@ -230,8 +251,8 @@ void AnalysisWindowTest::rebuiltQuestionShownApart() {
     const QStringList rows = tableRows(*form);
     QCOMPARE(rows.size(), 4);
     QVERIFY2(rows[0].startsWith("1а|(прежний вариант вопроса, код "), qPrintable(rows[0]));
-    QVERIFY2(rows[0].endsWith("|1|100,0|1 ✓|0|0|0|0|—|слишком лёгкий"), qPrintable(rows[0]));
-    QCOMPARE(rows[1], QString("1б|Жаңа сұрақ?|1|100,0|0|1 ✓|0|0|0|—|слишком лёгкий"));
+    QVERIFY2(rows[0].endsWith("|1|100,0|1 ✓|0|0|0|0|—|"), qPrintable(rows[0]));
+    QCOMPARE(rows[1], QString("1б|Жаңа сұрақ?|1|100,0|0|1 ✓|0|0|0|—|"));
     QCOMPARE(rows[2].section('|', 0, 2), QString("2|Екінші сұрақ?|2"));
 }
 
@@ -239,9 +260,14 @@ void AnalysisWindowTest::exportsAnswersAndAnalysis() {
     threeQuestions();
     addUser("Әсел", "1", {});
     takeTest("Әсел", "test1", {1, 3, 2});
-    auto form = analysisOpen();
     const QByteArray line = course_->read("answers.log");
     const QString when = QString::fromLatin1(line.mid(line.indexOf(" | ") + 3, 19));
+    // Nine more students answered alike: enough attempts for the remarks.
+    QByteArray more = line;
+    for (int n = 2; n <= 10; ++n)
+        more += QByteArray("S") + QByteArray::number(n) + line.mid(line.indexOf(" | "));
+    course_->write("answers.log", more);
+    auto form = analysisOpen();
 
     Dialogs::setNextFileName(course_->path() + "/otvety.csv");
     Dialogs::setNextAnswer(QMessageBox::Ok);
@@ -254,7 +280,7 @@ void AnalysisWindowTest::exportsAnswersAndAnalysis() {
                                               "Әсел;%1;test1;1;1;")
                                           .arg(when)
                                           .toUtf8()));
-    QCOMPARE(answers.count("\r\n"), 4);
+    QCOMPARE(answers.count("\r\n"), 1 + 3 * 10);
     QVERIFY(answers.endsWith(";B;E;0\r\n"));
 
     Dialogs::setNextFileName(course_->path() + "/analiz.csv");
@@ -265,9 +291,9 @@ void AnalysisWindowTest::exportsAnswersAndAnalysis() {
     QCOMPARE(course_->read("analiz.csv"),
              kBom + QString("№;Вопрос;Ответов;Верно, %;Верный ответ;A;B;C;D;E;Различение;"
                             "Замечание\r\n"
-                            "1;Бірінші сұрақ: үшбұрыш?;1;100,0;A;1;0;0;0;0;—;слишком лёгкий\r\n"
-                            "2;Екінші сұрақ?;1;100,0;C;0;0;1;0;0;—;слишком лёгкий\r\n"
-                            "3;Үшінші?;1;0,0;E;0;1;0;0;0;—;\"слишком трудный или неверный "
+                            "1;Бірінші сұрақ: үшбұрыш?;10;100,0;A;10;0;0;0;0;—;слишком лёгкий\r\n"
+                            "2;Екінші сұрақ?;10;100,0;C;0;0;10;0;0;—;слишком лёгкий\r\n"
+                            "3;Үшінші?;10;0,0;E;0;10;0;0;0;—;\"слишком трудный или неверный "
                             "ключ?; ответ B выбирают чаще верного\"\r\n")
                         .toUtf8());
 }

@@ -208,8 +208,10 @@ std::string line(const std::string& user, int test, const std::string& items) {
 //   S4   B  C  D  A    1       25
 //   S5   B  C  D  -    1       25
 //   S6   B  C  D  A    1       25
-std::string sixStudents() {
-    std::string text = line("S1", 3, "1:1:2:00000011 2:1:1:00000022 3:1:3:00000033 4:1:5:00000044");
+std::string sixStudentsOnce(const std::string& suffix) {
+    std::string text;
+    if (suffix.empty())
+        text += line("S1", 3, "1:1:2:00000011 2:1:1:00000022 3:1:3:00000033 4:1:5:00000044");
     for (const auto& [user, answers] :
          std::vector<std::pair<std::string, std::string>>{{"S1", "2 1 3 5"},
                                                           {"S2", "2 1 3 1"},
@@ -218,13 +220,158 @@ std::string sixStudents() {
                                                           {"S5", "2 3 4 0"},
                                                           {"S6", "2 3 4 1"}}) {
         const std::string c = answers;
-        text += line(user, 3,
+        text += line(user + suffix, 3,
                      std::string("1:") + c[0] + ":2:00000011 2:" + c[2] + ":1:00000022 3:" + c[4] +
                          ":3:00000033 4:" + c[6] + ":5:00000044");
+    }
+    return text;
+}
+
+// With copies, each student stands that many times under names of their own
+// ("S1", "S1b", "S1c" ...): the same shares over more attempts.
+std::string sixStudents(int copies = 1) {
+    std::string text;
+    for (int copy = 0; copy < copies; ++copy) {
+        const std::string suffix = copy == 0 ? "" : std::string(1, static_cast<char>('a' + copy));
+        text += sixStudentsOnce(suffix);
     }
     // Another test's line changes nothing here.
     text += line("S1", 4, "1:1:1:00000011");
     return text;
+}
+
+TEST(Analysis, SixStudentsLastAttempts) {
+    // Six attempts are too few for remarks; twelve with the same shares give them.
+    for (const int copies : {1, 2}) {
+        const AnswersLog log = ParseAnswersLog(sixStudents(copies));
+        const TestAnalysis a = AnalyseTest(log, 3, AttemptChoice::LastOfEach);
+        EXPECT_EQ(a.attempts, 6 * copies);
+        EXPECT_DOUBLE_EQ(a.meanShare, 50.0);
+        const std::string m = std::to_string(copies);
+        EXPECT_EQ(AnalysisSummary(a), "Попыток: " + std::to_string(6 * copies) +
+                                          "; верных ответов в среднем: 50,0%; оценки: 5 — " + m +
+                                          ", 4 — " + m + ", 3 — " + m + ", 2 — " +
+                                          std::to_string(3 * copies) + ", 1 — 0");
+        ASSERT_EQ(a.questions.size(), 4u);
+        const struct {
+            int section, right, correct;
+            std::array<int, 6> chosen;
+            const char* facility;
+            const char* flags;
+        } expected[] = {
+            {1, 2, 6, {0, 0, 6, 0, 0, 0}, "100,0", "слишком лёгкий"},
+            {2, 1, 3, {0, 3, 0, 3, 0, 0}, "50,0", ""},
+            {3, 3, 2, {0, 0, 0, 2, 4, 0}, "33,3", "ответ D выбирают чаще верного"},
+            {4,
+             5,
+             1,
+             {1, 3, 1, 0, 0, 1},
+             "16,7",
+             "слишком трудный или неверный ключ?; ответ A выбирают чаще верного"},
+        };
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QuestionStats& q = a.questions[i];
+            const auto& e = expected[i];
+            std::array<int, 6> chosen = e.chosen;
+            for (int& c : chosen)
+                c *= copies;
+            EXPECT_EQ(q.section, e.section) << i;
+            EXPECT_EQ(q.right, e.right) << i;
+            EXPECT_EQ(q.asked, 6 * copies) << i;
+            EXPECT_EQ(q.correct, e.correct * copies) << i;
+            EXPECT_EQ(q.chosen, chosen) << i;
+            EXPECT_EQ(FormatPercent(q.facility()), e.facility) << i;
+            EXPECT_EQ(QuestionFlags(q), copies == 1 ? "" : e.flags) << i;
+            EXPECT_FALSE(q.discrimination.has_value()) << i << ": fewer than 30 attempts";
+        }
+    }
+}
+
+// Timed out or ended as they stood: the questions after the last answer were
+// never shown, but for the first of them. ("-" no answer.)
+TEST(Analysis, OnlyTheQuestionsPutBeforeTheStudentCount) {
+    const struct {
+        const char* name;
+        const char* chosen; // per question in the order asked
+        std::size_t reached;
+    } cases[] = {
+        {"all answered", "1234", 4},
+        {"the last one on screen", "123-", 4},
+        {"two never reached", "12--", 3},
+        {"none answered: the first on screen", "----", 1},
+        {"a gap before an answer was shown", "1-3-", 4},
+        {"one question, unanswered", "-", 1},
+        {"no questions", "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<LoggedAnswer> answers;
+        for (const char* p = c.chosen; *p != 0; ++p)
+            answers.push_back({static_cast<int>(answers.size()) + 1,
+                               static_cast<std::uint8_t>(*p == '-' ? 0 : *p - '0'), 1, 0});
+        EXPECT_EQ(QuestionsReached(answers), c.reached) << c.name;
+    }
+
+    // One attempt ran out of time at question 2 of 5; another drew three
+    // questions (2, 4, 5) of the five and answered them all.
+    std::string text = line("A", 1,
+                            "1:1:1:00000001 2:0:1:00000002 3:0:1:00000003 4:0:1:00000004 "
+                            "5:0:1:00000005");
+    text += line("B", 1, "5:1:1:00000005 2:2:1:00000002 4:1:1:00000004");
+    const TestAnalysis a = AnalyseTest(ParseAnswersLog(text), 1, AttemptChoice::All);
+    EXPECT_EQ(a.attempts, 2);
+    EXPECT_EQ(a.marks[2], 1) << "A's 1 of 5 is graded as it was";
+    EXPECT_EQ(a.marks[4], 1) << "B's 2 of 3";
+    EXPECT_DOUBLE_EQ(a.meanShare, (20.0 + 200.0 / 3) / 2);
+    const struct {
+        int section, asked, unanswered, correct;
+    } expected[] = {{1, 1, 0, 1}, {2, 2, 1, 0}, {4, 1, 0, 1}, {5, 1, 0, 1}};
+    ASSERT_EQ(a.questions.size(), std::size(expected)) << "question 3 nobody saw";
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(a.questions[i].section, expected[i].section) << i;
+        EXPECT_EQ(a.questions[i].asked, expected[i].asked) << i;
+        EXPECT_EQ(a.questions[i].chosen[0], expected[i].unanswered) << i;
+        EXPECT_EQ(a.questions[i].correct, expected[i].correct) << i;
+        EXPECT_EQ(QuestionFlags(a.questions[i]), "") << i << ": too few attempts to tell";
+    }
+}
+
+TEST(Analysis, RemarksWaitForTenAttemptsAndTheNotesSaySo) {
+    const struct {
+        const char* name;
+        int asked, correct;
+        const char* flags;
+        const char* flagsNote;
+        const char* discriminationNote;
+    } cases[] = {
+        {"one attempt, wrong", 1, 0, "",
+         "Вопрос задан в 1 попытке; замечания — когда он задан не менее чем в 10 попытках",
+         "Вопрос задан в 1 попытке; различение — когда он задан не менее чем в 30 попытках"},
+        {"nine attempts, all wrong", 9, 0, "",
+         "Вопрос задан в 9 попытках; замечания — когда он задан не менее чем в 10 попытках",
+         "Вопрос задан в 9 попытках; различение — когда он задан не менее чем в 30 попытках"},
+        {"ten attempts, all wrong", 10, 0, "слишком трудный или неверный ключ?", "",
+         "Вопрос задан в 10 попытках; различение — когда он задан не менее чем в 30 попытках"},
+        {"ten attempts, all right", 10, 10, "слишком лёгкий", "",
+         "Вопрос задан в 10 попытках; различение — когда он задан не менее чем в 30 попытках"},
+        {"21 attempts", 21, 10, "", "",
+         "Вопрос задан в 21 попытке; различение — когда он задан не менее чем в 30 попытках"},
+        {"29 attempts", 29, 10, "", "",
+         "Вопрос задан в 29 попытках; различение — когда он задан не менее чем в 30 попытках"},
+        {"30 attempts", 30, 10, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        QuestionStats q;
+        q.section = 1;
+        q.right = 1;
+        q.asked = c.asked;
+        q.correct = c.correct;
+        q.chosen = {c.asked - c.correct, c.correct, 0, 0, 0, 0};
+        EXPECT_EQ(QuestionFlags(q), c.flags) << c.name;
+        EXPECT_EQ(FlagsNote(q), c.flagsNote) << c.name;
+        EXPECT_EQ(DiscriminationNote(q), c.discriminationNote) << c.name;
+    }
+    EXPECT_EQ(FlagsColumnNote(), "Замечания даются вопросу, заданному не менее чем в 10 попытках");
+    EXPECT_NE(DiscriminationColumnNote().find("не менее чем в 30 попытках"), std::string::npos);
 }
 
 // S1's first attempt was made by an account of that name removed since; the
@@ -250,45 +397,6 @@ TEST(Analysis, EarlierAccountOfANameIsAnotherUser) {
     EXPECT_EQ(AnalyseTest(log, 3, AttemptChoice::LastOfEach).attempts, 7);
     // Without the users file the name is one user, as before.
     EXPECT_EQ(AnalyseTest(ParseAnswersLog(text), 3, AttemptChoice::LastOfEach).attempts, 6);
-}
-
-TEST(Analysis, SixStudentsLastAttempts) {
-    const AnswersLog log = ParseAnswersLog(sixStudents());
-    const TestAnalysis a = AnalyseTest(log, 3, AttemptChoice::LastOfEach);
-    EXPECT_EQ(a.attempts, 6);
-    EXPECT_DOUBLE_EQ(a.meanShare, 50.0);
-    EXPECT_EQ(AnalysisSummary(a),
-              "Попыток: 6; верных ответов в среднем: 50,0%; оценки: 5 — 1, 4 — 1, 3 — 1, "
-              "2 — 3, 1 — 0");
-    ASSERT_EQ(a.questions.size(), 4u);
-    const struct {
-        int section, right, correct;
-        std::array<int, 6> chosen;
-        const char* facility;
-        const char* flags;
-    } expected[] = {
-        {1, 2, 6, {0, 0, 6, 0, 0, 0}, "100,0", "слишком лёгкий"},
-        {2, 1, 3, {0, 3, 0, 3, 0, 0}, "50,0", ""},
-        {3, 3, 2, {0, 0, 0, 2, 4, 0}, "33,3", "ответ D выбирают чаще верного"},
-        {4,
-         5,
-         1,
-         {1, 3, 1, 0, 0, 1},
-         "16,7",
-         "слишком трудный или неверный ключ?; ответ A выбирают чаще верного"},
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
-        const QuestionStats& q = a.questions[i];
-        const auto& e = expected[i];
-        EXPECT_EQ(q.section, e.section) << i;
-        EXPECT_EQ(q.right, e.right) << i;
-        EXPECT_EQ(q.asked, 6) << i;
-        EXPECT_EQ(q.correct, e.correct) << i;
-        EXPECT_EQ(q.chosen, e.chosen) << i;
-        EXPECT_EQ(FormatPercent(q.facility()), e.facility) << i;
-        EXPECT_EQ(QuestionFlags(q), e.flags) << i;
-        EXPECT_FALSE(q.discrimination.has_value()) << i << ": fewer than 30 attempts";
-    }
 }
 
 TEST(Analysis, AllAttemptsCountTheEarlierOneToo) {
