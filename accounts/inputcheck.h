@@ -29,9 +29,14 @@ inline constexpr std::string_view kPasswordControlMessage = "Пароль сод
 inline constexpr std::string_view kPasswordTooLongMessage =
     "Пароль не должен быть длиннее 2047 символов!";
 inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
-// A name or a password with a character that the stored code page lacks.
+// A name and a password, or a password typed twice, with a character that
+// the stored code page lacks.
 inline constexpr std::string_view kUnstorableCharacterMessage =
     "Имя и пароль содержат недопустимый символ!";
+// The name alone, or the password alone, with such a character.
+inline constexpr std::string_view kUnstorableNameMessage =
+    "Имя пользователя содержит недопустимый символ!";
+inline constexpr std::string_view kUnstorablePasswordMessage = kPasswordControlMessage;
 
 // Why a check refused a text.
 struct Refusal {

@@ -566,7 +566,19 @@ void TForm1::NpechatClick() {
 
 // --- Sign-in screen ---
 
+bool TForm1::refuseUnstorableAccount() {
+    const QString refusal =
+        widgets::unstorableAccountRefusal(Panel4->userName(), Panel4->password());
+    if (refusal.isEmpty())
+        return false;
+    widgets::Dialogs::error(this, refusal);
+    return true;
+}
+
 void TForm1::SpeedButton3Click() {
+    // Text that cannot be stored is no account's: the refusal names the field.
+    if (refuseUnstorableAccount())
+        return;
     const platform::StoredText name = widgets::stored(Panel4->userName());
     const platform::StoredText password = widgets::stored(Panel4->password());
     switch (accounts::SignIn(state_, name, password, quiz::LockRowsOf(*this))) {
@@ -617,6 +629,8 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
+    if (refuseUnstorableAccount())
+        return;
     const platform::StoredText name = widgets::stored(Panel4->userName());
     const platform::StoredText password = widgets::stored(Panel4->password());
     // The list comes back as the file holds it, whatever the outcome.

@@ -226,6 +226,9 @@ private:
     // Another copy took the running attempt over or ended it: this one stops
     // without writing anything.
     void leaveLostAttempt(quiz::KeptStep step);
+    // A name or a password on the sign-in screen that cannot be stored is
+    // refused, naming the field; true when it was.
+    bool refuseUnstorableAccount();
     // Saves this run's changed marks; tells the student when the account has
     // been removed meanwhile.
     void SaveMarks();

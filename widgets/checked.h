@@ -41,9 +41,15 @@ private:
     bool storable_ = true;
 };
 
-// A registration's name and password. A character that the code page lacks
-// in either: "Имя и пароль содержат недопустимый символ!"; then the rules of
-// the name, then those of the password.
+// The refusal of a name and a password typed on the sign-in screen that hold
+// a character the code page lacks, naming the field: "Имя пользователя
+// содержит недопустимый символ!", "Пароль содержит недопустимый символ!", or
+// when both do "Имя и пароль содержат недопустимый символ!". Empty when both
+// can be stored.
+QString unstorableAccountRefusal(const QString& name, const QString& password);
+
+// A registration's name and password: a character that the code page lacks,
+// refused as above; then the rules of the name, then those of the password.
 Typed<accounts::NewAccount> checkedAccount(const QString& name, const QString& password);
 
 // A new password typed twice: the same message for a character that the code

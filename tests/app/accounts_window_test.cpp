@@ -4,6 +4,7 @@
 #include "app/coursebook.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
+#include "platform/rtlerror.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
 #include "windowtest.h"
@@ -17,10 +18,21 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+
 using namespace windowtest;
 using widgets::Dialogs;
 
 namespace {
+
+bool canStore(const QString& text) {
+    try {
+        widgets::stored(text);
+        return true;
+    } catch (const platform::RtlError&) {
+        return false;
+    }
+}
 
 const QString kWrongNameOrPassword = "Проверьте правильность имени и пароля!";
 const QString kSettingsBroken =
@@ -62,6 +74,8 @@ private slots:
     void missingUsersList();
     void listShowsWhatOtherCopiesRegistered();
     void enterDoesNotSignIn();
+    void refusalNamesTheField_data();
+    void refusalNamesTheField();
     void unstorableCharactersAreRefusedWhereTyped();
     void tabMovesBetweenNameAndPasswordOnly();
     void wholeWayAsStudent();
@@ -240,11 +254,14 @@ void AccountsWindowTest::registration_data() {
     QTest::newRow("a character the code page lacks")
         << "Ali名"
         << "x"
-        << "Имя и пароль содержат недопустимый символ!" << false;
+        << "Имя пользователя содержит недопустимый символ!" << false;
     QTest::newRow("a password the code page lacks")
         << "Ali"
         << "密码"
-        << "Имя и пароль содержат недопустимый символ!" << false;
+        << "Пароль содержит недопустимый символ!" << false;
+    QTest::newRow("both lack it") << "Ali名"
+                                  << "密码"
+                                  << "Имя и пароль содержат недопустимый символ!" << false;
 }
 
 void AccountsWindowTest::registration() {
@@ -272,7 +289,7 @@ void AccountsWindowTest::registration() {
     if (!registered) {
         // A refused press still takes the name, as a registration does,
         // unless the name or the password cannot be stored.
-        const bool storable = message != "Имя и пароль содержат недопустимый символ!";
+        const bool storable = canStore(name) && canStore(password);
         QCOMPARE(form->session().CurrentUser,
                  storable ? widgets::stored(name) : platform::StoredText());
         QCOMPARE(course_->read("users"), usersBefore);
@@ -627,6 +644,52 @@ void AccountsWindowTest::enterDoesNotSignIn() {
     QCOMPARE(modeOf(*form), QString("guest"));
     for (const char* button : {"SpeedButton1", "SpeedButton2", "SpeedButton3"})
         QCOMPARE(widget(*form, button)->focusPolicy(), Qt::NoFocus);
+}
+
+void AccountsWindowTest::refusalNamesTheField_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    const struct {
+        const char* field;
+        QString name, password, message;
+    } texts[] = {
+        {"the name", "Айгүл名", "құпия", "Имя пользователя содержит недопустимый символ!"},
+        {"the password", "Айгүл", "құпия密", "Пароль содержит недопустимый символ!"},
+        {"both", "Айгүл名", "құпия密", "Имя и пароль содержат недопустимый символ!"},
+    };
+    for (const auto& [button, action] : std::map<QString, QString>{{"SpeedButton3", "sign-in"},
+                                                                   {"SpeedButton1", "registration"},
+                                                                   {"SpeedButton2", "deletion"}}) {
+        for (const auto& t : texts)
+            QTest::addRow("%s, %s", qPrintable(action), t.field)
+                << button << t.name << t.password << t.message;
+    }
+}
+
+// A name or a password that holds a character the code page lacks (pasted
+// past the edits' check) is refused by each button, naming the field, and
+// nothing changes.
+void AccountsWindowTest::refusalNamesTheField() {
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    addUser("Айгүл", "құпия", {4});
+    const QByteArray users = course_->read("users");
+    const QByteArray ini = course_->read("users.ini");
+    auto form = shownMainWindow();
+    component<QLineEdit>(*form, "Edit2")->setText(name);
+    component<QLineEdit>(*form, "MaskEdit1")->setText(password);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, button);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::last().text, message);
+    QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
+    QCOMPARE(modeOf(*form), QString("guest"));
+    QCOMPARE(course_->read("users"), users);
+    QCOMPARE(course_->read("users.ini"), ini);
 }
 
 void AccountsWindowTest::unstorableCharactersAreRefusedWhereTyped() {
