@@ -34,6 +34,16 @@ bool canStore(const QString& text) {
     }
 }
 
+// Puts the texts into the sign-in screen's edits past their check, as a
+// paste of old might, and presses the button, its message answered.
+void pressWithPasted(app::TForm1& form, const QString& button, const QString& name,
+                     const QString& password) {
+    component<QLineEdit>(form, "Edit2")->setText(name);
+    component<QLineEdit>(form, "MaskEdit1")->setText(password);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(form, button);
+}
+
 const QString kWrongNameOrPassword = "Проверьте правильность имени и пароля!";
 const QString kSettingsBroken =
     "Файл настроек администратора повреждён или пуст. Восстановите файл data\\info\\tumb.db!";
@@ -277,10 +287,7 @@ void AccountsWindowTest::registration() {
     type(*form, "MaskEdit1", password);
     // The edits refuse such characters as they are typed; text put there by
     // other means is refused by the button.
-    component<QLineEdit>(*form, "Edit2")->setText(name);
-    component<QLineEdit>(*form, "MaskEdit1")->setText(password);
-    Dialogs::setNextAnswer(QMessageBox::Ok);
-    click(*form, "SpeedButton1");
+    pressWithPasted(*form, "SpeedButton1", name, password);
     QCOMPARE(Dialogs::last().text, message);
     QCOMPARE(Dialogs::last().icon, registered ? QMessageBox::Information : QMessageBox::Critical);
     QCOMPARE(Dialogs::last().caption, registered ? QString("Information") : QString("Error"));
@@ -677,19 +684,14 @@ void AccountsWindowTest::refusalNamesTheField() {
     QFETCH(QString, password);
     QFETCH(QString, message);
     addUser("Айгүл", "құпия", {4});
-    const QByteArray users = course_->read("users");
-    const QByteArray ini = course_->read("users.ini");
+    const QByteArray before = course_->read("users") + course_->read("users.ini");
     auto form = shownMainWindow();
-    component<QLineEdit>(*form, "Edit2")->setText(name);
-    component<QLineEdit>(*form, "MaskEdit1")->setText(password);
-    Dialogs::setNextAnswer(QMessageBox::Ok);
-    click(*form, button);
+    pressWithPasted(*form, button, name, password);
     QCOMPARE(Dialogs::shown().size(), 1);
     QCOMPARE(Dialogs::last().text, message);
     QCOMPARE(Dialogs::last().icon, QMessageBox::Critical);
     QCOMPARE(modeOf(*form), QString("guest"));
-    QCOMPARE(course_->read("users"), users);
-    QCOMPARE(course_->read("users.ini"), ini);
+    QCOMPARE(course_->read("users") + course_->read("users.ini"), before);
 }
 
 void AccountsWindowTest::unstorableCharactersAreRefusedWhereTyped() {
