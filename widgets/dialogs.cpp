@@ -7,11 +7,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFormLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 
 #include <deque>
 #include <optional>
@@ -46,7 +51,85 @@ Hooks& testHooks() {
     return hooks();
 }
 
+// The file list of Qt's own file dialog in Russian: its sizes, kinds and
+// dates come from the system's locale and the file kinds' English names
+// otherwise.
+class RussianFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        const bool folder = files->isDir(file);
+        switch (index.column()) {
+        case 1:
+            return folder ? QString() : FileSizeText(files->size(file));
+        case 2:
+            return FileKindText(folder, files->fileInfo(file).suffix());
+        default:
+            return FileTimeText(files->lastModified(file));
+        }
+    }
+};
+
+QLocale russian() {
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+// Qt's own dialog where the system offers no native one (a native one
+// speaks the system's language), in Russian throughout.
+QString runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& start,
+                      const QString& filter) {
+    QFileDialog dialog(parent, QString(), start, filter);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+#ifndef _WIN32
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(russian());
+    dialog.setProxyModel(new RussianFileList(&dialog));
+    // The sizes, kinds and dates whole; the names take the rest.
+    dialog.resize(820, 500);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        view->header()->setStretchLastSection(false);
+        view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c <= 3; ++c)
+            view->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+#endif
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 } // namespace
+
+QString FileSizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 байт").arg(bytes);
+    static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    double size = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return russian().toString(size, 'f', 1) + u' ' + QString::fromUtf8(kUnits[unit]);
+}
+
+QString FileKindText(bool folder, const QString& suffix) {
+    if (folder)
+        return QStringLiteral("Папка");
+    return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+}
+
+QString FileTimeText(const QDateTime& time) {
+    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+}
 
 QMessageBox::StandardButton Dialogs::run(QWidget* parent, QMessageBox::Icon icon,
                                          const QString& caption, const QString& text,
@@ -105,7 +188,7 @@ QString Dialogs::openFileName(QWidget* parent, const QString& filter) {
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered open-file dialog");
-    return QFileDialog::getOpenFileName(parent, QString(), QDir::currentPath(), filter);
+    return runFileDialog(parent, QFileDialog::AcceptOpen, QDir::currentPath(), filter);
 }
 
 QString Dialogs::saveFileName(QWidget* parent, const QString& proposed, const QString& filter) {
@@ -117,7 +200,7 @@ QString Dialogs::saveFileName(QWidget* parent, const QString& proposed, const QS
     }
     if (hooks().failWhenUnanswered)
         qFatal("unanswered save-file dialog");
-    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+    return runFileDialog(parent, QFileDialog::AcceptSave, proposed, filter);
 }
 
 bool Dialogs::printer(QWidget* parent, QPrinter& printer) {

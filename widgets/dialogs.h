@@ -7,10 +7,17 @@
 
 #include <functional>
 
+class QDateTime;
 class QPrinter;
 class QWidget;
 
 namespace widgets {
+
+// What the file dialogs list of a file, in Russian: "138 байт", "1,5 КБ";
+// "Папка", "Файл CSV"; "13.12.2026 06:05".
+QString FileSizeText(qint64 bytes);
+QString FileKindText(bool folder, const QString& suffix);
+QString FileTimeText(const QDateTime& time);
 
 // Every message box, file dialog and printer dialog of the program. A test queues
 // the answer of the next box (or the next chosen file); the box is then built
@@ -36,7 +43,8 @@ public:
     // application's name.
     static void standardError(QWidget* parent, const QString& text);
     // The open-file dialog: default options, no filter unless one is given
-    // ("Name (*.txt);;..."). Empty when cancelled.
+    // ("Name (*.txt);;..."). Empty when cancelled. Both file dialogs are
+    // Qt's own outside Windows, in Russian throughout, named "FileDialog".
     static QString openFileName(QWidget* parent, const QString& filter = QString());
     // The save-file dialog proposing a file; empty when cancelled.
     static QString saveFileName(QWidget* parent, const QString& proposed,

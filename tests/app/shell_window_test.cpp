@@ -13,14 +13,18 @@
 #include "widgets/text.h"
 #include "windowtest.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +81,7 @@ private slots:
     void builderNamesTheFileAsTyped_data();
     void builderNamesTheFileAsTyped();
     void authorWindowComesBackFromMinimised();
+    void fileDialogSpeaksRussian();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -353,6 +358,56 @@ void ShellWindowTest::authorWindowComesBackFromMinimised() {
     QCOMPARE(author->pos(), QPoint(289, 245));
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form.close();
+}
+
+// The register's export opens the save dialog as a user meets it: the files
+// it lists have their sizes, kinds and dates in Russian.
+void ShellWindowTest::fileDialogSpeaksRussian() {
+    course_->write("vedomost.csv", QByteArray(138, 'x'));
+    auto form = shownMainWindow();
+    signIn(*form, "admin", "secret");
+    choose(*form, "N32");
+    Dialogs::setFailWhenUnanswered(false);
+    QStringList seen;
+    QLocale::Language language = QLocale::AnyLanguage;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        language = dialog->locale().language();
+        const QAbstractItemModel* files = dialog->proxyModel();
+        const auto* view = dialog->findChild<QAbstractItemView*>("treeView");
+        QVERIFY(files != nullptr && view != nullptr);
+        const auto row = [&](const QString& name) {
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < files->rowCount(root); ++r) {
+                if (files->index(r, 0, root).data().toString() != name)
+                    continue;
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << files->index(r, c, root).data().toString();
+                return cells.join('|');
+            }
+            return QString();
+        };
+        QTRY_VERIFY(!row("data").isEmpty() && !row("vedomost.csv").isEmpty());
+        seen << row("data") << row("vedomost.csv");
+        dialog->reject();
+    });
+    click(*form, "ExportButton");
+    Dialogs::setFailWhenUnanswered(true);
+    QCOMPARE(language, QLocale::Russian);
+    QCOMPARE(seen.size(), 2);
+    const QString date = R"(\d\d\.\d\d\.20\d\d \d\d:\d\d)";
+    QVERIFY2(QRegularExpression(R"(^data\|\|Папка\|)" + date + "$").match(seen[0]).hasMatch(),
+             qPrintable(seen[0]));
+    QVERIFY2(QRegularExpression(R"(^vedomost\.csv\|138 байт\|Файл CSV\|)" + date + "$")
+                 .match(seen[1])
+                 .hasMatch(),
+             qPrintable(seen[1]));
+    QCOMPARE(widgets::FileSizeText(1536), QString("1,5 КБ"));
+    QCOMPARE(widgets::FileSizeText(3 * 1024 * 1024), QString("3,0 МБ"));
+    QCOMPARE(widgets::FileKindText(false, "txt"), QString("Файл TXT"));
+    QCOMPARE(widgets::FileKindText(false, ""), QString("Файл"));
 }
 
 // The faces are chosen before the application object exists, as the
