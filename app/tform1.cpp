@@ -30,6 +30,7 @@
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWebEngineView>
 
 namespace app {
 
@@ -336,6 +338,16 @@ void TForm1::showScreen(const QWidget* front) {
     for (QWidget* panel :
          std::initializer_list<QWidget*>{Panel1, Panel2, Panel3, Panel4, Panel6, Panel8, Panel9})
         panel->setVisible(panel == front);
+    // The keyboard goes with the screen: a hidden screen that kept it (the
+    // test's, which holds the keys during a test) would leave the window's
+    // shortcuts dead until a click.
+    QWidget* keyboard = QApplication::focusWidget();
+    if (isVisible() && keyboard != nullptr && isAncestorOf(keyboard) && !keyboard->isVisible()) {
+        if (front == Panel1)
+            Panel1->browser()->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm1::ShowSignInScreen() {

@@ -81,6 +81,8 @@ private slots:
     void closedLectureIsListedNotOpened_data();
     void closedLectureIsListedNotOpened();
     void searchAndPrintKeepOutOfARunningTest();
+    void ctrlFWorksAsSoonAsATestIsLeft_data();
+    void ctrlFWorksAsSoonAsATestIsLeft();
     void pageShownPrintsToPdfWithItsFigures();
     void cancelledPrintWritesNothing();
     void pdfThatCannotBeWrittenIsReported();
@@ -227,6 +229,48 @@ void SearchWindowTest::searchAndPrintKeepOutOfARunningTest() {
         QCOMPARE(frontPanel(*form), QString("Panel3"));
     }
     QVERIFY(form->findChild<app::SearchDialog*>("SearchDialog") == nullptr);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    form->close();
+}
+
+void SearchWindowTest::ctrlFWorksAsSoonAsATestIsLeft_data() {
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("left for a lecture") << false;
+    QTest::newRow("finished, back from the progress screen") << true;
+}
+
+// The keyboard stays with the window once a test is over: Ctrl+F, pressed
+// where the keyboard is, opens the search without a click on the page first.
+void SearchWindowTest::ctrlFWorksAsSoonAsATestIsLeft() {
+    QFETCH(bool, finished);
+    addUser("Жанар", "1", {1});
+    writeTestFile("test1", {{"Сұрақ", 2}}, 1);
+    auto form = shownMainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    signIn(*form, "Жанар", "1");
+    choose(*form, "test1");
+    QCOMPARE(frontPanel(*form), QString("Panel3"));
+    if (finished) {
+        answer(*form, 2);
+        QCOMPARE(frontPanel(*form), QString("Panel2"));
+        click(*form, "SpeedButton4");
+    } else {
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        choose(*form, "n1");
+    }
+    QCOMPARE(frontPanel(*form), QString("Panel1"));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QWidget* keyboard = QApplication::focusWidget();
+    QVERIFY2(keyboard != nullptr && keyboard->isVisible(),
+             keyboard == nullptr ? "nothing has the focus" : qPrintable(keyboard->objectName()));
+    QVERIFY2(keyboard == form.get() || form->isAncestorOf(keyboard),
+             qPrintable(keyboard->objectName()));
+    QTest::keyClick(keyboard, Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = form->findChild<app::SearchDialog*>("SearchDialog");
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->close();
     Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
 }
