@@ -46,10 +46,18 @@ trap 'stop_all; exit 143' TERM
 trap 'stop_all; exit 130' INT
 trap 'stop_all; exit 129' HUP
 
+# Both run in process groups of their own, so that Ctrl+C on the console
+# reaches this script alone: it stops the program first and Xvfb after it, and
+# ends with the signal's status. (Sent to the whole group, the signal would
+# kill Xvfb under the program, whose ending of its own would then stand for
+# the run's status.) Job control is on only to start them: a command of
+# this script's own stays in its group.
 # Xvfb picks a free display itself and writes its number once it accepts
 # connections.
+set -m
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
+set +m
 for _ in $(seq 200); do
     [ -s "$display_file" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; stop_all; exit 1; }
@@ -62,8 +70,10 @@ if [ ! -s "$display_file" ]; then
 fi
 display=":$(head -n1 "$display_file")"
 
+set -m
 DISPLAY=$display "$program" &
 app_pid=$!
+set +m
 echo "No display found: coursebook runs on a virtual display (Xvfb $display), where its"
 echo "windows cannot be seen. It keeps running until it is stopped: press Ctrl+C"
 echo "here, or run 'kill $$' from another console."

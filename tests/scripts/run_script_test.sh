@@ -69,11 +69,14 @@ trap '[ -n "$mark" ] && clean_up "$mark"; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT HUP
 
 set -m # the run gets its own process group, so SIGINT reaches it as from a console
-for signal in TERM INT HUP; do
+# Each signal to the pid printed, then Ctrl+C as a console sends it: SIGINT to
+# the run's whole process group. The run ends with the signal's status.
+for signal in TERM INT HUP CtrlC; do
     mark="$signal-$$-$RANDOM"
     log="$work/$signal.log"
     env -u DISPLAY -u WAYLAND_DISPLAY COURSEBOOK_RUN_TEST="$mark" \
         bash "$run_sh" --program "$program" >"$log" 2>&1 &
+    run=$!
     if ! until_true 300 grep -q "run 'kill [0-9]*'" "$log"; then
         fail "$signal: no pid printed: $(cat "$log")"
         clean_up "$mark"
@@ -87,13 +90,26 @@ for signal in TERM INT HUP; do
     until_true 300 has_comm "$mark" QtWebEngineProc ||
         echo "note: $signal: the browser engine had not started"
     before=$(named $(marked "$mark"))
-    kill -s "$signal" "$pid"
+    case $signal in
+    TERM) expected=143 ;;
+    INT) expected=130 ;;
+    HUP) expected=129 ;;
+    CtrlC) expected=130 ;;
+    esac
+    if [ "$signal" = CtrlC ]; then
+        kill -s INT -- "-$run"
+    else
+        kill -s "$signal" "$pid"
+    fi
     if ! until_true 200 none_left "$mark"; then
         fail "$signal: left running: $(named $(marked "$mark")) (of $before)"
     else
-        echo "ok: SIG$signal to $pid stopped $before"
+        echo "ok: $signal to $pid stopped $before"
     fi
     clean_up "$mark"
+    wait "$run" 2>/dev/null
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "$signal: run.sh exited $status, not $expected"
     wait 2>/dev/null
 done
 
