@@ -452,6 +452,18 @@ std::string DiscriminationNote(const QuestionStats& q) {
            inAttempts(kDiscriminationMinimum);
 }
 
+std::string AskedNote(const QuestionStats& q) {
+    std::string text = "Вопрос задан " + inAttempts(q.asked);
+    if (q.chosen[0] > 0)
+        text += "; без ответа — " + std::to_string(q.chosen[0]);
+    return text;
+}
+
+std::string AskedColumnNote() {
+    return "В скольких попытках вопрос был показан, оставленные без ответа включая; вопросы, до "
+           "которых попытка не дошла, не считаются";
+}
+
 std::string FlagsColumnNote() {
     return "Замечания даются вопросу, заданному не менее чем " + inAttempts(kFlagMinimum);
 }

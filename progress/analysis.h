@@ -119,8 +119,12 @@ std::string QuestionFlags(const QuestionStats& q);
 // from how many attempts they are given, when the question has fewer.
 std::string FlagsNote(const QuestionStats& q);
 std::string DiscriminationNote(const QuestionStats& q);
+// "Вопрос задан в 3 попытках; без ответа — 1": the count of the answers'
+// column, the questions left unanswered included.
+std::string AskedNote(const QuestionStats& q);
 // The same said of the columns, for their headers.
 std::string FlagsColumnNote();
+std::string AskedColumnNote();
 std::string DiscriminationColumnNote();
 // "Попыток: 12; верных в среднем: 63,4%; оценки: 5 — 3, 4 — 4, ..."
 std::string AnalysisSummary(const TestAnalysis& a);

@@ -81,10 +81,12 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
         // Besides the figure, from how many attempts it is given.
         const std::string note = column == kDiscriminationColumn ? DiscriminationNote(q)
                                  : column == kColumns - 1        ? FlagsNote(q)
+                                 : column == kAskedColumn        ? AskedNote(q)
                                                                  : std::string();
         if (!note.empty()) {
             const QString shown = data(index, Qt::DisplayRole).toString();
-            return (shown.isEmpty() || shown == kNone ? QString() : shown + u'\n') +
+            return (shown.isEmpty() || shown == kNone || column == kAskedColumn ? QString()
+                                                                                : shown + u'\n') +
                    widgets::fromUtf8(note);
         }
         role = kTextRole;
@@ -103,7 +105,7 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
             // One line on the screen, the whole text in the tooltip.
             return role == kTextRole ? text : text.simplified();
         }
-        case 2:
+        case kAskedColumn:
             return QString::number(q.asked);
         case 3:
             return widgets::fromUtf8(FormatPercent(q.facility()));
@@ -122,7 +124,7 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
             return q.section * 1000 + q.version;
         case kQuestionColumn:
             return texts_[row].toCaseFolded();
-        case 2:
+        case kAskedColumn:
             return q.asked;
         case 3:
             return q.facility();
@@ -160,6 +162,8 @@ QVariant AnalysisModel::headerData(int section, Qt::Orientation orientation, int
             return widgets::fromUtf8(DiscriminationColumnNote());
         if (section == kColumns - 1)
             return widgets::fromUtf8(FlagsColumnNote());
+        if (section == kAskedColumn)
+            return widgets::fromUtf8(AskedColumnNote());
     }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kColumns)

@@ -28,6 +28,7 @@ public:
     static constexpr int kSortRole = Qt::UserRole;
     static constexpr int kTextRole = Qt::UserRole + 1;
     static constexpr int kQuestionColumn = 1;
+    static constexpr int kAskedColumn = 2;
     static constexpr int kFirstAnswerColumn = 4;
     static constexpr int kDiscriminationColumn = 9;
     static constexpr int kColumns = 11;

@@ -202,6 +202,9 @@ void AnalysisWindowTest::twoStudentsAnswersCounted() {
                  .toString(),
              QString("Вопрос задан в 2 попытках; различение — когда он задан не менее чем в 30 "
                      "попытках"));
+    QCOMPARE(
+        model->index(0, progress::AnalysisModel::kAskedColumn).data(Qt::ToolTipRole).toString(),
+        QString("Вопрос задан в 2 попытках"));
     QVERIFY(
         model->headerData(progress::AnalysisModel::kColumns - 1, Qt::Horizontal, Qt::ToolTipRole)
             .toString()

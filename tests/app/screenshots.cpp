@@ -10,6 +10,7 @@
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "app/tform5.h"
+#include "progress/answerslog.h"
 #include "testing/tform2.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
@@ -19,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -27,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -76,6 +79,32 @@ void classOf(const CourseDir& course, int n) {
     course.write("report.txt", QByteArray::fromStdString(log));
 }
 
+// Where the window's keyboard is.
+QWidget* keyboard(QWidget& window) {
+    window.activateWindow();
+    return window.focusWidget() != nullptr ? window.focusWidget() : &window;
+}
+
+// Two questions of a bank with shuffled answers: two answers, the right
+// one second, then four, the right one last.
+void writeBankTest(const QString& test) {
+    const std::string file = "\\data\\tests\\" + test.toStdString() + ".ini";
+    const auto write = [&](const QString& section, const std::string& key, const QString& value) {
+        accounts::WriteScrambled(widgets::stored(section), key, widgets::stored(value), file);
+    };
+    const QStringList answers[] = {{"Иә", "Жоқ"}, {"Төбе", "Қыр", "Жақ", "Полигон"}};
+    const char* questions[] = {"Сфера — примитив па?", "Жазық көпбұрыш қалай аталады?"};
+    for (int n = 1; n <= 2; ++n) {
+        const QStringList& a = answers[n - 1];
+        write(QString::number(n), "q", QString::fromUtf8(questions[n - 1]));
+        for (int k = 1; k <= 5; ++k)
+            write(QString::number(n), "a" + std::to_string(k), a.value(k - 1));
+        write(QString::number(n), "ap", QString::number(a.size()));
+    }
+    write("inf", "vsego", "2");
+    write("inf", "shufflea", "1");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +145,13 @@ int main(int argc, char** argv) {
                                edit->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(edit, &menu);
     }
+    // Text past the edits' check (a paste of old): the refusal names the field.
+    component<QLineEdit>(form, "Edit2")->setText("Айгүл名");
+    component<QLineEdit>(form, "MaskEdit1")->setText("1");
+    shootModal("2e-sign-in-name-refused", [&] { click(form, "SpeedButton3"); });
+    component<QLineEdit>(form, "Edit2")->setText("Айгүл");
+    component<QLineEdit>(form, "MaskEdit1")->setText("1密");
+    shootModal("2f-sign-in-password-refused", [&] { click(form, "SpeedButton3"); });
     type(form, "Edit2", "Айгүл");
     type(form, "MaskEdit1", "1");
     shoot("2-sign-in");
@@ -154,6 +190,21 @@ int main(int argc, char** argv) {
     if (auto* review = form.findChild<QDialog*>("ReviewDialog"))
         review->close();
     click(form, "SpeedButton4");
+    // A bank's questions of two and four answers, shuffled: from A down.
+    writeBankTest("test2");
+    choose(form, "test2");
+    shoot("4b-test-two-answers-shuffled");
+    QTest::keyClick(keyboard(form), Qt::Key_B);
+    QTest::keyClick(keyboard(form), Qt::Key_Return);
+    shoot("4c-test-four-answers-shuffled");
+    QTest::keyClick(keyboard(form), Qt::Key_Down);
+    QTest::keyClick(keyboard(form), Qt::Key_Return);
+    click(form, "SpeedButton4");
+    // Ctrl+F at once, where the keyboard is.
+    QTest::keyClick(keyboard(form), Qt::Key_F, Qt::ControlModifier);
+    shoot("4d-search-right-after-a-test");
+    if (auto* search = form.findChild<app::SearchDialog*>("SearchDialog"))
+        search->close();
     choose(form, "N15");
     shoot("6-author");
     windows.authorWindow()->hide();
@@ -232,8 +283,42 @@ int main(int argc, char** argv) {
         const QByteArray name = "11d-class-register-" + QByteArray::number(n);
         shoot(name.constData());
     }
+    // An attempt that ran out of time on its first question: the second,
+    // never shown, does not count.
+    {
+        const auto hash = [](const char* text) {
+            return QStringLiteral("%1").arg(progress::QuestionHash(widgets::stored(text)), 8, 16,
+                                            QLatin1Char('0'));
+        };
+        QFile log(QDir::current().filePath("answers.log"));
+        if (log.open(QIODevice::Append)) {
+            log.write(
+                widgets::stored(QStringLiteral("Дана | 2026-12-01 10:00:00 | test1 | 1:0:2:%1 "
+                                               "2:0:1:%2\r\n")
+                                    .arg(hash("Үшөлшемді графика дегеніміз не?"),
+                                         hash("Қыр (edge) дегеніміз не?")))
+                    .bytes()
+                    .c_str());
+        }
+    }
     choose(adminForm, "N35");
     shoot("12-question-analysis");
+    if (auto* analysis = adminForm.findChild<QTableView*>("AnalysisGrid")) {
+        const auto tip = [&](const QModelIndex& index, const QPoint& at) {
+            QToolTip::showText(analysis->viewport()->mapToGlobal(at),
+                               index.data(Qt::ToolTipRole).toString(), analysis);
+        };
+        const QModelIndex cell = analysis->model()->index(0, 9);
+        tip(cell, analysis->visualRect(cell).center());
+        shoot("12a-question-analysis-discrimination-tip");
+        const QModelIndex remark = analysis->model()->index(0, 10);
+        tip(remark, analysis->visualRect(remark).center());
+        shoot("12b-question-analysis-remark-tip");
+        const QModelIndex asked = analysis->model()->index(1, 2);
+        tip(asked, analysis->visualRect(asked).center());
+        shoot("12c-question-analysis-asked-tip");
+        QToolTip::hideText();
+    }
     choose(adminForm, "Ntun");
     shoot("9-settings");
     course.write("sources/t.txt", QByteArray("Q?\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"));

@@ -333,6 +333,8 @@ TEST(Analysis, OnlyTheQuestionsPutBeforeTheStudentCount) {
         EXPECT_EQ(a.questions[i].correct, expected[i].correct) << i;
         EXPECT_EQ(QuestionFlags(a.questions[i]), "") << i << ": too few attempts to tell";
     }
+    EXPECT_EQ(AskedNote(a.questions[1]), "Вопрос задан в 2 попытках; без ответа — 1");
+    EXPECT_EQ(AskedNote(a.questions[0]), "Вопрос задан в 1 попытке");
 }
 
 TEST(Analysis, RemarksWaitForTenAttemptsAndTheNotesSaySo) {
