@@ -63,9 +63,7 @@ std::size_t totalSize(const std::vector<std::string_view>& pieces) {
 }
 
 // The pieces as one run of bytes: the only piece itself, or all of them
-// copied into room kept for the next write. A file goes out in one system
-// call, whatever its number of pieces: on a network share each is a round
-// trip, and a test file of 100,000 questions has a million pieces.
+// copied into room kept for the next write.
 std::string_view gathered(const std::vector<std::string_view>& pieces, KeptBuffer& room) {
     if (pieces.size() == 1)
         return pieces.front();
@@ -80,9 +78,53 @@ std::string_view gathered(const std::vector<std::string_view>& pieces, KeptBuffe
     return {room.get(), size};
 }
 
+// A file goes out in one system call, whatever its number of pieces: on a
+// network share each call is a round trip, and a test file of 100,000
+// questions has a million pieces. Small pieces are copied together into kept
+// room; large ones go out where they lie, beside them in the same call, so
+// that a file of megabytes with one value changed is not copied first.
 int writePieces(int fd, const std::vector<std::string_view>& pieces) {
-    KeptBuffer room;
-    return writeAll(fd, gathered(pieces, room));
+    constexpr std::size_t kOwnRun = std::size_t{1} << 16;
+    std::size_t small = 0;
+    for (const auto piece : pieces)
+        small += piece.size() < kOwnRun ? piece.size() : 0;
+    KeptBuffer room = small ? takeBuffer(small) : KeptBuffer();
+    std::vector<std::string_view> runs;
+    std::size_t at = 0;
+    std::size_t runStart = 0;
+    const auto endRun = [&] {
+        if (at > runStart)
+            runs.emplace_back(room.get() + runStart, at - runStart);
+        runStart = at;
+    };
+    for (const auto piece : pieces) {
+        if (piece.size() >= kOwnRun) {
+            endRun();
+            runs.push_back(piece);
+        } else if (!piece.empty()) {
+            std::memcpy(room.get() + at, piece.data(), piece.size());
+            at += piece.size();
+        }
+    }
+    endRun();
+    for (std::size_t first = 0; first < runs.size();) {
+        const long long n = os::writeSomeOf(fd, runs.data() + first, runs.size() - first);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        if (n == 0)
+            return ENOSPC;
+        for (auto left = static_cast<std::size_t>(n); left > 0;) {
+            const std::size_t taken = std::min(left, runs[first].size());
+            runs[first].remove_prefix(taken);
+            left -= taken;
+            if (runs[first].empty())
+                ++first;
+        }
+    }
+    return 0;
 }
 
 // A symbolic link is followed to the file it names, so that the link stays

@@ -45,6 +45,7 @@ KeptBuffer takeBuffer(std::size_t size);
 // but cannot be read throws the run time's I/O error.
 class WholeFile {
 public:
+    WholeFile() = default; // no file: empty
     explicit WholeFile(const std::string& path);
     bool exists() const { return exists_; }
     std::string_view text() const { return {data_.get(), size_}; }

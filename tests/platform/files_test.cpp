@@ -57,6 +57,8 @@ TEST(Files, PiecesBecomeTheWholeFileOnEveryWay) {
         whole += parts.back();
     }
     const std::vector<std::string_view> pieces(parts.begin(), parts.end());
+    const std::string large(100000, 'L');
+    const std::string largeAndSmall = large + "=" + large + "\r\n" + large;
     const struct {
         const char* name;
         bool hardLinked; // written where the file lies
@@ -67,6 +69,9 @@ TEST(Files, PiecesBecomeTheWholeFileOnEveryWay) {
         {"many pieces", false, pieces, whole},
         {"many pieces in place", true, pieces, whole},
         {"shorter in place", true, {"a", "", "b"}, "ab"},
+        // Large pieces go out where they lie, between the small ones.
+        {"large and small", false, {large, "=", large, "\r\n", "", large}, largeAndSmall},
+        {"large first and last", false, {large, "=4\r\n", large}, large + "=4\r\n" + large},
         {"no pieces", false, {}, ""},
     };
     for (const auto& c : cases) {
