@@ -25,11 +25,17 @@ int lastError(int fallback = EIO) {
     return errno ? errno : fallback;
 }
 
-// Writes all of data through writeSome(rest), which writes a part of it: how
-// many bytes, or -1 and errno.
-template <typename WriteSome> int writeWhole(std::string_view data, WriteSome&& writeSome) {
-    while (!data.empty()) {
-        const long long n = writeSome(data);
+// Writes all of the runs, in order, through writeSome(runs, count), which
+// writes a part of them from the first on: how many bytes, or -1 and errno.
+template <typename WriteSome>
+int writeWhole(std::vector<std::string_view> runs, WriteSome&& writeSome) {
+    std::size_t first = 0;
+    const auto skipWritten = [&] {
+        while (first < runs.size() && runs[first].empty())
+            ++first;
+    };
+    for (skipWritten(); first < runs.size(); skipWritten()) {
+        const long long n = writeSome(runs.data() + first, runs.size() - first);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -37,18 +43,26 @@ template <typename WriteSome> int writeWhole(std::string_view data, WriteSome&& 
         }
         if (n == 0)
             return ENOSPC;
-        data.remove_prefix(static_cast<std::size_t>(n));
+        for (auto left = static_cast<std::size_t>(n); left > 0; ++first) {
+            const std::size_t taken = std::min(left, runs[first].size());
+            runs[first].remove_prefix(taken);
+            left -= taken;
+            if (!runs[first].empty())
+                break;
+        }
     }
     return 0;
 }
 
 int writeAll(int fd, std::string_view data) {
-    return writeWhole(data, [fd](std::string_view rest) { return os::writeSome(fd, rest); });
+    return writeWhole({data}, [fd](const std::string_view* runs, std::size_t) {
+        return os::writeSome(fd, runs[0]);
+    });
 }
 
 int writeAt(os::InPlaceFile& file, long long at, std::string_view data) {
-    return writeWhole(data, [&](std::string_view rest) {
-        const long long n = file.writeSomeAt(at, rest);
+    return writeWhole({data}, [&](const std::string_view* runs, std::size_t) {
+        const long long n = file.writeSomeAt(at, runs[0]);
         if (n > 0)
             at += n;
         return n;
@@ -107,24 +121,9 @@ int writePieces(int fd, const std::vector<std::string_view>& pieces) {
         }
     }
     endRun();
-    for (std::size_t first = 0; first < runs.size();) {
-        const long long n = os::writeSomeOf(fd, runs.data() + first, runs.size() - first);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
-        }
-        if (n == 0)
-            return ENOSPC;
-        for (auto left = static_cast<std::size_t>(n); left > 0;) {
-            const std::size_t taken = std::min(left, runs[first].size());
-            runs[first].remove_prefix(taken);
-            left -= taken;
-            if (runs[first].empty())
-                ++first;
-        }
-    }
-    return 0;
+    return writeWhole(std::move(runs), [fd](const std::string_view* rest, std::size_t count) {
+        return os::writeSomeOf(fd, rest, count);
+    });
 }
 
 // A symbolic link is followed to the file it names, so that the link stays
