@@ -210,6 +210,12 @@ BYTESEARCH_HOT std::string_view beforeZero(std::string_view text) {
     return text.substr(0, findShort(text, 0, text.size(), '\0'));
 }
 
+// A stored value as every read gives it: cut at its first zero byte and to
+// the longest that the read's buffer holds.
+BYTESEARCH_HOT std::string_view asRead(std::string_view value) {
+    return beforeZero(value).substr(0, kProfileBufferSize - 1);
+}
+
 bool fitsOnOneLine(std::string_view text) {
     return text.find_first_of("\r\n") == npos;
 }
@@ -461,7 +467,7 @@ std::string ProfileSection::get(std::string_view key, std::string_view defaultVa
     EntrySpan entry;
     if (exists_ && findEntry(body_, 0, body_.size(), key, entry))
         value = std::string_view(body_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
-    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+    return std::string(asRead(value));
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
@@ -536,8 +542,7 @@ ProfileSnapshot::ProfileSnapshot(const std::string& path) {
             current = inserted.second ? &inserted.first->second : nullptr;
         } else if (current && line.kind == LineKind::Entry) {
             current->emplace(folded(line.name),
-                             std::string(beforeZero(line.content.substr(line.valueStart))
-                                             .substr(0, kProfileBufferSize - 1)));
+                             std::string(asRead(line.content.substr(line.valueStart))));
         }
         return false;
     });
@@ -648,9 +653,7 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
                     const std::size_t k = byLast[i];
                     if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
                         continue;
-                    const std::size_t value = start + line.valueStart;
-                    const std::size_t zero = findShort(text, value, end, '\0');
-                    values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
+                    values[k] = asRead(line.content.substr(line.valueStart));
                     --missing;
                 }
             }
@@ -723,8 +726,7 @@ std::optional<std::string> ProfileBatch::get(std::string_view section, std::stri
     if (section.find('\0') != npos || !findSection(text, section, span) ||
         !findEntry(text, span.body, span.end, key, entry))
         return std::nullopt;
-    const std::string_view value = text.substr(entry.valueStart, entry.lineEnd - entry.valueStart);
-    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+    return std::string(asRead(text.substr(entry.valueStart, entry.lineEnd - entry.valueStart)));
 }
 
 ProfileBatch::~ProfileBatch() = default;
