@@ -580,7 +580,11 @@ void appendToFile(const std::string& path, std::string_view content) {
 }
 
 std::size_t lineEnd(std::string_view text, std::size_t from) {
-    return from >= text.size() ? text.size() : bytesearch::lineEndAt(text, from);
+    if (from >= text.size())
+        return text.size();
+    return bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        return bytesearch::lineEndOf<decltype(step)::value>(text, from);
+    });
 }
 
 std::size_t nextLine(std::string_view text, std::size_t end) {
