@@ -16,8 +16,9 @@ inline constexpr std::string_view kSettingsBarMessage =
 inline constexpr std::string_view kSettingsControlMessage =
     "Логин, пароль и имя файла отчета не должны содержать переводов строки и других управляющих "
     "символов!";
-inline constexpr std::string_view kSettingsTooLongMessage =
-    "Логин, пароль и имя файла отчета не должны быть длиннее 2047 символов!";
+inline constexpr LimitMessage
+    kSettingsTooLong("Логин, пароль и имя файла отчета не должны быть длиннее ", " символов!");
+inline constexpr std::string_view kSettingsTooLongMessage = kSettingsTooLong.view();
 inline constexpr std::string_view kEmptyLoginMessage = "Введите логин администратора!";
 inline constexpr std::string_view kEmptyAdminPasswordMessage = "Введите пароль администратора!";
 inline constexpr std::string_view kLoginMarkMessage =

@@ -10,6 +10,10 @@ bool isBlank(char c) {
 
 } // namespace
 
+std::string LongerThanLongest(std::string_view what) {
+    return std::string(what) + " длиннее " + std::to_string(kLongestText) + " символов";
+}
+
 std::optional<unsigned char> FirstControlCharacter(platform::StoredView text,
                                                    std::string_view allowed) {
     for (const char c : text.bytes()) {

@@ -4,6 +4,7 @@
 #include "platform/storedtext.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,17 +18,51 @@ namespace accounts {
 
 // The longest text that a profile read gives back whole.
 inline constexpr std::size_t kLongestText = platform::kProfileBufferSize - 1;
-static_assert(kLongestText == 2047, "the messages below name the limit");
+
+constexpr std::size_t decimalDigits(std::size_t n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+// A message that names the longest text, made when compiled: the text
+// before, kLongestText in digits, the text after.
+template <std::size_t Before, std::size_t After> class LimitMessage {
+public:
+    constexpr LimitMessage(const char (&before)[Before], const char (&after)[After]) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i + 1 < Before; ++i)
+            text_[at++] = before[i];
+        std::size_t n = kLongestText;
+        for (std::size_t d = kDigits; d > 0; --d, n /= 10)
+            text_[at + d - 1] = static_cast<char>('0' + n % 10);
+        at += kDigits;
+        for (std::size_t i = 0; i + 1 < After; ++i)
+            text_[at++] = after[i];
+    }
+    constexpr std::string_view view() const { return {text_, kSize}; }
+
+private:
+    static constexpr std::size_t kDigits = decimalDigits(kLongestText);
+    static constexpr std::size_t kSize = Before - 1 + kDigits + After - 1;
+    char text_[kSize + 1] = {};
+};
+
+// "<what> длиннее <kLongestText> символов": a line or a part of a question too
+// long to keep.
+std::string LongerThanLongest(std::string_view what);
 
 inline constexpr std::string_view kEmptyNameMessage = "Введите имя пользователя!";
 inline constexpr std::string_view kBadNameMessage = "Недопустимое имя пользователя!";
-inline constexpr std::string_view kNameTooLongMessage =
-    "Имя пользователя не должно быть длиннее 2047 символов!";
+inline constexpr LimitMessage kNameTooLong("Имя пользователя не должно быть длиннее ",
+                                           " символов!");
+inline constexpr std::string_view kNameTooLongMessage = kNameTooLong.view();
 inline constexpr std::string_view kNameBarMessage =
     "Имя пользователя не должно содержать символ \"|\"!";
 inline constexpr std::string_view kPasswordControlMessage = "Пароль содержит недопустимый символ!";
-inline constexpr std::string_view kPasswordTooLongMessage =
-    "Пароль не должен быть длиннее 2047 символов!";
+inline constexpr LimitMessage kPasswordTooLong("Пароль не должен быть длиннее ", " символов!");
+inline constexpr std::string_view kPasswordTooLongMessage = kPasswordTooLong.view();
 inline constexpr std::string_view kPasswordCheckMessage = "Проверьте пароль!";
 // A name and a password, or a password typed twice, with a character that
 // the stored code page lacks.

@@ -70,8 +70,8 @@ void EraseUserSection(platform::StoredView section, std::string_view file) {
     platform::EraseProfileSection(section.bytes(), platform::profilePath(file));
 }
 
-std::string WriteScrambledKeys(platform::StoredView section, const ScrambledValues& values,
-                               std::string_view file, const platform::FileLock* held) {
+platform::WholeFile WriteScrambledKeys(platform::StoredView section, const ScrambledValues& values,
+                                       std::string_view file, const platform::FileLock* held) {
     std::vector<std::pair<std::string, std::string>> scrambled;
     scrambled.reserve(values.size());
     for (const auto& [key, value] : values)

@@ -44,8 +44,9 @@ using ScrambledValues = std::vector<std::pair<std::string, platform::StoredText>
 // the bytes that the writes one by one would leave. Returns the file's
 // content before the write, for a caller that must be able to undo it. A
 // caller that holds the file's lock already passes it.
-std::string WriteScrambledKeys(platform::StoredView section, const ScrambledValues& values,
-                               std::string_view file, const platform::FileLock* held = nullptr);
+platform::WholeFile WriteScrambledKeys(platform::StoredView section, const ScrambledValues& values,
+                                       std::string_view file,
+                                       const platform::FileLock* held = nullptr);
 
 // One section read once: each key answers as ReadScrambled would.
 class ScrambledSection {

@@ -1,5 +1,5 @@
 // Sign-in and registration on a users file of 10,000 and 100,000 users,
-// against one plain read (sign-in) and one plain read plus write (registration).
+// against one raw read (sign-in) and one raw read plus durable write (registration).
 #include "accounts/users.h"
 #include "benchsupport.h"
 #include "testing/unlock.h"
@@ -16,9 +16,9 @@ static void SignInLastStudent(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const platform::StoredText last =
         platform::asciiStored("student" + std::to_string(state.range(0) - 1));
-    const double base = secondsPerCall([&] { plainRead(path); });
+    const CallTime base = rawReadTime({path});
     NoMenu menu;
-    runAgainst(state, base, "x_plain_read", [&] {
+    runAgainst(state, base, "x_raw_read", [&] {
         accounts::SessionState s;
         if (accounts::SignIn(s, last,
                              platform::asciiStored("pw" + std::to_string(state.range(0) - 1)),
@@ -30,7 +30,7 @@ BENCHMARK(SignInLastStudent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 
 static void RegisterNewStudent(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
-    const double base = secondsPerCall([&] { plainReadWrite(path); });
+    const CallTime base = rawReadWriteTime(path);
     std::vector<platform::StoredText> list = accounts::LoadUsersList();
     const std::size_t before = list.size();
     const auto password = accounts::Password::parse(platform::asciiStored("pw"));

@@ -1,5 +1,5 @@
 // The question analysis of a large course's year, 100,000 lines of the
-// answers file, against one plain read of that file; the target is four.
+// answers file, against one raw read of that file; the target is four.
 // The processor-time ratio beside the wall-clock one: on a shared machine
 // only the former is steady.
 #include "benchsupport.h"
@@ -48,8 +48,8 @@ std::string answersFile(long lines) {
 
 void OpenAnalysis(benchmark::State& state) {
     const std::string path = answersFile(state.range(0));
-    const CallTime base = timePerCall([&] { plainRead(path); });
-    runAgainst(state, base, "x_plain_reads", [&] {
+    const CallTime base = rawReadTime({path});
+    runAgainst(state, base, "x_raw_reads", [&] {
         const progress::AnswersLog log = progress::LoadAnswersLog(path);
         if (log.attempts.size() != static_cast<std::size_t>(state.range(0)))
             state.SkipWithError("attempts missing");
@@ -62,8 +62,8 @@ void OpenAnalysis(benchmark::State& state) {
 // at everything costs, still without a second read of the file.
 void EveryTestAndChoice(benchmark::State& state) {
     const std::string path = answersFile(state.range(0));
-    const CallTime base = timePerCall([&] { plainRead(path); });
-    runAgainst(state, base, "x_plain_reads", [&] {
+    const CallTime base = rawReadTime({path});
+    runAgainst(state, base, "x_raw_reads", [&] {
         const progress::AnswersLog log = progress::LoadAnswersLog(path);
         for (int test = 1; test <= progress::kAnalysisTests; ++test) {
             for (const auto choice :

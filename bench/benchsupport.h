@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace benchsupport {
 
@@ -46,10 +50,6 @@ template <typename F> CallTime timePerCall(F&& f) {
     return {seconds(Clock::now() - start) / calls, cpu / calls};
 }
 
-template <typename F> double secondsPerCall(F&& f) {
-    return timePerCall(f).wall;
-}
-
 // Times the benchmark's own calls and reports them as a ratio to a baseline.
 template <typename F>
 void runAgainst(benchmark::State& state, double baseline, const char* counter, F&& f) {
@@ -73,49 +73,87 @@ void runAgainst(benchmark::State& state, CallTime baseline, const char* counter,
         cpu / static_cast<double>(state.iterations()) / baseline.cpu;
 }
 
-// One plain read of the whole file into memory.
-inline void plainRead(const std::string& path) {
-    benchmark::DoNotOptimize(platform::readFile(path, platform::FileErrors::RunTime));
-}
-
-// One plain read of the whole file into a buffer that the next read reuses:
-// the floor that any read of a file that is not cached must pay.
-class PlainReader {
+// The floor of every figure: the whole file read with the system's own
+// open() and read() into a buffer that the next read reuses, so that it pays
+// for the bytes alone, never for fresh memory. Linux and other POSIX systems.
+class RawReader {
 public:
     void operator()(const std::string& path) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0)
             return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) + 1 > capacity_)
+            grow(static_cast<std::size_t>(info.st_size) + 1);
         std::size_t size = 0;
         for (;;) {
-            if (buffer_.size() - size < (1 << 16))
-                buffer_.resize(buffer_.size() + (1 << 20));
-            const std::size_t n = std::fread(buffer_.data() + size, 1, buffer_.size() - size, f);
-            if (n == 0)
+            if (size == capacity_)
+                grow(2 * capacity_);
+            const ssize_t n = ::read(fd, buffer_.get() + size, capacity_ - size);
+            if (n <= 0)
                 break;
-            size += n;
+            size += static_cast<std::size_t>(n);
         }
-        std::fclose(f);
-        benchmark::DoNotOptimize(buffer_.data());
+        ::close(fd);
+        size_ = size;
+        benchmark::DoNotOptimize(buffer_.get());
         benchmark::ClobberMemory();
     }
 
+    std::string_view text() const { return {buffer_.get(), size_}; }
+
 private:
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+
+    void grow(std::size_t capacity) {
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (size_)
+            std::memcpy(bigger.get(), buffer_.get(), size_);
+        buffer_ = std::move(bigger);
+        capacity_ = capacity;
+    }
 };
 
-// One plain read of the whole file and one durable write of it elsewhere.
-inline void plainReadWrite(const std::string& path) {
-    const std::string content = platform::readFile(path, platform::FileErrors::RunTime);
-    const std::string copy = path + ".copy";
-    std::FILE* f = std::fopen(copy.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fflush(f);
-#ifndef _WIN32
-    fsync(fileno(f));
-#endif
-    std::fclose(f);
-    std::rename(copy.c_str(), (path + ".copied").c_str());
+// The time of raw reads of the files, one after another, by one reader.
+inline CallTime rawReadTime(const std::vector<std::string>& paths) {
+    RawReader reader;
+    return timePerCall([&] {
+        for (const auto& path : paths)
+            reader(path);
+    });
+}
+
+// The floor of a write: a raw read of the file and a durable write of its
+// bytes beside it (one write(), flushed to disk, renamed over a copy).
+class RawReadWrite {
+public:
+    void operator()(const std::string& path) {
+        reader_(path);
+        const std::string copy = path + ".copy";
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            return;
+        const std::string_view bytes = reader_.text();
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+        std::rename(copy.c_str(), (path + ".copied").c_str());
+    }
+
+private:
+    RawReader reader_;
+};
+
+inline CallTime rawReadWriteTime(const std::string& path) {
+    RawReadWrite readWrite;
+    return timePerCall([&] { readWrite(path); });
 }
 
 // A users file of the given number of users, 13 keys each, as registration

@@ -1,6 +1,6 @@
 // The INI layer and scrambled storage on a users file of 1,000 to 100,000
-// users, 13 keys each. Reads are measured against one plain read of the file
-// into a reused buffer, writes against one plain read plus a durable write
+// users, 13 keys each. Reads are measured against one raw read of the file
+// into a reused buffer, writes against one raw read plus a durable write
 // (write, flush to disk, rename) of the file.
 #include "benchsupport.h"
 
@@ -14,17 +14,12 @@ std::string lastUser(const benchmark::State& state) {
     return "student" + std::to_string(state.range(0) - 1);
 }
 
-CallTime plainReadTime(const std::string& path) {
-    PlainReader reader;
-    return timePerCall([&] { reader(path); });
-}
-
 } // namespace
 
 static void ReadOneKeyLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
+    runAgainst(state, rawReadTime({path}), "x_raw_read", [&] {
         benchmark::DoNotOptimize(platform::GetPrivateProfileString(last, "test10", "", path));
     });
 }
@@ -33,7 +28,7 @@ BENCHMARK(ReadOneKeyLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 static void ReadWholeSectionLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
+    runAgainst(state, rawReadTime({path}), "x_raw_read", [&] {
         const platform::ProfileSection section(last, path);
         benchmark::DoNotOptimize(section.get("password", ""));
         for (int n = 1; n <= 12; ++n)
@@ -45,7 +40,7 @@ BENCHMARK(ReadWholeSectionLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 static void WriteOneKeyLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const std::string last = lastUser(state);
-    const double base = secondsPerCall([&] { plainReadWrite(path); });
+    const CallTime base = rawReadWriteTime(path);
     int i = 0;
     runAgainst(state, base, "x_read_plus_write", [&] {
         platform::WritePrivateProfileString(last, "test10", (++i % 2) ? "4" : "3", path);
@@ -56,7 +51,7 @@ BENCHMARK(WriteOneKeyLastUser)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 static void ReadScrambledLastUser(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const platform::StoredText last = platform::asciiStored(lastUser(state));
-    runAgainst(state, plainReadTime(path), "x_plain_read", [&] {
+    runAgainst(state, rawReadTime({path}), "x_raw_read", [&] {
         benchmark::DoNotOptimize(accounts::ReadScrambled(last, "test10", "\\users.ini"));
     });
 }
@@ -65,7 +60,7 @@ BENCHMARK(ReadScrambledLastUser)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(bench
 static void WriteScrambledOneKey(benchmark::State& state) {
     const std::string path = usersFolder(state.range(0));
     const platform::StoredText last = platform::asciiStored(lastUser(state));
-    const double base = secondsPerCall([&] { plainReadWrite(path); });
+    const CallTime base = rawReadWriteTime(path);
     int i = 0;
     runAgainst(state, base, "x_read_plus_write", [&] {
         accounts::WriteScrambled(last, "test10", platform::asciiStored((++i % 2) ? "4" : "3"),

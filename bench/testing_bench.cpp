@@ -1,6 +1,6 @@
-// A test of 1,000 questions: one answer against one plain read of the test
-// file; a build of its 8,000-line source against one plain read plus write of
-// the output file; the results log of 100,000 lines read for the viewer.
+// A test of 1,000 questions: one answer against one raw read of the test
+// file; a build of its 8,000-line source against one raw read plus durable
+// write of the output file; the results log of 100,000 lines read for the viewer.
 #include "benchsupport.h"
 #include "progress/resultslog.h"
 #include "testing/builder.h"
@@ -38,8 +38,7 @@ static void BuildThousandQuestions(benchmark::State& state) {
     quiz::BuilderScratch scratch;
     quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"),
                         *quiz::NewTestName::parse(platform::asciiStored("Test1")), scratch);
-    const double base =
-        secondsPerCall([&] { plainReadWrite(platform::utf8Path(dir / "Test1.ini")); });
+    const CallTime base = rawReadWriteTime(platform::utf8Path(dir / "Test1.ini"));
     runAgainst(state, base, "x_read_plus_write", [&] {
         quiz::BuildTestFile(platform::utf8Path(dir / "source.txt"),
                             *quiz::NewTestName::parse(platform::asciiStored("Test1")), scratch);
@@ -57,12 +56,12 @@ static void AnswerOnThousandQuestions(benchmark::State& state) {
                         *quiz::NewTestName::parse(platform::asciiStored("test1")), scratch);
     std::filesystem::current_path(dir);
     const std::string path = platform::utf8Path(dir / "data" / "tests" / "test1.ini");
-    const double base = secondsPerCall([&] { plainRead(path); });
+    const CallTime base = rawReadTime({path});
     accounts::SessionState s;
     s.CurrentTest = "test1";
     s.QuestionNo = 500;
     quiz::ShownQuestion asked = quiz::AskedQuestion(quiz::CurrentTestFile(s), 500, nullptr);
-    runAgainst(state, base, "x_plain_read", [&] {
+    runAgainst(state, base, "x_raw_read", [&] {
         s.QuestionNo = 500;
         quiz::Answer(s, 3, asked);
     });
@@ -77,8 +76,8 @@ static void LoadLogOfHundredThousandLines(benchmark::State& state) {
                std::to_string(i % 7 + 1) + " | " + std::to_string(i % 5 + 1) + "\r\n";
     platform::replaceFile(platform::utf8Path(dir / "report.txt"), log,
                           platform::FileErrors::RunTime);
-    const double base = secondsPerCall([&] { plainRead(platform::utf8Path(dir / "report.txt")); });
-    runAgainst(state, base, "x_plain_read", [&] {
+    const CallTime base = rawReadTime({platform::utf8Path(dir / "report.txt")});
+    runAgainst(state, base, "x_raw_read", [&] {
         benchmark::DoNotOptimize(progress::LoadResultsLog(platform::asciiStored("report.txt")));
     });
 }

@@ -75,7 +75,7 @@ void MainWindowAfterTitlePage(benchmark::State& state) {
 }
 BENCHMARK(MainWindowAfterTitlePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// Opening the register, against one plain read of the users file and one of
+// Opening the register, against one raw read of the users file and one of
 // the users list; then a sort by a click on a header, which reads nothing.
 void RegisterScreenTenThousandUsers(benchmark::State& state) {
     const std::string path = benchsupport::usersFolder(10000);
@@ -83,14 +83,11 @@ void RegisterScreenTenThousandUsers(benchmark::State& state) {
     std::filesystem::create_directories("data/info");
     platform::replaceFile("data/info/tumb.db", "admin|admin|report.txt\r\n",
                           platform::FileErrors::Stream);
-    const double base = benchsupport::secondsPerCall([&] {
-        benchsupport::plainRead(path);
-        benchsupport::plainRead(list);
-    });
+    const benchsupport::CallTime base = benchsupport::rawReadTime({path, list});
     app::TForm1 form;
     form.show();
     auto* grid = qobject_cast<QTableView*>(form.FindComponent("RegisterGrid"));
-    benchsupport::runAgainst(state, base, "x_plain_reads", [&] {
+    benchsupport::runAgainst(state, base, "x_raw_reads", [&] {
         form.N32Click();
         QCoreApplication::processEvents();
     });
@@ -101,7 +98,7 @@ void RegisterScreenTenThousandUsers(benchmark::State& state) {
         QCoreApplication::processEvents();
         sorting += benchsupport::seconds(benchsupport::Clock::now() - t0);
     }
-    state.counters["sort_x_plain_reads"] = sorting / 3 / base;
+    state.counters["sort_x_raw_reads"] = sorting / 3 / base.wall;
 }
 BENCHMARK(RegisterScreenTenThousandUsers)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -110,8 +107,22 @@ BENCHMARK(RegisterScreenTenThousandUsers)->Unit(benchmark::kMillisecond)->Iterat
 const char* const kQueries[] = {"модель", "loft boolean", "ҚАБЫРҒА", "камера жарық көлеңке",
                                 "жоқсөзқұрылым"};
 
+// The course's pages, for the floor of their first reading.
+std::vector<std::string> coursePages() {
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(COURSE_DIR) / "data")) {
+        const auto extension = entry.path().extension();
+        if (entry.is_regular_file() && (extension == ".htm" || extension == ".html"))
+            pages.push_back(platform::utf8Path(entry.path()));
+    }
+    return pages;
+}
+
 // The course as shipped, read once; then each search answers from memory.
+// Both against one raw read of every page.
 void CourseSearchAfterPagesRead(benchmark::State& state) {
+    const benchsupport::CallTime base = benchsupport::rawReadTime(coursePages());
     app::CourseSearch search(QStringLiteral(COURSE_DIR));
     const auto t0 = benchsupport::Clock::now();
     const int pages = search.pageCount();
@@ -122,13 +133,14 @@ void CourseSearchAfterPagesRead(benchmark::State& state) {
     }
     std::size_t k = 0;
     qsizetype found = 0;
-    for (auto _ : state) {
+    benchsupport::runAgainst(state, base, "x_raw_reads", [&] {
         const auto hits = search.search(QString::fromUtf8(kQueries[k++ % std::size(kQueries)]));
         found += hits.size();
         benchmark::DoNotOptimize(hits);
-    }
+    });
     state.counters["pages"] = pages;
     state.counters["first_read_ms"] = reading * 1000;
+    state.counters["first_read_x_raw_reads"] = reading / base.wall;
     state.counters["hits_per_search"] = static_cast<double>(found) / state.iterations();
 }
 BENCHMARK(CourseSearchAfterPagesRead)->Unit(benchmark::kMillisecond);

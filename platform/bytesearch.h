@@ -198,6 +198,26 @@ BYTESEARCH_HOT bool shortLine(std::string_view text, std::size_t start, char mar
     return false;
 }
 
+// The first CR or LF at or after pos, or the end, for lines of any length:
+// 16 bytes to a step on the vector paths, as lineEndAt otherwise.
+template <SearchPath P>
+BYTESEARCH_HOT std::size_t lineEndOf(std::string_view text, std::size_t pos) {
+#if defined(BYTESEARCH_SSE2)
+    if constexpr (P != SearchPath::Portable) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; pos + 16 <= text.size(); pos += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+            const unsigned ends = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            if (ends != 0)
+                return pos + lowestBit(ends);
+        }
+    }
+#endif
+    return lineEndAt(text, pos);
+}
+
 // Calls f with the short-line step of the path as a compile-time constant
 // (std::integral_constant<SearchPath, P>): a loop over lines is built once
 // per step and chooses none per line, which would cost a few per cent.

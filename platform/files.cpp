@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/bytesearch.h"
 #include "platform/files_os.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
@@ -24,11 +25,17 @@ int lastError(int fallback = EIO) {
     return errno ? errno : fallback;
 }
 
-// Writes all of data through writeSome(rest), which writes a part of it: how
-// many bytes, or -1 and errno.
-template <typename WriteSome> int writeWhole(std::string_view data, WriteSome&& writeSome) {
-    while (!data.empty()) {
-        const long long n = writeSome(data);
+// Writes all of the runs, in order, through writeSome(runs, count), which
+// writes a part of them from the first on: how many bytes, or -1 and errno.
+template <typename WriteSome>
+int writeWhole(std::vector<std::string_view> runs, WriteSome&& writeSome) {
+    std::size_t first = 0;
+    const auto skipWritten = [&] {
+        while (first < runs.size() && runs[first].empty())
+            ++first;
+    };
+    for (skipWritten(); first < runs.size(); skipWritten()) {
+        const long long n = writeSome(runs.data() + first, runs.size() - first);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -36,18 +43,26 @@ template <typename WriteSome> int writeWhole(std::string_view data, WriteSome&& 
         }
         if (n == 0)
             return ENOSPC;
-        data.remove_prefix(static_cast<std::size_t>(n));
+        for (auto left = static_cast<std::size_t>(n); left > 0; ++first) {
+            const std::size_t taken = std::min(left, runs[first].size());
+            runs[first].remove_prefix(taken);
+            left -= taken;
+            if (!runs[first].empty())
+                break;
+        }
     }
     return 0;
 }
 
 int writeAll(int fd, std::string_view data) {
-    return writeWhole(data, [fd](std::string_view rest) { return os::writeSome(fd, rest); });
+    return writeWhole({data}, [fd](const std::string_view* runs, std::size_t) {
+        return os::writeSome(fd, runs[0]);
+    });
 }
 
 int writeAt(os::InPlaceFile& file, long long at, std::string_view data) {
-    return writeWhole(data, [&](std::string_view rest) {
-        const long long n = file.writeSomeAt(at, rest);
+    return writeWhole({data}, [&](const std::string_view* runs, std::size_t) {
+        const long long n = file.writeSomeAt(at, runs[0]);
         if (n > 0)
             at += n;
         return n;
@@ -61,26 +76,54 @@ std::size_t totalSize(const std::vector<std::string_view>& pieces) {
     return size;
 }
 
-// Small pieces go out together: a system call for each would cost more than
-// the copy, and a test file of 100,000 questions has a million pieces.
-int writePieces(int fd, const std::vector<std::string_view>& pieces) {
-    constexpr std::size_t kGathered = std::size_t{1} << 20;
-    std::string gathered;
-    gathered.reserve(std::min(totalSize(pieces), kGathered));
+// The pieces as one run of bytes: the only piece itself, or all of them
+// copied into room kept for the next write.
+std::string_view gathered(const std::vector<std::string_view>& pieces, KeptBuffer& room) {
+    if (pieces.size() == 1)
+        return pieces.front();
+    const std::size_t size = totalSize(pieces);
+    room = takeBuffer(size);
+    std::size_t at = 0;
     for (const auto piece : pieces) {
-        if (gathered.size() + piece.size() > kGathered) {
-            if (const int error = writeAll(fd, gathered))
-                return error;
-            gathered.clear();
-        }
-        if (piece.size() >= kGathered) {
-            if (const int error = writeAll(fd, piece))
-                return error;
-        } else {
-            gathered.append(piece);
+        if (!piece.empty())
+            std::memcpy(room.get() + at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    return {room.get(), size};
+}
+
+// A file goes out in one system call, whatever its number of pieces: on a
+// network share each call is a round trip, and a test file of 100,000
+// questions has a million pieces. Small pieces are copied together into kept
+// room; large ones go out where they lie, beside them in the same call, so
+// that a file of megabytes with one value changed is not copied first.
+int writePieces(int fd, const std::vector<std::string_view>& pieces) {
+    constexpr std::size_t kOwnRun = std::size_t{1} << 16;
+    std::size_t small = 0;
+    for (const auto piece : pieces)
+        small += piece.size() < kOwnRun ? piece.size() : 0;
+    KeptBuffer room = small ? takeBuffer(small) : KeptBuffer();
+    std::vector<std::string_view> runs;
+    std::size_t at = 0;
+    std::size_t runStart = 0;
+    const auto endRun = [&] {
+        if (at > runStart)
+            runs.emplace_back(room.get() + runStart, at - runStart);
+        runStart = at;
+    };
+    for (const auto piece : pieces) {
+        if (piece.size() >= kOwnRun) {
+            endRun();
+            runs.push_back(piece);
+        } else if (!piece.empty()) {
+            std::memcpy(room.get() + at, piece.data(), piece.size());
+            at += piece.size();
         }
     }
-    return writeAll(fd, gathered);
+    endRun();
+    return writeWhole(std::move(runs), [fd](const std::string_view* rest, std::size_t count) {
+        return os::writeSomeOf(fd, rest, count);
+    });
 }
 
 // A symbolic link is followed to the file it names, so that the link stays
@@ -148,13 +191,8 @@ int writeInPlace(const fs::path& target, const std::vector<std::string_view>& pi
             return error;
         }
     }
-    int error = 0;
-    long long at = 0;
-    for (const auto piece : pieces) {
-        if (!error)
-            error = writeAt(file, at, piece);
-        at += static_cast<long long>(piece.size());
-    }
+    KeptBuffer room;
+    int error = writeAt(file, 0, gathered(pieces, room));
     if (!error && newSize < oldSize)
         error = file.cutTo(newSize);
     if (!error)
@@ -303,49 +341,126 @@ FileHandle openWhole(const std::string& path, const fs::path& source, FileErrors
     return f;
 }
 
-// The one whole-file read: into a buffer sized by grow(n), which must keep
-// what was read and return the buffer's start. One byte more than the file's
-// size is asked for first, so that its end is seen by the first read; a file
-// that grew meanwhile gets more room.
+struct Room {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+};
+
+// The one whole-file read: into room given by grow(n, kept), at least n bytes
+// that keep the kept bytes already read. One byte more than the file's size is
+// asked for first, so that its end is seen by the first read; a file that
+// grew meanwhile gets more room.
 template <typename Grow>
 std::size_t readAllOf(std::FILE* f, const fs::path& source, Grow&& grow, int& error) {
     std::error_code ec;
     const auto expected = fs::file_size(source, ec);
-    std::size_t capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
-    char* data = grow(capacity, 0);
+    Room room = grow(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1, 0);
     std::size_t size = 0;
-    while (const std::size_t n = std::fread(data + size, 1, capacity - size, f)) {
+    while (const std::size_t n = std::fread(room.data + size, 1, room.capacity - size, f)) {
         size += n;
-        if (size < capacity)
+        if (size < room.capacity)
             continue;
-        capacity *= 2;
-        data = grow(capacity, size);
+        room = grow(2 * room.capacity, size);
     }
     error = std::ferror(f) ? (errno ? errno : EIO) : 0;
     return size;
 }
 
+[[noreturn]] void throwReadError(const std::string& path, FileErrors errors, int error) {
+    if (errors == FileErrors::Stream)
+        throwCannotOpen(path, error);
+    throwIoError(error);
+}
+
+// Buffers given back wait here for the next taker: at most a few, and at
+// most this many bytes in all, so that one huge file is not held for ever.
+constexpr std::size_t kKeptBuffers = 4;
+constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+
+struct KeptStore {
+    std::mutex guard;
+    std::vector<Room> rooms;
+    std::size_t bytes = 0;
+};
+
+KeptStore& keptStore() {
+    // Never destroyed: buffers of objects destroyed at exit still come back.
+    static KeptStore* const store = new KeptStore;
+    return *store;
+}
+
 } // namespace
 
+KeptBuffer takeBuffer(std::size_t size) {
+    KeptStore& store = keptStore();
+    {
+        const std::lock_guard<std::mutex> lock(store.guard);
+        auto best = store.rooms.end();
+        for (auto it = store.rooms.begin(); it != store.rooms.end(); ++it) {
+            if (it->capacity >= size &&
+                (best == store.rooms.end() || it->capacity < best->capacity))
+                best = it;
+        }
+        if (best != store.rooms.end()) {
+            const Room room = *best;
+            store.rooms.erase(best);
+            store.bytes -= room.capacity;
+            return KeptBuffer(room.data, GiveBack{room.capacity});
+        }
+    }
+    // Some room to spare, so that a file that grows a little fits next time.
+    const std::size_t capacity = size + size / 16 + 4096;
+    return KeptBuffer(new char[capacity], GiveBack{capacity});
+}
+
+void GiveBack::operator()(char* data) const {
+    if (!data)
+        return;
+    KeptStore& store = keptStore();
+    std::vector<char*> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(store.guard);
+        store.rooms.push_back({data, capacity});
+        store.bytes += capacity;
+        // The smallest go first: a big file costs most to read into fresh memory.
+        while (store.rooms.size() > kKeptBuffers || store.bytes > kKeptBytes) {
+            const auto smallest = std::min_element(
+                store.rooms.begin(), store.rooms.end(),
+                [](const Room& a, const Room& b) { return a.capacity < b.capacity; });
+            const auto biggest = std::max_element(
+                store.rooms.begin(), store.rooms.end(),
+                [](const Room& a, const Room& b) { return a.capacity < b.capacity; });
+            const auto drop = store.bytes > kKeptBytes ? biggest : smallest;
+            dropped.push_back(drop->data);
+            store.bytes -= drop->capacity;
+            store.rooms.erase(drop);
+        }
+    }
+    for (char* d : dropped)
+        delete[] d;
+}
+
 std::string readFile(const std::string& path, FileErrors errors) {
+    std::string content;
+    readFile(path, errors, content);
+    return content;
+}
+
+void readFile(const std::string& path, FileErrors errors, std::string& into) {
     const fs::path source = resolveCase(fsPath(path));
     const FileHandle f = openWhole(path, source, errors, false);
-    std::string content;
     int error = 0;
+    // A kept string's room is cleared again but is not fresh memory.
     const std::size_t size = readAllOf(
         f.get(), source,
         [&](std::size_t capacity, std::size_t) {
-            content.resize(capacity);
-            return content.data();
+            into.resize(capacity);
+            return Room{into.data(), capacity};
         },
         error);
-    if (error) {
-        if (errors == FileErrors::Stream)
-            throwCannotOpen(path, error);
-        throwIoError(error);
-    }
-    content.resize(size);
-    return content;
+    if (error)
+        throwReadError(path, errors, error);
+    into.resize(size);
 }
 
 WholeFile::WholeFile(const std::string& path) {
@@ -358,11 +473,13 @@ WholeFile::WholeFile(const std::string& path) {
     size_ = readAllOf(
         f.get(), source,
         [&](std::size_t capacity, std::size_t kept) {
-            std::unique_ptr<char[]> bigger(new char[capacity]);
-            if (kept)
-                std::memcpy(bigger.get(), data_.get(), kept);
-            data_ = std::move(bigger);
-            return data_.get();
+            if (!data_ || data_.get_deleter().capacity < capacity) {
+                KeptBuffer bigger = takeBuffer(capacity);
+                if (kept)
+                    std::memcpy(bigger.get(), data_.get(), kept);
+                data_ = std::move(bigger);
+            }
+            return Room{data_.get(), data_.get_deleter().capacity};
         },
         error);
     if (error)
@@ -463,9 +580,11 @@ void appendToFile(const std::string& path, std::string_view content) {
 }
 
 std::size_t lineEnd(std::string_view text, std::size_t from) {
-    while (from < text.size() && text[from] != '\r' && text[from] != '\n')
-        ++from;
-    return from;
+    if (from >= text.size())
+        return text.size();
+    return bytesearch::withLineStep(bytesearch::searchPath(), [&](auto step) {
+        return bytesearch::lineEndOf<decltype(step)::value>(text, from);
+    });
 }
 
 std::size_t nextLine(std::string_view text, std::size_t end) {

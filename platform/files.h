@@ -24,19 +24,35 @@ enum class FileErrors {
 };
 
 std::string readFile(const std::string& path, FileErrors errors);
+// The same into a string that the caller keeps for the next read, so that
+// its room is reused.
+void readFile(const std::string& path, FileErrors errors, std::string& into);
+
+// Room for whole files that goes back to a small store when its owner is done
+// with it, for the next read or write to take: fresh memory costs the system a
+// page fault per page, which for a file of megabytes costs more than reading
+// it, and is never cleared first.
+struct GiveBack {
+    std::size_t capacity = 0;
+    void operator()(char* data) const;
+};
+using KeptBuffer = std::unique_ptr<char[], GiveBack>;
+// Room for at least size bytes; get_deleter().capacity tells how many.
+KeptBuffer takeBuffer(std::size_t size);
 
 // A whole file read into one buffer with no copy besides the read itself, for
 // scans that look at all of it. A missing file reads as empty; one that exists
 // but cannot be read throws the run time's I/O error.
 class WholeFile {
 public:
+    WholeFile() = default; // no file: empty
     explicit WholeFile(const std::string& path);
     bool exists() const { return exists_; }
     std::string_view text() const { return {data_.get(), size_}; }
 
 private:
     bool exists_ = false;
-    std::unique_ptr<char[]> data_;
+    KeptBuffer data_;
     std::size_t size_ = 0;
 };
 

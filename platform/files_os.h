@@ -39,6 +39,9 @@ int processId();
 
 // Descriptor-level output: how many bytes went out, or -1 with errno.
 long long writeSome(int fd, std::string_view data);
+// The same from several runs of bytes, in order, in one call where the system
+// has one (at least the first run's part).
+long long writeSomeOf(int fd, const std::string_view* runs, std::size_t count);
 int syncDescriptor(int fd);
 int closeDescriptor(int fd);
 

@@ -3,6 +3,7 @@
 #include "platform/files_os.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -142,6 +144,15 @@ int os::processId() {
 
 long long os::writeSome(int fd, std::string_view data) {
     return ::write(fd, data.data(), data.size());
+}
+
+long long os::writeSomeOf(int fd, const std::string_view* runs, std::size_t count) {
+    constexpr std::size_t kMostRuns = 64; // far below every system's IOV_MAX
+    iovec vectors[kMostRuns];
+    count = std::min(count, kMostRuns);
+    for (std::size_t i = 0; i < count; ++i)
+        vectors[i] = {const_cast<char*>(runs[i].data()), runs[i].size()};
+    return ::writev(fd, vectors, static_cast<int>(count));
 }
 
 int os::syncDescriptor(int fd) {

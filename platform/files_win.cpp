@@ -163,6 +163,11 @@ long long os::writeSome(int fd, std::string_view data) {
     return _write(fd, data.data(), chunk);
 }
 
+// Windows gathers writes only for unbuffered files: a run at a time.
+long long os::writeSomeOf(int fd, const std::string_view* runs, std::size_t) {
+    return writeSome(fd, runs[0]);
+}
+
 int os::syncDescriptor(int fd) {
     return _commit(fd) == 0 ? 0 : lastError();
 }

@@ -210,6 +210,12 @@ BYTESEARCH_HOT std::string_view beforeZero(std::string_view text) {
     return text.substr(0, findShort(text, 0, text.size(), '\0'));
 }
 
+// A stored value as every read gives it: cut at its first zero byte and to
+// the longest that the read's buffer holds.
+BYTESEARCH_HOT std::string_view asRead(std::string_view value) {
+    return beforeZero(value).substr(0, kProfileBufferSize - 1);
+}
+
 bool fitsOnOneLine(std::string_view text) {
     return text.find_first_of("\r\n") == npos;
 }
@@ -246,12 +252,9 @@ bool folderExists(const std::string& path) {
 
 // The file's bytes, or empty when it does not exist; a file that exists but
 // cannot be read refuses the write.
-std::string readForUpdate(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(resolveCase(fsPath(path)), ec))
-        return {};
+WholeFile readForUpdate(const std::string& path) {
     try {
-        return readFile(path, FileErrors::RunTime);
+        return WholeFile(path);
     } catch (const RtlError&) {
         throwUnableToWrite(path);
     }
@@ -464,7 +467,7 @@ std::string ProfileSection::get(std::string_view key, std::string_view defaultVa
     EntrySpan entry;
     if (exists_ && findEntry(body_, 0, body_.size(), key, entry))
         value = std::string_view(body_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
-    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+    return std::string(asRead(value));
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
@@ -477,9 +480,9 @@ bool ProfileHasSection(std::string_view section, const std::string& path) {
     return readSection(path, section, body);
 }
 
-std::string WritePrivateProfileKeys(std::string_view section,
-                                    const std::vector<std::pair<std::string, std::string>>& entries,
-                                    const std::string& path, const FileLock* held) {
+WholeFile WritePrivateProfileKeys(std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& entries,
+                                  const std::string& path, const FileLock* held) {
     std::vector<std::string_view> values;
     for (const auto& [key, value] : entries) {
         std::string_view v = value;
@@ -488,13 +491,13 @@ std::string WritePrivateProfileKeys(std::string_view section,
     }
     std::optional<FileLock> own;
     lockUnlessHeld(own, held, path);
-    std::string text = readForUpdate(path);
-    ProfileEdit edit(text);
+    WholeFile file = readForUpdate(path);
+    ProfileEdit edit(file.text());
     for (std::size_t i = 0; i < entries.size(); ++i)
         edit.write(section, entries[i].first, values[i]);
     if (writeReplacing(path, edit.pieces()) != 0)
         throwUnableToWrite(path);
-    return text;
+    return file;
 }
 
 void WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -507,14 +510,14 @@ void EraseProfileSection(std::string_view section, const std::string& path, cons
         throwUnableToWrite(path);
     std::optional<FileLock> own;
     lockUnlessHeld(own, held, path);
-    const std::string text = readForUpdate(path);
+    const WholeFile file = readForUpdate(path);
+    const std::string_view text = file.text();
     SectionSpan span;
     if (text.empty() && !folderExists(path))
         throwUnableToWrite(path);
     if (!findSection(text, section, span))
         return;
-    const std::string_view all = text;
-    if (writeReplacing(path, {all.substr(0, span.header), all.substr(span.end)}) != 0)
+    if (writeReplacing(path, {text.substr(0, span.header), text.substr(span.end)}) != 0)
         throwUnableToWrite(path);
 }
 
@@ -522,13 +525,14 @@ void EraseProfileSection(std::string_view section, const std::string& path, cons
 ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     std::error_code ec;
     exists_ = std::filesystem::exists(resolveCase(fsPath(path)), ec);
-    std::string text;
+    std::optional<WholeFile> file;
     try {
-        text = readFile(path, FileErrors::RunTime);
+        file.emplace(path);
     } catch (const RtlError& e) {
         if (exists_)
             readError_ = e.what();
     }
+    const std::string_view text = file ? file->text() : std::string_view();
     std::map<std::string, std::string>* current = nullptr;
     forEachLine(text, 0, text.size(), [&](const Line& line, std::size_t) {
         if (line.kind == LineKind::Header) {
@@ -538,8 +542,7 @@ ProfileSnapshot::ProfileSnapshot(const std::string& path) {
             current = inserted.second ? &inserted.first->second : nullptr;
         } else if (current && line.kind == LineKind::Entry) {
             current->emplace(folded(line.name),
-                             std::string(beforeZero(line.content.substr(line.valueStart))
-                                             .substr(0, kProfileBufferSize - 1)));
+                             std::string(asRead(line.content.substr(line.valueStart))));
         }
         return false;
     });
@@ -650,9 +653,7 @@ ProfileScan::ProfileScan(std::string_view text, const std::vector<std::string_vi
                     const std::size_t k = byLast[i];
                     if (values[k] || !matchesFolded(line.name, foldedKeys[k], fold))
                         continue;
-                    const std::size_t value = start + line.valueStart;
-                    const std::size_t zero = findShort(text, value, end, '\0');
-                    values[k] = text.substr(value, std::min(zero - value, kProfileBufferSize - 1));
+                    values[k] = asRead(line.content.substr(line.valueStart));
                     --missing;
                 }
             }
@@ -710,23 +711,22 @@ ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(pat
     if (lock_.error())
         throwUnableToWrite(path_);
     text_ = readForUpdate(path_);
-    edit_ = std::make_unique<ProfileEdit>(text_);
+    edit_ = std::make_unique<ProfileEdit>(text_.text());
 }
 
 bool ProfileBatch::hasSection(std::string_view section) const {
     SectionSpan span;
-    return section.find('\0') == npos && findSection(text_, section, span);
+    return section.find('\0') == npos && findSection(text_.text(), section, span);
 }
 
 std::optional<std::string> ProfileBatch::get(std::string_view section, std::string_view key) const {
     SectionSpan span;
     EntrySpan entry;
-    if (section.find('\0') != npos || !findSection(text_, section, span) ||
-        !findEntry(text_, span.body, span.end, key, entry))
+    const std::string_view text = text_.text();
+    if (section.find('\0') != npos || !findSection(text, section, span) ||
+        !findEntry(text, span.body, span.end, key, entry))
         return std::nullopt;
-    const std::string_view value =
-        std::string_view(text_).substr(entry.valueStart, entry.lineEnd - entry.valueStart);
-    return std::string(beforeZero(value).substr(0, kProfileBufferSize - 1));
+    return std::string(asRead(text.substr(entry.valueStart, entry.lineEnd - entry.valueStart)));
 }
 
 ProfileBatch::~ProfileBatch() = default;

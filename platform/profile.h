@@ -37,9 +37,9 @@ bool ProfileHasSection(std::string_view section, const std::string& path);
 // bytes are those that the same writes one by one would leave. Returns the
 // file's content before the write (empty when it did not exist). A caller
 // that already holds the file's lock passes it, else the write takes it.
-std::string WritePrivateProfileKeys(std::string_view section,
-                                    const std::vector<std::pair<std::string, std::string>>& entries,
-                                    const std::string& path, const FileLock* held = nullptr);
+WholeFile WritePrivateProfileKeys(std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& entries,
+                                  const std::string& path, const FileLock* held = nullptr);
 
 // One section of a file, read once: its keys answer as
 // GetPrivateProfileString would, without reading the file again for each.
@@ -133,7 +133,7 @@ public:
 private:
     std::string path_;
     FileLock lock_;
-    std::string text_; // the file as read
+    WholeFile text_; // the file as read
     std::unique_ptr<ProfileEdit> edit_;
 };
 

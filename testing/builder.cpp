@@ -349,7 +349,7 @@ std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number
         return SourceFault{number, "недопустимый управляющий символ (код " +
                                        std::to_string(static_cast<int>(*c)) + ")"};
     if (line.size() > accounts::kLongestText)
-        return SourceFault{number, "строка длиннее 2047 символов"};
+        return SourceFault{number, accounts::LongerThanLongest("строка")};
     return std::nullopt;
 }
 

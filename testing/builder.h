@@ -33,8 +33,9 @@ inline constexpr std::string_view kBuildDoneMessage = "Создание тест
 inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
     "Название теста содержит недопустимый символ!";
-inline constexpr std::string_view kTestNameTooLongMessage =
-    "Название теста не должно быть длиннее 2047 символов!";
+inline constexpr accounts::LimitMessage kTestNameTooLong("Название теста не должно быть длиннее ",
+                                                         " символов!");
+inline constexpr std::string_view kTestNameTooLongMessage = kTestNameTooLong.view();
 inline constexpr std::string_view kTestNameFolderMessage =
     "Название теста не должно содержать символы \\ / : * ? \" < > |!";
 inline constexpr std::string_view kTestNameEndMessage =
@@ -52,7 +53,7 @@ inline constexpr std::string_view kNotATestFileMessage =
 // character that Windows forbids in file names ("\", "/", ":", "*", "?", "\"",
 // "<", ">", "|"); a name ending in a dot or a blank ("." and ".." among them);
 // a device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$,
-// CLOCK$, letter case ignored, with any extension); more than 2047 bytes.
+// CLOCK$, letter case ignored, with any extension); more than kLongestText bytes.
 class NewTestName : public accounts::CheckedText {
 public:
     static accounts::Checked<NewTestName> parse(platform::StoredView name);

@@ -76,7 +76,7 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
     if (auto fault = toStored(stem, true, q.stored.question.text))
         return fault;
     if (q.stored.question.text.size() > accounts::kLongestText)
-        return SourceFault{stem.line, "текст вопроса длиннее 2047 символов"};
+        return SourceFault{stem.line, accounts::LongerThanLongest("текст вопроса")};
     for (std::size_t k = 0; k < choices.size(); ++k) {
         platform::StoredText text;
         if (auto fault = toStored(choices[k], false, text))
@@ -86,7 +86,7 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
         if (k == right)
             answer += platform::StoredView::fromBytes(" ");
         if (answer.size() > accounts::kLongestText)
-            return SourceFault{choices[k].line, "вариант ответа длиннее 2047 символов"};
+            return SourceFault{choices[k].line, accounts::LongerThanLongest("вариант ответа")};
     }
     q.stored.right = static_cast<int>(right) + 1;
     result.questions.push_back(std::move(q));

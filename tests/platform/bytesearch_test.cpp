@@ -1,5 +1,6 @@
 #include "platform/bytesearch.h"
 #include "platform/codec.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "support/tempdir.h"
 
@@ -201,6 +202,25 @@ Short shortLineOf(std::string_view text, std::size_t start, SearchPath path) {
         break;
     }
     return {found, line.length, line.mark};
+}
+
+// The line splitter of the core goes the path chosen, for lines of any length.
+TEST_P(EveryPath, LineEndIsTheFirstCrOrLfAtAnyLength) {
+    for (const std::string end : {"\r", "\n", "\r\n"}) {
+        for (const auto& p : everyOffset('x', end)) {
+            const Exact text(p.text);
+            for (std::size_t from : {std::size_t{0}, p.at, p.at + 1})
+                ASSERT_EQ(platform::lineEnd(text.view(), from), firstLineEnd(text.view(), from))
+                    << p.text.size() << " bytes, line end at " << p.at << " from " << from;
+        }
+    }
+    for (const std::string end : {"\r", "\n", ""}) {
+        const std::string text = std::string(1000, 'x') + end + std::string(700, 'y');
+        const Exact exact(text);
+        for (std::size_t from : {0, 3, 999, 1000, 1001, 1700})
+            EXPECT_EQ(platform::lineEnd(exact.view(), from), firstLineEnd(text, from))
+                << end.size() << "-byte line end, from " << from;
+    }
 }
 
 TEST_P(EveryPath, ShortLineFindsItsEndAndFirstMarkInOneStep) {

@@ -30,6 +30,65 @@ TEST(Files, SplitLinesAcceptsEveryLineEnd) {
     for (const auto& c : cases)
         EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
     EXPECT_EQ(firstLine("one|two\r\nthree"), "one|two");
+    const std::string a70(70, 'a');
+    const std::string b300(300, 'b');
+    const std::string c600(600, 'c');
+    // Lines longer than the search's first look and than its steps.
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } longLines[] = {
+        {"CR LF after 70 bytes", a70 + "\r\n" + b300, {a70, b300}},
+        {"CR after 300 bytes, LF much later", b300 + "\r" + c600 + "\n", {b300, c600}},
+        {"LF after 600 bytes, CR later", c600 + "\n" + a70 + "\r", {c600, a70}},
+        {"no line end in 600 bytes", c600, {c600}},
+    };
+    for (const auto& c : longLines)
+        EXPECT_EQ(splitLines(c.text), c.lines) << c.name;
+}
+
+TEST(Files, PiecesBecomeTheWholeFileOnEveryWay) {
+    testsupport::TempDir dir;
+    std::vector<std::string> parts;
+    std::string whole;
+    for (int i = 0; i < 5000; ++i) {
+        parts.push_back(i % 7 == 0 ? "" : "[s" + std::to_string(i) + "]\r\nkey=value\r\n");
+        whole += parts.back();
+    }
+    const std::vector<std::string_view> pieces(parts.begin(), parts.end());
+    const std::string large(100000, 'L');
+    const std::string largeAndSmall = large + "=" + large + "\r\n" + large;
+    const struct {
+        const char* name;
+        bool hardLinked; // written where the file lies
+        std::vector<std::string_view> pieces;
+        std::string expected;
+    } cases[] = {
+        {"one piece", false, {"only\r\n"}, "only\r\n"},
+        {"many pieces", false, pieces, whole},
+        {"many pieces in place", true, pieces, whole},
+        {"shorter in place", true, {"a", "", "b"}, "ab"},
+        // Large pieces go out where they lie, between the small ones.
+        {"large and small", false, {large, "=", large, "\r\n", "", large}, largeAndSmall},
+        {"large first and last", false, {large, "=4\r\n", large}, large + "=4\r\n" + large},
+        {"no pieces", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string f = dir.file("test1.ini");
+        const std::string link = dir.file("link.ini");
+        std::filesystem::remove(f);
+        std::filesystem::remove(link);
+        testsupport::spit(f, "old content that is long enough to be cut\r\n");
+        if (c.hardLinked)
+            std::filesystem::create_hard_link(f, link);
+        EXPECT_EQ(writeReplacing(f, c.pieces), 0) << c.name;
+        EXPECT_EQ(testsupport::slurp(f), c.expected) << c.name;
+        if (c.hardLinked) {
+            EXPECT_EQ(testsupport::slurp(link), c.expected)
+                << c.name << ": the link still shares it";
+        }
+    }
 }
 
 TEST(Files, ReplaceLeavesOnlyTheNewContent) {
@@ -113,6 +172,37 @@ TEST(Files, WholeFileReadsEveryByteOrNothing) {
     // A folder in the file's place cannot be read: the run time's error.
     std::filesystem::create_directories(dir.path() / "folder");
     EXPECT_NE(failure([&] { WholeFile(dir.file("folder")); }), "no failure");
+}
+
+TEST(Files, WholeReadsReuseTheirRoomAndReadOnlyTheFile) {
+    testsupport::TempDir dir;
+    const std::string big = dir.file("big");
+    const std::string small = dir.file("small");
+    const std::string bigContent = std::string(200000, 'x') + "end";
+    testsupport::spit(big, bigContent);
+    testsupport::spit(small, "short\r\n");
+    // Each read sees its own file alone, whatever room an earlier one left.
+    for (const auto& [path, content] :
+         {std::pair{big, bigContent}, std::pair{small, std::string("short\r\n")},
+          std::pair{big, bigContent}}) {
+        EXPECT_EQ(WholeFile(path).text(), content) << path;
+        EXPECT_EQ(readFile(path, FileErrors::RunTime), content) << path;
+    }
+    std::string kept = "left over from before, longer than the small file";
+    readFile(small, FileErrors::RunTime, kept);
+    EXPECT_EQ(kept, "short\r\n");
+    readFile(big, FileErrors::RunTime, kept);
+    EXPECT_EQ(kept, bigContent);
+    EXPECT_EQ(failure([&] { readFile(dir.file("missing"), FileErrors::RunTime, kept); }),
+              "File not found");
+
+    // Room given back is taken again rather than asked of the system anew.
+    KeptBuffer first = takeBuffer(50000000);
+    const char* const room = first.get();
+    EXPECT_GE(first.get_deleter().capacity, 50000000u);
+    first.reset();
+    const KeptBuffer second = takeBuffer(49000000);
+    EXPECT_EQ(second.get(), room);
 }
 
 TEST(Files, FixedNamesAreFoundWithoutRegardToLetterCase) {

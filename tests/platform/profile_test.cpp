@@ -198,7 +198,7 @@ TEST_F(Profile, SeveralKeysInOneWriteEqualTheWritesOneByOne) {
         spit(ini, start);
         for (const auto& [k, v] : writes)
             write("s", k, v);
-        EXPECT_EQ(WritePrivateProfileKeys("s", writes, one), start);
+        EXPECT_EQ(WritePrivateProfileKeys("s", writes, one).text(), start);
         EXPECT_EQ(slurp(one), slurp(ini)) << start;
     }
 }
