@@ -3,12 +3,16 @@
 #include "platform/files.h"
 #include "platform/rtlerror.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
 #include <zip.h>
+#endif
+#ifdef COURSEBOOK_HAS_FREEXL
+#include <freexl.h>
 #endif
 
 #include <memory>
@@ -29,7 +33,7 @@ const QString kNotWorkbook = QStringLiteral("Файл не является кн
     throw platform::RtlError(why.toStdString());
 }
 
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
 
 // A zip archive held in memory.
 class ZipArchive {
@@ -326,15 +330,76 @@ accounts::ClassTable ReadOds(const QByteArray& bytes) {
     return table;
 }
 
+accounts::ClassTable ReadXls(const QString& file) {
+#ifdef COURSEBOOK_HAS_FREEXL
+    const void* book = nullptr;
+    if (freexl_open(QFile::encodeName(file).constData(), &book) != FREEXL_OK) {
+        if (book != nullptr)
+            freexl_close(book);
+        refuse(kNotWorkbook);
+    }
+    accounts::ClassTable table;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    const bool read = freexl_select_active_worksheet(book, 0) == FREEXL_OK &&
+                      freexl_worksheet_dimensions(book, &rows, &columns) == FREEXL_OK;
+    for (unsigned int r = 0; read && r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(book, r, c, &cell) != FREEXL_OK)
+                continue;
+            QString text;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                // A password of digits is a number to the spreadsheet.
+                text = QString::number(cell.value.double_value, 'g', 15);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(cell.value.text_value);
+                break;
+            default:
+                break;
+            }
+            put(table, static_cast<int>(r), c, text);
+        }
+    }
+    freexl_close(book);
+    if (!read)
+        refuse(kNotWorkbook);
+    return table;
+#else
+    Q_UNUSED(file);
+    refuse(QStringLiteral("книги .xls не читаются; сохраните список как .xlsx, .ods или CSV"));
+#endif
+}
+
+bool XlsSupported() {
+#ifdef COURSEBOOK_HAS_FREEXL
+    return true;
+#else
+    return false;
+#endif
+}
+
 QString ClassListFilter() {
-    QString filter = WorkbooksSupported()
-                         ? QStringLiteral("Список группы (*.csv *.xlsx *.ods *.txt)")
-                         : QStringLiteral("Список группы (*.csv *.txt)");
+    QString patterns = QStringLiteral("*.csv *.txt");
+    if (WorkbooksSupported())
+        patterns += QStringLiteral(" *.xlsx *.ods");
+    if (XlsSupported())
+        patterns += QStringLiteral(" *.xls");
+    const QString filter = QStringLiteral("Список группы (%1)").arg(patterns);
     return filter + QStringLiteral(";;Все файлы (*)");
 }
 
 bool WorkbooksSupported() {
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
     return true;
 #else
     return false;
@@ -348,11 +413,9 @@ accounts::ClassTable ReadClassListFile(const QString& file) {
     if (static_cast<qint64>(bytes.size()) > kLargestPart)
         refuse(QStringLiteral("Файл \"%1\" слишком велик для списка группы").arg(file));
     const QByteArray data = QByteArray::fromStdString(bytes);
-    if (suffix == QLatin1String("xls"))
-        refuse(QStringLiteral("%1: книги .xls не читаются; сохраните список как .xlsx, .ods или "
-                              "CSV")
-                   .arg(file));
     try {
+        if (suffix == QLatin1String("xls"))
+            return ReadXls(file);
         if (suffix == QLatin1String("xlsx"))
             return ReadXlsx(data);
         if (suffix == QLatin1String("ods"))

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -21,7 +22,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
 #include <zip.h>
 #endif
 
@@ -64,7 +65,7 @@ QString pdfText(const QString& file) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
 // A zip archive of these parts, in this order, as office suites write them.
 QByteArray zipOf(const QList<QPair<QString, QByteArray>>& parts) {
     const QString path = QDir::current().filePath("book.zip");
@@ -92,7 +93,7 @@ QByteArray zipOf(const QList<QPair<QString, QByteArray>>& parts) {
 // runs, one with a phonetic hint), an inline string, a number, a gap column,
 // and a second sheet that is not read.
 QByteArray xlsxBook() {
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
     const QByteArray types =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)";
@@ -129,7 +130,7 @@ QByteArray xlsxBook() {
 // repeated empty cells and rows to the sheet's end, a cell of two paragraphs
 // and spaces, a float cell, a second table that is not read.
 QByteArray odsBook() {
-#ifdef COURSEBOOK_HAVE_LIBZIP
+#ifdef COURSEBOOK_HAS_LIBZIP
     const QByteArray content =
         R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3"><office:body><office:spreadsheet><table:table table:name="Лист1"><table:table-column table:number-columns-repeated="3"/><table:table-row><table:table-cell office:value-type="string"><text:p>ФИО</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Группа</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Пароль</text:p></table:table-cell><table:table-cell table:number-columns-repeated="16381"/></table:table-row><table:table-row><table:table-cell office:value-type="string"><text:p>Әлиев<text:s/>Нұрлан</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>ИС-21</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="12345"><text:p>12 345</text:p></table:table-cell></table:table-row><table:table-row table:number-rows-repeated="2"><table:table-cell table:number-columns-repeated="3"/></table:table-row><table:table-row><table:table-cell table:number-columns-repeated="2" office:value-type="string"><text:p>x</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>a</text:p><text:p>b</text:p></table:table-cell></table:table-row><table:table-row table:number-rows-repeated="1048571"><table:table-cell table:number-columns-repeated="16384"/></table:table-row></table:table><table:table table:name="Лист2"><table:table-row><table:table-cell office:value-type="string"><text:p>not this sheet</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)";
@@ -237,7 +238,10 @@ private slots:
         Dialogs::setNextFileName(QDir::current().filePath("book.xls"));
         Dialogs::setNextAnswer(QMessageBox::Ok);
         choose(*form, "Nimport");
-        QVERIFY(Dialogs::last().text.contains("книги .xls не читаются"));
+        QVERIFY2(Dialogs::last().text.contains(progress::XlsSupported()
+                                                   ? "не является книгой электронной таблицы"
+                                                   : "книги .xls не читаются"),
+                 qPrintable(Dialogs::last().text));
         QVERIFY(previewShown(*form) == nullptr);
     }
 
@@ -246,25 +250,30 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("xlsx") << "spisok.xlsx" << xlsxBook();
         QTest::newRow("ods") << "spisok.ods" << odsBook();
+        // Saved by a writer of the BIFF8 format: a title row above the header,
+        // a second sheet.
+        QFile xls(QStringLiteral(CLASSLIST_FIXTURES "/spisok.xls"));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        QTest::newRow("xls") << "spisok.xls" << xls.readAll();
     }
     void workbooksRead() {
-        if (!progress::WorkbooksSupported())
-            QSKIP("built without the zip library");
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
+        if (file.endsWith(".xls") ? !progress::XlsSupported() : !progress::WorkbooksSupported())
+            QSKIP("built without the library of this format");
         course_->write(file, bytes);
         const accounts::ClassTable table =
             progress::ReadClassListFile(QDir::current().filePath(file));
         QVERIFY(table.size() >= 2);
         const auto columns = accounts::DetectClassColumns(table);
-        QCOMPARE(columns.headerRow, std::optional<std::size_t>(0));
+        QCOMPARE(columns.headerRow, std::optional<std::size_t>(file.endsWith(".xls") ? 2 : 0));
         const auto rows = accounts::PreviewClassList(table, columns, [](int) { return 0; });
         QVERIFY(!rows.empty());
         QCOMPARE(QString::fromStdString(rows[0].name), QString("Әлиев Нұрлан"));
         QCOMPARE(QString::fromStdString(rows[0].group), QString("ИС-21"));
         QCOMPARE(QString::fromStdString(rows[0].password), QString("12345"));
         QVERIFY(!rows[0].passwordGenerated);
-        if (file.endsWith("xlsx")) {
+        if (!file.endsWith(".ods")) {
             QCOMPARE(rows.size(), std::size_t(2));
             QCOMPARE(QString::fromStdString(rows[1].name), QString("Ким Олег"));
         } else {
