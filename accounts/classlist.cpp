@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_map>
 
 namespace accounts {
 
@@ -325,7 +326,7 @@ std::vector<ClassRow> PreviewClassList(const ClassTable& table, const ClassColum
         usersFile.text(), {},
         [](std::size_t, std::string_view, const platform::ProfileScan::Values&) {});
     std::vector<ClassRow> rows;
-    std::vector<std::pair<std::string, std::size_t>> seen; // folded name, its line
+    std::unordered_map<std::string, std::size_t> seen; // folded name, its line
     const std::size_t first = columns.headerRow ? *columns.headerRow + 1 : 0;
     for (std::size_t r = first; r < table.size(); ++r) {
         ClassRow row;
@@ -364,13 +365,11 @@ std::vector<ClassRow> PreviewClassList(const ClassTable& table, const ClassColum
             continue;
         }
         const std::string key = platform::codec::folded(name.bytes());
-        const auto earlier =
-            std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == key; });
-        if (earlier != seen.end()) {
+        const auto [earlier, isFirst] = seen.emplace(key, row.line);
+        if (!isFirst) {
             refuse(replaced(kDuplicateRowMessage, std::to_string(earlier->second)));
             continue;
         }
-        seen.emplace_back(key, row.line);
         if (sections.find(name.bytes()) != platform::ProfileScan::npos) {
             row.outcome = ClassRowOutcome::Registered;
             rows.push_back(std::move(row));

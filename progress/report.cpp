@@ -9,12 +9,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace progress {
 
@@ -174,20 +177,22 @@ void PaintSlips(const QString& program, const QList<PasswordSlip>& slips,
             return QRect(inside.left(), inside.top() + n * line, inside.width(), line);
         };
         const PasswordSlip& s = slips[i];
-        painter.setFont(title);
-        painter.drawText(row(0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, program);
-        painter.setFont(body);
-        painter.drawText(row(1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QStringLiteral("Аты-жөні / ФИО: %1").arg(s.name));
-        painter.drawText(row(2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QStringLiteral("Топ / Группа: %1").arg(s.group));
-        painter.drawText(QRect(row(3).left(), row(3).top(), inside.width() / 2, line),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QStringLiteral("Құпия сөз / Пароль:"));
-        painter.setFont(password);
-        painter.drawText(
-            QRect(inside.left() + inside.width() / 2, row(3).top(), inside.width() / 2, line),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s.password);
+        // A long name or password is drawn smaller rather than cut off.
+        const auto fit = [&](const QRect& box, const QFont& font, const QString& text) {
+            QFont fitted = font;
+            const int wide = QFontMetrics(font, &device).horizontalAdvance(text);
+            if (wide > box.width())
+                fitted.setPointSizeF(std::max(4.0, font.pointSizeF() * box.width() / wide * 0.98));
+            painter.setFont(fitted);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        };
+        const int half = inside.width() / 2;
+        fit(row(0), title, program);
+        fit(row(1), body, QStringLiteral("Аты-жөні / ФИО: %1").arg(s.name));
+        fit(row(2), body, QStringLiteral("Топ / Группа: %1").arg(s.group));
+        fit(QRect(row(3).left(), row(3).top(), half, line), body,
+            QStringLiteral("Құпия сөз / Пароль:"));
+        fit(QRect(row(3).left() + half, row(3).top(), half, line), password, s.password);
     }
 }
 
