@@ -144,7 +144,7 @@ std::string headerKey(std::string_view cell) {
     }
 }
 
-enum class Role { None, Name, Group, Password };
+enum class Role { None, Name, Surname, GivenName, Patronymic, Group, Password };
 
 Role headerRole(std::string_view cell) {
     static const auto keys = [] {
@@ -153,27 +153,15 @@ Role headerRole(std::string_view cell) {
             std::vector<const char*> words;
         } table[] = {
             {Role::Name,
-             {"атыжөні",
-              "аты",
-              "толықатыжөні",
-              "студенттіңатыжөні",
-              "білімалушы",
-              "студент",
-              "фио",
-              "имя",
-              "фамилияимя",
-              "фамилияиимя",
-              "фамилияимяотчество",
-              "фиостудента",
-              "обучающийся",
-              "пользователь",
-              "қолданушы",
-              "name",
-              "fullname",
-              "studentname",
-              "student",
-              "user",
+             {"атыжөні", "толықатыжөні", "студенттіңатыжөні", "білімалушы", "студент", "фио",
+              "фамилияимя", "фамилияиимя", "фамилияимяотчество", "фиостудента", "обучающийся",
+              "пользователь", "қолданушы", "name", "fullname", "studentname", "student", "user",
               "username"}},
+            // A name in parts, as dean's lists often keep it.
+            {Role::Surname, {"тегі", "фамилия", "surname", "lastname", "familyname"}},
+            {Role::GivenName, {"аты", "имя", "firstname", "givenname"}},
+            {Role::Patronymic,
+             {"әкесініңаты", "отчество", "patronymic", "middlename", "secondname"}},
             {Role::Group,
              {"топ", "тобы", "топнөмірі", "группа", "групп", "номергруппы", "group", "class",
               "groupname"}},
@@ -268,28 +256,27 @@ ClassColumns DetectClassColumns(const ClassTable& table) {
     ClassColumns columns;
     const std::size_t searched = std::min<std::size_t>(table.size(), 10);
     for (std::size_t r = 0; r < searched; ++r) {
-        ClassColumns found;
+        std::optional<std::size_t> found[7];
         for (std::size_t c = 0; c < table[r].size(); ++c) {
-            switch (headerRole(table[r][c])) {
-            case Role::Name:
-                if (!found.name)
-                    found.name = c;
-                break;
-            case Role::Group:
-                if (!found.group)
-                    found.group = c;
-                break;
-            case Role::Password:
-                if (!found.password)
-                    found.password = c;
-                break;
-            case Role::None:
-                break;
-            }
+            auto& column = found[static_cast<std::size_t>(headerRole(table[r][c]))];
+            if (!column)
+                column = c;
         }
-        if (found.name) {
-            found.headerRow = r;
-            return found;
+        const auto at = [&](Role role) { return found[static_cast<std::size_t>(role)]; };
+        if (at(Role::Name)) {
+            columns.name = at(Role::Name);
+        } else if (at(Role::Surname)) {
+            columns.name = at(Role::Surname);
+            columns.givenName = at(Role::GivenName);
+            columns.patronymic = at(Role::Patronymic);
+        } else {
+            columns.name = at(Role::GivenName);
+        }
+        if (columns.name) {
+            columns.group = at(Role::Group);
+            columns.password = at(Role::Password);
+            columns.headerRow = r;
+            return columns;
         }
     }
     // No header: the first column with text that is not a number (a row's
@@ -332,6 +319,12 @@ std::vector<ClassRow> PreviewClassList(const ClassTable& table, const ClassColum
         ClassRow row;
         row.line = r + 1;
         row.name = cellOf(table[r], columns.name);
+        // A name in parts: surname, given name and patronymic, one blank between.
+        for (const auto& part : {columns.givenName, columns.patronymic}) {
+            const std::string more = cellOf(table[r], part);
+            if (!more.empty())
+                row.name += (row.name.empty() ? "" : " ") + more;
+        }
         row.group = cellOf(table[r], columns.group);
         row.password = cellOf(table[r], columns.password);
         if (row.name.empty() && row.group.empty() && row.password.empty())

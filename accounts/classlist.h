@@ -23,9 +23,10 @@ using ClassTable = std::vector<std::vector<std::string>>;
 // the separator, line breaks and doubled quotes. Line ends CRLF, LF or CR.
 ClassTable ReadCsvTable(std::string_view bytes);
 
-// Where the name, the group and the password stand.
+// Where the name, the group and the password stand. A name kept in parts
+// has the surname in name, followed by the given name and the patronymic.
 struct ClassColumns {
-    std::optional<std::size_t> name, group, password;
+    std::optional<std::size_t> name, givenName, patronymic, group, password;
     // The row that names the columns; the rows after it are the students.
     // None when no row does: every row is a student.
     std::optional<std::size_t> headerRow;
@@ -33,9 +34,10 @@ struct ClassColumns {
 
 // The columns as their header names them, in Kazakh, Russian or English
 // ("Аты-жөні", "ФИО", "Name", "Топ", "Группа", "Group", "Құпия сөз",
-// "Пароль", "Password"...), looked for in the first rows (a title may stand
-// above the header). Without a header, the first column that holds text
-// other than numbers is the name.
+// "Пароль", "Password"...; a name in parts: "Тегі", "Фамилия", "Surname",
+// then "Аты", "Имя", "First name" and "Әкесінің аты", "Отчество"), looked for
+// in the first rows (a title may stand above the header). Without a header, the first column that
+// holds text other than numbers is the name.
 ClassColumns DetectClassColumns(const ClassTable& table);
 
 // Passwords easy to read aloud and to type from paper: lower-case Latin

@@ -104,7 +104,11 @@ ClassImportDialog::ClassImportDialog(QWidget* parent, std::vector<platform::Stor
     NameColumnBox = columnBox(this, "NameColumnBox", table_, true);
     GroupColumnBox = columnBox(this, "GroupColumnBox", table_, true);
     PasswordColumnBox = columnBox(this, "PasswordColumnBox", table_, true);
+    GivenNameColumnBox = columnBox(this, "GivenNameColumnBox", table_, true);
+    PatronymicColumnBox = columnBox(this, "PatronymicColumnBox", table_, true);
     choose(NameColumnBox, detected.name);
+    choose(GivenNameColumnBox, detected.givenName);
+    choose(PatronymicColumnBox, detected.patronymic);
     choose(GroupColumnBox, detected.group);
     choose(PasswordColumnBox, detected.password);
     HeaderRowBox = new QComboBox(this);
@@ -115,7 +119,10 @@ ClassImportDialog::ClassImportDialog(QWidget* parent, std::vector<platform::Stor
     choose(HeaderRowBox, detected.headerRow);
 
     auto* columns = new QFormLayout;
-    columns->addRow(QStringLiteral("Аты-жөні / ФИО:"), NameColumnBox);
+    columns->addRow(QStringLiteral("Аты-жөні / ФИО (или фамилия):"), NameColumnBox);
+    columns->addRow(QStringLiteral("Аты / Имя (если отдельно):"), GivenNameColumnBox);
+    columns->addRow(QStringLiteral("Әкесінің аты / Отчество (если отдельно):"),
+                    PatronymicColumnBox);
     columns->addRow(QStringLiteral("Топ / Группа:"), GroupColumnBox);
     columns->addRow(QStringLiteral("Құпия сөз / Пароль:"), PasswordColumnBox);
     columns->addRow(QStringLiteral("Заголовок:"), HeaderRowBox);
@@ -148,7 +155,8 @@ ClassImportDialog::ClassImportDialog(QWidget* parent, std::vector<platform::Stor
     layout->addWidget(ClassPreviewSummary);
     layout->addWidget(buttons);
 
-    for (QComboBox* box : {NameColumnBox, GroupColumnBox, PasswordColumnBox, HeaderRowBox})
+    for (QComboBox* box : {NameColumnBox, GivenNameColumnBox, PatronymicColumnBox, GroupColumnBox,
+                           PasswordColumnBox, HeaderRowBox})
         connect(box, &QComboBox::currentIndexChanged, this, &ClassImportDialog::preview);
     widgets::connectHandler(ClassImportButton, &QPushButton::clicked, this,
                             &ClassImportDialog::ClassImportButtonClick);
@@ -159,6 +167,8 @@ ClassImportDialog::ClassImportDialog(QWidget* parent, std::vector<platform::Stor
 void ClassImportDialog::preview() {
     accounts::ClassColumns columns;
     columns.name = chosen(NameColumnBox);
+    columns.givenName = chosen(GivenNameColumnBox);
+    columns.patronymic = chosen(PatronymicColumnBox);
     columns.group = chosen(GroupColumnBox);
     columns.password = chosen(PasswordColumnBox);
     columns.headerRow = chosen(HeaderRowBox);

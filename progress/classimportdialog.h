@@ -42,6 +42,8 @@ private:
     accounts::RandomBelow below_;
     std::vector<accounts::ClassRow> rows_;
     QComboBox* NameColumnBox;
+    QComboBox* GivenNameColumnBox;
+    QComboBox* PatronymicColumnBox;
     QComboBox* GroupColumnBox;
     QComboBox* PasswordColumnBox;
     QComboBox* HeaderRowBox;

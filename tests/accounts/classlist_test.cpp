@@ -99,6 +99,46 @@ TEST(ClassListColumns, HeadersInThreeLanguages) {
     }
 }
 
+TEST(ClassListColumns, NameInParts) {
+    const struct {
+        const char* name;
+        ClassTable table;
+        std::optional<std::size_t> surname, given, patronymic;
+        const char* student;
+    } cases[] = {
+        {"Russian",
+         {{"№", "Фамилия", "Имя", "Отчество", "Группа"},
+          {"1", "Иванова", "Анна", "Петровна", "ИС-21"}},
+         1,
+         2,
+         3,
+         "Иванова Анна Петровна"},
+        {"Kazakh, without a patronymic in the row",
+         {{"Тегі", "Аты", "Әкесінің аты"}, {"Әлиев", "Нұрлан", ""}},
+         0,
+         1,
+         2,
+         "Әлиев Нұрлан"},
+        {"English, no patronymic column",
+         {{"First name", "Last name"}, {"Anna", "Lee"}},
+         1,
+         0,
+         {},
+         "Lee Anna"},
+        {"a given name alone", {{"Имя", "Группа"}, {"Анна", "ИС-21"}}, 0, {}, {}, "Анна"},
+    };
+    for (const auto& c : cases) {
+        const ClassColumns columns = DetectClassColumns(c.table);
+        EXPECT_EQ(columns.name, c.surname) << c.name;
+        EXPECT_EQ(columns.givenName, c.given) << c.name;
+        EXPECT_EQ(columns.patronymic, c.patronymic) << c.name;
+        EXPECT_EQ(columns.headerRow, std::optional<std::size_t>(0)) << c.name;
+        const auto rows = PreviewClassList(c.table, columns, counting());
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        EXPECT_EQ(rows[0].name, c.student) << c.name;
+    }
+}
+
 TEST(ClassListPasswords, EasyToReadAloud) {
     for (const char c : kPasswordAlphabet)
         EXPECT_EQ(std::string_view("0Oo1lIi").find(c), std::string_view::npos) << c;

@@ -230,6 +230,27 @@ private slots:
         QCOMPARE(frontPanel(*student), QString("Panel1"));
     }
 
+    // "CSV UTF-8" with "," and the name in two columns: joined unless the
+    // teacher leaves the given name out; cancelling writes nothing.
+    void nameInPartsAndCancel() {
+        course_->write("spisok.csv",
+                       kBom + QString("Фамилия,Имя,Группа\r\nИванова,Анна,ИС-21\r\n").toUtf8());
+        auto form = shownMainWindow();
+        signIn(*form, "admin", "secret");
+        const QByteArray usersBefore = course_->read("users");
+        Dialogs::setNextFileName(QDir::current().filePath("spisok.csv"));
+        choose(*form, "Nimport");
+        progress::ClassImportDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = previewShown(*form)) != nullptr && dialog->isVisible());
+        QCOMPARE(previewRows(*dialog), QStringList({"Иванова Анна|ИС-21|Новый"}));
+        chooseColumn(*dialog, "GivenNameColumnBox", -1);
+        QCOMPARE(previewRows(*dialog), QStringList({"Иванова|ИС-21|Новый"}));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ClassCancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(previewShown(*form) == nullptr);
+        QCOMPARE(course_->read("users"), usersBefore);
+        QVERIFY(!course_->exists("users.ini"));
+    }
+
     void unreadableFileIsReported() {
         course_->write("book.xls", "\xD0\xCF\x11\xE0 not read");
         auto form = shownMainWindow();
