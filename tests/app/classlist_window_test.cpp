@@ -212,6 +212,8 @@ private slots:
         QCOMPARE(storedValue("Әлиев Нұрлан", "group"), QString("ИС-21"));
         QCOMPARE(storedValue("Ким Олег", "password"), QString("own"));
         QCOMPARE(storedValue("Ким Олег", "test1"), QString("5"));
+        // The administrator's list of users follows at once.
+        QCOMPARE(component<QComboBox>(*form, "ComboBox1")->count(), 3);
 
         // The slips read back: the program's name, each name, group and password.
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -354,6 +356,16 @@ private slots:
         QVERIFY(csv.contains("Айгүл"));
         QVERIFY(!csv.contains("Бақыт"));
         QVERIFY(!csv.contains("Дана"));
+        // So does the PDF, which names the group.
+        if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+            Dialogs::setNextFileName(QDir::current().filePath("is21.pdf"));
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+            click(*form, "RegisterPdfButton");
+            const QString pdf = pdfText(QDir::current().filePath("is21.pdf"));
+            QVERIFY2(pdf.contains("группа ИС-21"), qPrintable(pdf));
+            QVERIFY(pdf.contains("Айгүл"));
+            QVERIFY(!pdf.contains("Бақыт"));
+        }
 
         // Dana, registered by hand, is given a group from the register.
         groups->setCurrentIndex(3);
