@@ -205,8 +205,21 @@ std::string replaced(std::string_view pattern, const std::string& value) {
 } // namespace
 
 ClassTable ReadCsvTable(std::string_view bytes) {
-    const std::string text = csvText(bytes);
-    const char separator = detectSeparator(text);
+    std::string text = csvText(bytes);
+    // A first line "sep=;" names the separator for spreadsheets and is no row.
+    char separator = 0;
+    if (text.size() >= 5 && text.compare(0, 4, "sep=") == 0 &&
+        (text.size() == 5 || text[5] == '\r' || text[5] == '\n')) {
+        separator = text[4];
+        std::size_t next = 5;
+        if (next < text.size() && text[next] == '\r')
+            ++next;
+        if (next < text.size() && text[next] == '\n')
+            ++next;
+        text.erase(0, next);
+    }
+    if (separator == 0)
+        separator = detectSeparator(text);
     ClassTable table;
     std::vector<std::string> row;
     std::string field;

@@ -19,7 +19,8 @@ using ClassTable = std::vector<std::vector<std::string>>;
 // A CSV file as spreadsheets save it: UTF-8 with or without a byte-order
 // mark, UTF-16 with one ("Unicode text"), else Windows-1251 (the Kazakh
 // letters at the bytes of the Kazakh code page); ";", "," or a tab between
-// fields, whichever splits the first lines most; fields in quotes may hold
+// fields, whichever splits the first lines most, or the one that a first
+// line "sep=;" names; fields in quotes may hold
 // the separator, line breaks and doubled quotes. Line ends CRLF, LF or CR.
 ClassTable ReadCsvTable(std::string_view bytes);
 

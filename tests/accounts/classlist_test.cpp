@@ -63,6 +63,13 @@ TEST(ClassListCsv, DialectsReadAlike) {
         EXPECT_EQ(ReadCsvTable(c.bytes), expected) << c.name;
 }
 
+TEST(ClassListCsv, SeparatorNamedOnTheFirstLine) {
+    // "," would win the count, but the file names ";".
+    EXPECT_EQ(ReadCsvTable("sep=;\r\nName;Group\r\nLee, Anna;A,1\r\n"),
+              (ClassTable{{"Name", "Group"}, {"Lee, Anna", "A,1"}}));
+    EXPECT_EQ(ReadCsvTable("sep=,\nx,y"), (ClassTable{{"x", "y"}}));
+}
+
 TEST(ClassListCsv, EmptyFieldsAndLastLineWithoutEnd) {
     EXPECT_EQ(ReadCsvTable("a;;c\r\n;b;\r\nx"), (ClassTable{{"a", "", "c"}, {"", "b", ""}, {"x"}}));
     EXPECT_EQ(ReadCsvTable(""), ClassTable{});
