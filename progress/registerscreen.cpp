@@ -67,22 +67,30 @@ QString meanText(const std::optional<double>& mean) {
 void RegisterModel::setRows(std::vector<RegisterRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    summarize();
     shownNames_.assign(rows_.size(), QString());
     sortNames_.assign(rows_.size(), QString());
     endResetModel();
-    setGroupFilter(groupFilter_);
 }
 
 void RegisterModel::setGroupFilter(std::optional<platform::StoredText> group) {
     beginResetModel();
     groupFilter_ = std::move(group);
+    summarize();
+    endResetModel();
+}
+
+void RegisterModel::summarize() {
+    if (!groupFilter_) {
+        group_ = SummarizeGroup(rows_);
+        return;
+    }
     std::vector<RegisterRow> chosen;
     for (const auto& row : rows_) {
-        if (!groupFilter_ || row.group == *groupFilter_)
+        if (row.group == *groupFilter_)
             chosen.push_back(row);
     }
     group_ = SummarizeGroup(chosen);
-    endResetModel();
 }
 
 bool RegisterModel::inGroup(int row) const {

@@ -65,6 +65,8 @@ private:
     const QString& sortName(int row) const;
 
     QVariant groupData(int column, int role) const;
+    // The group's row over the rows of the chosen group.
+    void summarize();
 
     std::vector<RegisterRow> rows_;
     std::map<std::string, QString> open_;
