@@ -294,7 +294,10 @@ accounts::ClassTable ReadOds(const QByteArray& bytes) {
                     if (xml.isCharacters())
                         text += xml.text();
                     else if (xml.isStartElement()) {
-                        if (xml.name() == QLatin1String("p") && paragraphs++ > 0)
+                        // A comment on the cell is no part of its text.
+                        if (xml.name() == QLatin1String("annotation"))
+                            xml.skipCurrentElement();
+                        else if (xml.name() == QLatin1String("p") && paragraphs++ > 0)
                             text += QLatin1Char('\n');
                         else if (xml.name() == QLatin1String("s"))
                             text += QString(
