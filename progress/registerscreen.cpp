@@ -239,7 +239,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     label(this, "Label51", QStringLiteral("Поиск по имени:"), 430, 14, bold);
     RegisterFilter = widgets::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
 
-    label(this, "Label52", QStringLiteral("Топ / Группа:"), 8, 46, bold);
+    label(this, "Label52", QStringLiteral("Топ / Группа:"), 8, 48, bold);
     RegisterGroupBox = new QComboBox(this);
     RegisterGroupBox->setObjectName(QStringLiteral("RegisterGroupBox"));
     RegisterGroupBox->setFont(text);
