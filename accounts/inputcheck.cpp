@@ -61,6 +61,16 @@ Checked<Password> Password::parseRepeated(platform::StoredView password,
     return parse(password);
 }
 
+Checked<GroupName> GroupName::parse(platform::StoredView stored) {
+    const std::string_view group = stored.bytes();
+    if (FirstControlCharacter(stored) ||
+        (!group.empty() && (isBlank(group.front()) || isBlank(group.back()))))
+        return Refusal{kBadGroupMessage};
+    if (group.size() > kLongestText)
+        return Refusal{kGroupTooLongMessage};
+    return GroupName(stored);
+}
+
 Checked<NewAccount> NewAccount::parse(platform::StoredView name, platform::StoredView password) {
     auto checkedName = UserName::parse(name);
     if (!checkedName)

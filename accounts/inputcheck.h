@@ -142,6 +142,20 @@ private:
     using CheckedText::CheckedText;
 };
 
+// A student's group: any text that a line of the users file holds, or empty
+// for no group. Refused: a control character or a blank at either end
+// ("Недопустимое название группы!"); more than kLongestText bytes.
+inline constexpr std::string_view kBadGroupMessage = "Недопустимое название группы!";
+inline constexpr std::string_view kGroupTooLongMessage =
+    "Название группы не должно быть длиннее 2047 символов!";
+class GroupName : public CheckedText {
+public:
+    static Checked<GroupName> parse(platform::StoredView group);
+
+private:
+    using CheckedText::CheckedText;
+};
+
 // What a registration stores: the name's refusal comes before the password's.
 struct NewAccount {
     UserName name;

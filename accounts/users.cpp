@@ -9,6 +9,7 @@
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -108,6 +109,43 @@ std::string hex(std::uint64_t value) {
     return text;
 }
 
+// The list file takes the new names of merged (when it lacks any), then write
+// writes the users file. When that fails, the list is put back and the
+// failure goes on; should even that fail, the names stay listed without
+// sections, which a later registration completes. list becomes the list as
+// the file then holds it.
+void listThenWrite(std::vector<platform::StoredText>& list,
+                   const std::vector<platform::StoredText>& fresh,
+                   std::vector<platform::StoredText> merged,
+                   const std::function<void(RegistryStep)>& onStep,
+                   const std::function<void()>& write) {
+    const bool listChanged = merged.size() != fresh.size();
+    if (listChanged) {
+        try {
+            writeList(merged);
+        } catch (const platform::RtlError&) {
+            list = fresh;
+            throw;
+        }
+    }
+    reach(onStep, RegistryStep::Listed);
+    try {
+        write();
+    } catch (const platform::RtlError&) {
+        list = merged;
+        if (listChanged) {
+            try {
+                writeList(fresh);
+                list = fresh;
+            } catch (const platform::RtlError&) {
+            }
+        }
+        throw;
+    }
+    reach(onStep, RegistryStep::SectionWritten);
+    list = std::move(merged);
+}
+
 } // namespace
 
 platform::StoredText NewRegistrationStamp() {
@@ -146,6 +184,19 @@ std::optional<std::int64_t> RegistrationTime(platform::StoredView stamp) {
 
 platform::StoredText RegistrationStamp(const ScrambledSection& user) {
     return user.has(kRegistrationKey) ? user.read(kRegistrationKey) : platform::StoredText();
+}
+
+platform::StoredText UserGroup(const ScrambledSection& user) {
+    return user.has(kGroupKey) ? user.read(kGroupKey) : platform::StoredText();
+}
+
+bool SetUserGroup(platform::StoredView name, const GroupName& group) {
+    ScrambledBatch users(platform::profilePath(kUsersFile));
+    if (!users.hasSection(name))
+        return false;
+    users.write(name, kGroupKey, group.view());
+    users.save();
+    return true;
 }
 
 std::vector<platform::StoredText> LoadUsersList() {
@@ -259,18 +310,9 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
     }
     // A name listed without a section is what a cut registration or deletion
     // leaves: it is completed, not listed twice.
-    const bool wasListed = listed(fresh, name);
     std::vector<platform::StoredText> merged = fresh;
-    if (!wasListed) {
+    if (!listed(fresh, name))
         merged.emplace_back(name);
-        try {
-            writeList(merged);
-        } catch (const platform::RtlError&) {
-            list = fresh;
-            throw;
-        }
-    }
-    reach(onStep, RegistryStep::Listed);
 
     // One replacement of the users file with the bytes of the writes one by
     // one: it happens whole or not at all, so undoing a failure touches only
@@ -283,25 +325,50 @@ RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredTex
                               {MarkKey(1), platform::asciiStored("1")}};
     for (int n = 2; n <= 12; ++n)
         values.emplace_back(MarkKey(n), platform::asciiStored("0"));
-    try {
-        WriteScrambledKeys(name.view(), values, kUsersFile, &lock.usersLock());
-    } catch (const platform::RtlError&) {
-        list = merged;
-        if (!wasListed) {
-            try {
-                writeList(fresh);
-                list = fresh;
-            } catch (const platform::RtlError&) {
-                // The name stays listed without a section, which a later
-                // registration completes.
-            }
-        }
-        throw;
-    }
-    reach(onStep, RegistryStep::SectionWritten);
-    list = std::move(merged);
+    listThenWrite(list, fresh, std::move(merged), onStep,
+                  [&] { WriteScrambledKeys(name.view(), values, kUsersFile, &lock.usersLock()); });
     state.Registration = stamp;
     return RegisterResult::Registered;
+}
+
+std::vector<platform::StoredText>
+RegisterStudents(std::vector<platform::StoredText>& list, const std::vector<NewStudent>& students,
+                 const std::function<void(RegistryStep)>& onStep) {
+    // The users file's lock, then the list's, as RegistryLock takes them.
+    ScrambledBatch users(platform::profilePath(kUsersFile));
+    const std::string path = listPath();
+    const platform::FileLock listLock(path);
+    if (listLock.error())
+        platform::throwCannotCreate(path, listLock.error());
+    reach(onStep, RegistryStep::Locked);
+    const std::vector<platform::StoredText> fresh = readListForUpdate();
+
+    std::vector<platform::StoredText> merged = fresh;
+    std::vector<platform::StoredText> registered;
+    std::vector<std::string> taken; // folded names of this import
+    for (const auto& student : students) {
+        const std::string key = platform::codec::folded(student.name.view().bytes());
+        if (users.hasSection(student.name) ||
+            std::find(taken.begin(), taken.end(), key) != taken.end())
+            continue;
+        taken.push_back(key);
+        users.write(student.name, "password", student.password);
+        users.write(student.name, kRegistrationKey, NewRegistrationStamp());
+        users.write(student.name, MarkKey(1), platform::asciiStored("1"));
+        for (int n = 2; n <= 12; ++n)
+            users.write(student.name, MarkKey(n), platform::asciiStored("0"));
+        if (!student.group.view().empty())
+            users.write(student.name, kGroupKey, student.group);
+        if (!listed(fresh, student.name))
+            merged.emplace_back(student.name);
+        registered.push_back(student.name.text());
+    }
+    if (registered.empty()) {
+        list = fresh;
+        return registered;
+    }
+    listThenWrite(list, fresh, std::move(merged), onStep, [&] { users.save(); });
+    return registered;
 }
 
 DeleteResult RemoveUserLocked(std::vector<platform::StoredText>& list, platform::StoredView name,

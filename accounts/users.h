@@ -47,6 +47,16 @@ std::optional<std::int64_t> RegistrationTime(platform::StoredView stamp);
 inline constexpr std::string_view kSettingsBrokenMessage =
     "Файл настроек администратора повреждён или пуст. Восстановите файл data\\info\\tumb.db!";
 
+// The key of a student's group in the section; a section without it (every
+// one from before groups, and a student registered by hand) has no group.
+inline constexpr std::string_view kGroupKey = "group";
+// The group of a section read already; empty for none.
+platform::StoredText UserGroup(const ScrambledSection& user);
+// Writes the user's group (empty: none) in one locked replacement of the
+// users file, keeping everything else. False, writing nothing, when the
+// section has gone meanwhile.
+bool SetUserGroup(platform::StoredView name, const GroupName& group);
+
 // The users list, one name a line. Throws "Cannot open file ..." with the
 // list's full path when the file cannot be read.
 std::vector<platform::StoredText> LoadUsersList();
@@ -128,6 +138,23 @@ enum class RegisterResult { Registered, AlreadyRegistered };
 RegisterResult RegisterUser(SessionState& state, std::vector<platform::StoredText>& list,
                             const UserName& name, const Password& password,
                             const std::function<void(RegistryStep)>& onStep = {});
+
+// A student of a class list, checked as a registration is.
+struct NewStudent {
+    UserName name;
+    Password password;
+    GroupName group; // empty: none
+};
+
+// Registers the students in one critical section as RegisterUser does, all
+// in one replacement of each file: the list first, then the users file with
+// every new section (password, stamp, marks, group). A failure to write
+// leaves both files as they were. A name that has a section by then (another
+// copy registered it meanwhile) is left as it is. Returns the names
+// registered; list becomes the list as the file holds it.
+std::vector<platform::StoredText>
+RegisterStudents(std::vector<platform::StoredText>& list, const std::vector<NewStudent>& students,
+                 const std::function<void(RegistryStep)>& onStep = {});
 
 enum class DeleteResult { Deleted, WrongNameOrPassword };
 

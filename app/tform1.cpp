@@ -14,6 +14,7 @@
 #include "platform/rtlerror.h"
 #include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
+#include "progress/classimportdialog.h"
 #include "progress/logscreen.h"
 #include "progress/openattempts.h"
 #include "progress/progressscreen.h"
@@ -255,10 +256,14 @@ void TForm1::buildMenu() {
         &QAction::triggered, this, &TForm1::NtunClick);
     widgets::connectHandler(addItem(Nadm, "nred", QStringLiteral("Тестті өзгерту"), "builder.png"),
                             &QAction::triggered, this, &TForm1::nredClick);
+    widgets::connectHandler(
+        addItem(Nadm, "Nimport", QStringLiteral("Импорт списка группы…"), "report.png"),
+        &QAction::triggered, this, &TForm1::NimportClick);
     Nadm->menuAction()->setVisible(false);
     notch->menuAction()->setVisible(false);
     menuElement(QStringLiteral("Ntun"))->setVisible(false);
     menuElement(QStringLiteral("nred"))->setVisible(false);
+    menuElement(QStringLiteral("Nimport"))->setVisible(false);
 
     widgets::connectHandler(
         addItem(nullptr, "NaFormuAvtorizazii", QStringLiteral("Авторизация формаға"), nullptr),
@@ -403,7 +408,8 @@ void TForm1::EnterStudentMode() {
 
 void TForm1::EnterAdminMode() {
     ShowContentScreen();
-    for (const char* name : {"N0", "notch", "nred", "Ni", "Ntun", "nlab", "Nprak", "Nrk", "Nadm"})
+    for (const char* name :
+         {"N0", "notch", "nred", "Ni", "Ntun", "Nimport", "nlab", "Nprak", "Nrk", "Nadm"})
         setVisibleFlag(name, true);
     Panel2->userList()->show();
     setVisibleFlag("NaFormuAvtorizazii", false);
@@ -1178,6 +1184,20 @@ void TForm1::N32Click() {
         return;
     ShowRegisterScreen();
     Panel8->reload();
+}
+
+void TForm1::NimportClick() {
+    if (!LeaveRunningTest())
+        return;
+    auto* dialog =
+        progress::StartClassImport(this, users_, [this](int n) { return random_.below(n); });
+    if (dialog == nullptr)
+        return;
+    connect(dialog, &progress::ClassImportDialog::imported, this, [this] {
+        showUsers();
+        if (Panel8->isVisible())
+            Panel8->reload();
+    });
 }
 
 void TForm1::N35Click() {

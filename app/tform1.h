@@ -161,6 +161,8 @@ public:
     void N32Click();
     // The question analysis.
     void N35Click();
+    // The class list from a spreadsheet, through its preview.
+    void NimportClick();
 
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,

@@ -20,9 +20,11 @@ namespace {
 using platform::codec::folded;
 
 // The keys a row reads: the password, whose presence makes a section an
-// account, then the marks "test1" ... "test7", then the registration stamp.
+// account, then the marks "test1" ... "test7", the registration stamp and
+// the group.
 std::vector<std::string_view> registerKeys() {
-    return {"password", "test1", "test2", "test3", "test4", "test5", "test6", "test7", "reg"};
+    return {"password", "test1", "test2", "test3", "test4",
+            "test5",    "test6", "test7", "reg",   accounts::kGroupKey};
 }
 
 RegisterMark readMark(std::optional<std::string_view> value) {
@@ -155,6 +157,7 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
         bool shown = false;
         std::array<RegisterMark, kRegisterTests> marks{};
         std::optional<std::int64_t> registered;
+        platform::StoredText group;
     };
     std::vector<Section> sections;
     const platform::ProfileScan scan(
@@ -168,6 +171,8 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
                 s.marks[t] = readMark(values[t + 1]);
             if (const auto& stamp = values[kRegisterTests + 1])
                 s.registered = accounts::RegistrationTime(accounts::Unscramble(*stamp));
+            if (const auto& group = values[kRegisterTests + 2])
+                s.group = accounts::Unscramble(*group);
         });
     // Whether the user's latest line for test 1 is of this registration.
     const auto tookTest1Since = [&](std::string_view name, const Section& s) {
@@ -187,6 +192,7 @@ std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
         RegisterRow& row = rows.emplace_back();
         row.name = platform::StoredText::fromBytes(std::string(scan.name(i)));
         row.marks = s.marks;
+        row.group = s.group;
         RegisterMark& first = row.marks[0];
         if (first.integer && first.value == 1 && !tookTest1Since(scan.name(i), s))
             first.registration = true;

@@ -30,7 +30,8 @@ struct RegisterMark {
 };
 
 struct RegisterRow {
-    platform::StoredText name; // as the section is named
+    platform::StoredText name;  // as the section is named
+    platform::StoredText group; // empty: none
     std::array<RegisterMark, kRegisterTests> marks{};
     // Mean of the counted marks; none when no test counts.
     std::optional<double> mean() const;

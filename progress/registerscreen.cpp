@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -66,10 +67,34 @@ QString meanText(const std::optional<double>& mean) {
 void RegisterModel::setRows(std::vector<RegisterRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    group_ = SummarizeGroup(rows_);
+    summarize();
     shownNames_.assign(rows_.size(), QString());
     sortNames_.assign(rows_.size(), QString());
     endResetModel();
+}
+
+void RegisterModel::setGroupFilter(std::optional<platform::StoredText> group) {
+    beginResetModel();
+    groupFilter_ = std::move(group);
+    summarize();
+    endResetModel();
+}
+
+void RegisterModel::summarize() {
+    if (!groupFilter_) {
+        group_ = SummarizeGroup(rows_);
+        return;
+    }
+    std::vector<RegisterRow> chosen;
+    for (const auto& row : rows_) {
+        if (row.group == *groupFilter_)
+            chosen.push_back(row);
+    }
+    group_ = SummarizeGroup(chosen);
+}
+
+bool RegisterModel::inGroup(int row) const {
+    return !groupFilter_ || rows_[static_cast<std::size_t>(row)].group == *groupFilter_;
 }
 
 void RegisterModel::setOpenAttempts(std::map<std::string, QString> open) {
@@ -107,7 +132,9 @@ QVariant RegisterModel::groupData(int column, int role) const {
         return bold;
     }
     if (column == 0)
-        return QStringLiteral("Среднее по группе");
+        return groupFilter_ && !groupFilter_->empty()
+                   ? QStringLiteral("Среднее по группе %1").arg(widgets::shown(*groupFilter_))
+                   : QStringLiteral("Среднее по группе");
     const std::optional<double> mean = column == kMeanColumn ? group_.mean
                                        : column == kTakenColumn
                                            ? group_.testsPassed
@@ -184,7 +211,8 @@ bool RegisterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) 
 bool RegisterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const auto* model = static_cast<const RegisterModel*>(sourceModel());
     return model->isGroupRow(sourceRow) ||
-           QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+           (model->inGroup(sourceRow) &&
+            QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent));
 }
 
 CountAxis ChooseCountAxis(int highest) {
@@ -211,6 +239,14 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     label(this, "Label51", QStringLiteral("Поиск по имени:"), 430, 14, bold);
     RegisterFilter = widgets::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
 
+    label(this, "Label52", QStringLiteral("Топ / Группа:"), 8, 48, bold);
+    RegisterGroupBox = new QComboBox(this);
+    RegisterGroupBox->setObjectName(QStringLiteral("RegisterGroupBox"));
+    RegisterGroupBox->setFont(text);
+    RegisterGroupBox->setGeometry(130, 42, 260, 26);
+    SetGroupButton = speedButton(this, "SetGroupButton", QStringLiteral("Группа ученика…"),
+                                 QRect(398, 40, 170, 30), text, kBlack, QString(), false);
+
     model_ = new RegisterModel(this);
     proxy_ = new RegisterProxy(this);
     proxy_->setSourceModel(model_);
@@ -232,7 +268,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     // The list's own order until a header is clicked.
     RegisterGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     RegisterGrid->setSortingEnabled(true);
-    RegisterGrid->setGeometry(8, 40, 904, 360);
+    RegisterGrid->setGeometry(8, 72, 904, 328);
     RegisterGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c <= kRegisterTests; ++c)
         RegisterGrid->setColumnWidth(c, 72);
@@ -309,6 +345,10 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
                             &RegisterScreen::GrantAttemptButtonClick);
     widgets::connectHandler(EndAttemptButton, &QToolButton::clicked, this,
                             &RegisterScreen::EndAttemptButtonClick);
+    widgets::connectHandler(SetGroupButton, &QToolButton::clicked, this,
+                            &RegisterScreen::SetGroupButtonClick);
+    connect(RegisterGroupBox, &QComboBox::currentIndexChanged, this,
+            &RegisterScreen::RegisterGroupBoxChange);
     widgets::connectHandler(pdf, &QToolButton::clicked, this,
                             &RegisterScreen::RegisterPdfButtonClick);
     widgets::connectHandler(print, &QToolButton::clicked, this,
@@ -360,11 +400,98 @@ void RegisterScreen::reload() {
         open.emplace(platform::codec::folded(a.user.bytes()), openAttemptText(a));
     model_->setOpenAttempts(std::move(open));
     model_->setRows(LoadRegister(state_.ReportFile));
+    updateGroups();
     updateChart();
 }
 
+void RegisterScreen::updateGroups() {
+    // Every group of the register, in the order of their names; the choice
+    // stays where the group is still there.
+    const QVariant before = RegisterGroupBox->currentData();
+    std::vector<platform::StoredText> groups;
+    bool someWithout = false;
+    for (const auto& row : model_->rows()) {
+        if (row.group.empty())
+            someWithout = true;
+        else if (std::find(groups.begin(), groups.end(), row.group) == groups.end())
+            groups.push_back(row.group);
+    }
+    QStringList names;
+    for (const auto& g : groups)
+        names << widgets::shown(g);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    const QSignalBlocker blocker(RegisterGroupBox);
+    RegisterGroupBox->clear();
+    RegisterGroupBox->addItem(QStringLiteral("Все группы"));
+    for (const QString& name : names)
+        RegisterGroupBox->addItem(name, name);
+    if (someWithout && !names.isEmpty())
+        RegisterGroupBox->addItem(QStringLiteral("Без группы"), QString(""));
+    const int at = before.isValid() ? RegisterGroupBox->findData(before) : 0;
+    RegisterGroupBox->setCurrentIndex(std::max(at, 0));
+    RegisterGroupBoxChange();
+}
+
+void RegisterScreen::RegisterGroupBoxChange() {
+    const QVariant group = RegisterGroupBox->currentData();
+    std::optional<platform::StoredText> filter;
+    if (group.isValid())
+        filter = widgets::stored(group.toString());
+    if (filter != model_->groupFilter())
+        model_->setGroupFilter(std::move(filter));
+    updateChart();
+}
+
+void RegisterScreen::SetGroupButtonClick() {
+    const auto name = chosenUser();
+    if (!name)
+        return;
+    QString group;
+    QStringList groups;
+    for (const auto& row : model_->rows()) {
+        if (platform::codec::equalsIgnoreCase(row.name, *name))
+            group = widgets::shown(row.group);
+        const QString shown = widgets::shown(row.group);
+        if (!shown.isEmpty() && !groups.contains(shown))
+            groups << shown;
+    }
+    groups.sort();
+    const QString shownName = widgets::shown(*name);
+    if (!widgets::Dialogs::text(
+            this, QStringLiteral("Группа ученика"),
+            QStringLiteral("Группа пользователя \"%1\" (пусто — без группы):").arg(shownName),
+            groups, group))
+        return;
+    platform::StoredText stored;
+    try {
+        stored = widgets::stored(group.trimmed());
+    } catch (const platform::RtlError& e) {
+        widgets::Dialogs::error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    const auto checked = accounts::GroupName::parse(stored);
+    if (!checked) {
+        widgets::Dialogs::error(this, widgets::fromUtf8(checked.refusal()));
+        return;
+    }
+    if (!accounts::SetUserGroup(*name, *checked)) {
+        widgets::Dialogs::error(this, widgets::fromUtf8(accounts::kUserGoneMessage));
+        reload();
+        return;
+    }
+    reload();
+}
+
 void RegisterScreen::updateChart() {
-    const MarkCounts counts = CountMarks(model_->rows());
+    // The chosen group's marks.
+    std::vector<RegisterRow> shown;
+    for (std::size_t i = 0; i < model_->rows().size(); ++i) {
+        if (model_->inGroup(static_cast<int>(i)))
+            shown.push_back(model_->rows()[i]);
+    }
+    const MarkCounts counts = CountMarks(shown);
     int highest = 1;
     for (int t = 0; t < kRegisterTests; ++t) {
         int total = 0;
@@ -384,6 +511,7 @@ void RegisterScreen::updateButtons() {
     const bool chosen = chosenUser().has_value();
     ResetPasswordButton->setEnabled(chosen);
     DeleteUserButton->setEnabled(chosen);
+    SetGroupButton->setEnabled(chosen);
     GrantAttemptButton->setEnabled(chosen);
     const auto name = chosenUser();
     const quiz::KeptAttempt* open = name ? openAttemptOf(*name) : nullptr;
@@ -491,6 +619,12 @@ Report RegisterScreen::report() const {
     Report r = ReportOfModel(*proxy_);
     DateReport(r, this);
     r.heading = QStringLiteral("Сводная ведомость — тесты 1–%1").arg(kRegisterTests);
+    if (const auto& group = model_->groupFilter())
+        r.heading =
+            QStringLiteral("Сводная ведомость — %1 — тесты 1–%2")
+                .arg(group->empty() ? QStringLiteral("без группы")
+                                    : QStringLiteral("группа %1").arg(widgets::shown(*group)))
+                .arg(kRegisterTests);
     // Ten columns of marks beside the names: A4 on its side, the names given
     // the most room so that each is read whole on one line.
     r.wideColumn = 0;

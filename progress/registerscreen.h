@@ -16,6 +16,7 @@
 
 class QBarSet;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -43,6 +44,11 @@ public:
     // Students with an attempt open, by their letter-case-folded name: the
     // name's cell says so in its tip and its colour.
     void setOpenAttempts(std::map<std::string, QString> open);
+    // Only the students of that group (empty: those without one) count in
+    // the group's row and pass the filter; none: everyone.
+    void setGroupFilter(std::optional<platform::StoredText> group);
+    const std::optional<platform::StoredText>& groupFilter() const { return groupFilter_; }
+    bool inGroup(int row) const;
     // The group's row follows the users' rows.
     bool isGroupRow(int row) const { return row == static_cast<int>(rows_.size()); }
 
@@ -59,9 +65,12 @@ private:
     const QString& sortName(int row) const;
 
     QVariant groupData(int column, int role) const;
+    // The group's row over the rows of the chosen group.
+    void summarize();
 
     std::vector<RegisterRow> rows_;
     std::map<std::string, QString> open_;
+    std::optional<platform::StoredText> groupFilter_;
     GroupSummary group_;
     mutable std::vector<QString> shownNames_;
     mutable std::vector<QString> sortNames_;
@@ -116,6 +125,8 @@ public:
     void GrantAttemptButtonClick();
     // The chosen student's open attempt ended as it stands.
     void EndAttemptButtonClick();
+    // The chosen student's group, typed or picked from the groups there are.
+    void SetGroupButtonClick();
 
 signals:
     void backClicked();
@@ -125,6 +136,8 @@ signals:
 private:
     std::optional<platform::StoredText> chosenUser() const;
     void updateButtons();
+    void updateGroups();
+    void RegisterGroupBoxChange();
     void updateChart();
     const quiz::KeptAttempt* openAttemptOf(const platform::StoredText& name) const;
     QString openAttemptText(const quiz::KeptAttempt& attempt) const;
@@ -135,6 +148,8 @@ private:
     RegisterModel* model_;
     RegisterProxy* proxy_;
     QLineEdit* RegisterFilter;
+    QComboBox* RegisterGroupBox;
+    QToolButton* SetGroupButton;
     QTableView* RegisterGrid;
     QChartView* MarksChart;
     QValueAxis* countAxis_;

@@ -9,12 +9,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace progress {
 
@@ -105,25 +108,98 @@ void PaintReport(const Report& report, QPagedPaintDevice& device) {
     document.print(&device);
 }
 
-void SaveReportPdf(const Report& report, const QString& file) {
+namespace {
+
+// An A4 PDF painted by paint, written in one atomic replacement.
+void savePdf(const QString& title, const QString& creator, bool landscape,
+             const std::function<void(QPagedPaintDevice&)>& paint, const QString& file) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&pdf);
-        writer.setTitle(report.heading);
-        writer.setCreator(report.course);
+        writer.setTitle(title);
+        writer.setCreator(creator);
         writer.setResolution(300);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(report.landscape ? QPageLayout::Landscape
-                                                   : QPageLayout::Portrait);
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-        PaintReport(report, writer);
+        paint(writer);
     }
     // One atomic replacement, as every file the program writes: a failure
     // leaves an older file whole.
     platform::replaceFile(file.toStdString(),
                           std::string_view(pdf.data().constData(), std::size_t(pdf.data().size())),
                           platform::FileErrors::Stream);
+}
+
+} // namespace
+
+void SaveReportPdf(const Report& report, const QString& file) {
+    savePdf(
+        report.heading, report.course, report.landscape,
+        [&](QPagedPaintDevice& device) { PaintReport(report, device); }, file);
+}
+
+void PaintSlips(const QString& program, const QList<PasswordSlip>& slips,
+                QPagedPaintDevice& device) {
+    QPainter painter(&device);
+    const QRect page(0, 0, device.width(), device.height());
+    constexpr int kAcross = 2;
+    constexpr int kDown = 6;
+    const int width = page.width() / kAcross;
+    const int height = page.height() / kDown;
+    const int pad = width / 20;
+    QFont face = widgets::ui::fontOf(widgets::ui::kArial, 12, false);
+    QFont title = face;
+    title.setPointSizeF(9);
+    title.setBold(true);
+    QFont body = face;
+    body.setPointSizeF(11);
+    // The password in a face whose letters cannot be taken for one another.
+    QFont password(QStringLiteral("DejaVu Sans Mono"));
+    password.setStyleHint(QFont::Monospace);
+    password.setPointSizeF(16);
+    password.setBold(true);
+    QPen cut(Qt::gray);
+    cut.setStyle(Qt::DashLine);
+    for (int i = 0; i < slips.size(); ++i) {
+        const int onPage = i % (kAcross * kDown);
+        if (i > 0 && onPage == 0)
+            device.newPage();
+        const QRect slip(page.left() + (onPage % kAcross) * width,
+                         page.top() + (onPage / kAcross) * height, width, height);
+        painter.setPen(cut);
+        painter.drawRect(slip.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        const QRect inside = slip.adjusted(pad, pad / 2, -pad, -pad / 2);
+        const int line = inside.height() / 4;
+        const auto row = [&](int n) {
+            return QRect(inside.left(), inside.top() + n * line, inside.width(), line);
+        };
+        const PasswordSlip& s = slips[i];
+        // A long name or password is drawn smaller rather than cut off.
+        const auto fit = [&](const QRect& box, const QFont& font, const QString& text) {
+            QFont fitted = font;
+            const int wide = QFontMetrics(font, &device).horizontalAdvance(text);
+            if (wide > box.width())
+                fitted.setPointSizeF(std::max(4.0, font.pointSizeF() * box.width() / wide * 0.98));
+            painter.setFont(fitted);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        };
+        const int half = inside.width() / 2;
+        fit(row(0), title, program);
+        fit(row(1), body, QStringLiteral("Аты-жөні / ФИО: %1").arg(s.name));
+        fit(row(2), body, QStringLiteral("Топ / Группа: %1").arg(s.group));
+        fit(QRect(row(3).left(), row(3).top(), half, line), body,
+            QStringLiteral("Құпия сөз / Пароль:"));
+        fit(QRect(row(3).left() + half, row(3).top(), half, line), password, s.password);
+    }
+}
+
+void SaveSlipsPdf(const QString& program, const QList<PasswordSlip>& slips, const QString& file) {
+    savePdf(
+        QStringLiteral("Пароли"), program, false,
+        [&](QPagedPaintDevice& device) { PaintSlips(program, slips, device); }, file);
 }
 
 void PrintReport(QWidget* parent, const Report& report) {

@@ -44,6 +44,19 @@ void SaveReportPdf(const Report& report, const QString& file);
 // Through the printer dialog; nothing when it is cancelled.
 void PrintReport(QWidget* parent, const Report& report);
 
+// A new student's password on a slip of paper to cut out and hand over.
+struct PasswordSlip {
+    QString name;
+    QString group;
+    QString password;
+};
+// A4 pages of slips, two across, each framed by a dashed line to cut along,
+// with the program's name on top.
+void PaintSlips(const QString& program, const QList<PasswordSlip>& slips,
+                QPagedPaintDevice& device);
+// Writes the PDF file of the slips; throws "Cannot create file ..." when it cannot.
+void SaveSlipsPdf(const QString& program, const QList<PasswordSlip>& slips, const QString& file);
+
 // The header and the rows of a report, for a spreadsheet.
 CsvRows ReportCsvRows(const Report& report);
 

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=(ini_read ini_write codec strtoint settings_line users_list test_file builder_source
-    results_log bank_import answers_log)
+    results_log bank_import answers_log class_list)
 target="${1:?usage: scripts/fuzz.sh TARGET|all SECONDS}"
 seconds="${2:-60}"
 if [ "$target" != all ] && [[ ! " ${targets[*]} " =~ " $target " ]]; then

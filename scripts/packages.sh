@@ -19,9 +19,11 @@ install_missing() {
 # Liberation 2.x (Times New Roman, Arial) and DejaVu (Georgia, the rest) do;
 # Liberation 1.x (fonts-liberation) does not and is not asked for (Wine still
 # pulls it in; the program then never uses it). qt6-translations-l10n holds
-# Qt's own texts in Russian (file dialogs, edit menus).
+# Qt's own texts in Russian (file dialogs, edit menus). libzip-dev opens the
+# class lists saved as workbooks (.xlsx, .ods), libfreexl-dev the old .xls books.
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
-    libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n)
+    libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
+    libzip-dev libfreexl-dev)
 # What the tests need on top of it (pdftotext of poppler-utils reads a printed page back).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
     libclang-rt-14-dev poppler-utils)

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,6 +35,7 @@ struct Hooks {
     std::deque<QString> printFiles;
     // A pair of typed passwords, or nothing for a cancelled dialog.
     std::deque<std::optional<std::pair<QString, QString>>> passwords;
+    std::deque<QString> texts;
     QString proposedFile;
     QList<Dialogs::Shown> shown;
     QStringList passwordRefusals;
@@ -285,6 +287,37 @@ bool Dialogs::newPassword(QWidget* parent, const QString& caption, QString& pass
     return dialog.exec() == QDialog::Accepted && took;
 }
 
+bool Dialogs::text(QWidget* parent, const QString& caption, const QString& label,
+                   const QStringList& suggestions, QString& value) {
+    if (hooks().recording)
+        hooks().shown.append({caption, label, QMessageBox::NoIcon, {}, {}});
+    if (!hooks().texts.empty()) {
+        const QString answer = hooks().texts.front();
+        hooks().texts.pop_front();
+        if (answer.isNull())
+            return false;
+        value = answer;
+        return true;
+    }
+    if (hooks().failWhenUnanswered)
+        qFatal("unanswered text dialog \"%s\"", qPrintable(caption));
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TextDialog"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setComboBoxEditable(true);
+    dialog.setComboBoxItems(suggestions);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+void Dialogs::setNextText(const QString& text) {
+    testHooks().texts.push_back(text);
+}
+
 void Dialogs::setNextPasswords(const QString& password, const QString& again) {
     testHooks().passwords.push_back(std::make_pair(password, again));
 }
@@ -319,7 +352,8 @@ void Dialogs::setFailWhenUnanswered(bool fail) {
 
 int Dialogs::queuedAnswers() {
     return static_cast<int>(hooks().answers.size() + hooks().fileNames.size() +
-                            hooks().passwords.size() + hooks().printFiles.size());
+                            hooks().passwords.size() + hooks().printFiles.size() +
+                            hooks().texts.size());
 }
 
 QList<Dialogs::Shown> Dialogs::shown() {
@@ -337,6 +371,7 @@ void Dialogs::clearShown() {
     h.fileNames.clear();
     h.printFiles.clear();
     h.passwords.clear();
+    h.texts.clear();
     h.passwordRefusals.clear();
     h.proposedFile.clear();
 }

@@ -61,6 +61,11 @@ public:
                             QString& again, const QString& text = QString(),
                             const PasswordCheck& check = PasswordCheck());
 
+    // A line of text typed or picked from a list of suggestions; value holds
+    // the text shown first and, unless cancelled (false), the one taken.
+    static bool text(QWidget* parent, const QString& caption, const QString& label,
+                     const QStringList& suggestions, QString& value);
+
     static void setNextAnswer(QMessageBox::StandardButton answer);
     // A test that has not queued the answer of a box fails at once instead
     // of waiting for a user who never comes.
@@ -71,6 +76,8 @@ public:
     static void setNextPrintFile(const QString& pdfFile);
     static void setNextPasswords(const QString& password, const QString& again);
     static void setNextPasswordsCancelled();
+    // The next text dialog takes this text; a null one cancels it.
+    static void setNextText(const QString& text);
     // The reasons shown under the password fields since clearShown().
     static QStringList passwordRefusals();
     // The file that the last save-file dialog proposed.

@@ -7,6 +7,7 @@
 #include "support/checked.h"
 #include "support/failure.h"
 #include "support/processes.h"
+#include "support/registryfiles.h"
 #include "support/smalldisk.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
@@ -34,15 +35,7 @@ std::vector<platform::StoredText> listAtStart() {
     }
 }
 
-class Registry : public ::testing::Test {
-protected:
-    testsupport::TempDir dir;
-    SessionState state;
-    std::vector<platform::StoredText> list;
-
-    std::string usersFile() { return testsupport::slurp(dir.path() / "users.ini"); }
-    std::string usersList() { return testsupport::slurp(dir.path() / "users"); }
-};
+class Registry : public testsupport::RegistryFiles {};
 
 TEST_F(Registry, CopiesMergeTheirChangesIntoTheListFile) {
     std::vector<platform::StoredText> first = listAtStart(), second = listAtStart();

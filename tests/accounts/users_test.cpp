@@ -295,3 +295,54 @@ TEST_F(Users, PasswordResetWritesOnlyThePassword) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Users, GroupIsKeptWithTheAccount) {
+    RegisterUser(state, list, testsupport::userName("Aigul"_st), testsupport::password("pw"_st));
+    RegisterUser(state, list, testsupport::userName("Bolat"_st), testsupport::password("b"_st));
+    // A section from before groups, or of a student registered by hand: no group.
+    EXPECT_EQ(UserGroup(ScrambledSection("Aigul"_st, kUsersFile)), ""_st);
+    const std::string before = usersFile();
+
+    const platform::StoredText group = platform::codec::encode("ИС-21");
+    ASSERT_TRUE(SetUserGroup("aigul"_st, testsupport::accepted<GroupName>(group)));
+    EXPECT_EQ(UserGroup(ScrambledSection("Aigul"_st, kUsersFile)), group);
+    // Only the key is added: the password, the stamp, the marks and the other
+    // section stay as they were.
+    std::string expected = before;
+    const std::string bolat = "[Bolat]";
+    expected.insert(expected.find(bolat), "group=" + Scramble(group) + "\r\n");
+    EXPECT_EQ(usersFile(), expected);
+    EXPECT_EQ(SignIn(state, "Aigul"_st, "pw"_st, quiz::LockRowsOf(menu)), SignInResult::Student);
+
+    // Cleared again, then a user removed meanwhile gets no section back.
+    ASSERT_TRUE(SetUserGroup("Aigul"_st, testsupport::accepted<GroupName>(""_st)));
+    EXPECT_EQ(UserGroup(ScrambledSection("Aigul"_st, kUsersFile)), ""_st);
+    const std::string cleared = usersFile();
+    EXPECT_FALSE(SetUserGroup("Nobody"_st, testsupport::accepted<GroupName>(group)));
+    EXPECT_EQ(usersFile(), cleared);
+}
+
+TEST(GroupName, Checks) {
+    const struct {
+        const char* group;
+        std::string_view refusal;
+    } cases[] = {
+        {"", ""},
+        {"ИС-21", ""},
+        {"3D [a]|b", ""},
+        {" ИС-21", kBadGroupMessage},
+        {"ИС-21\t", kBadGroupMessage},
+        {"ИС\n21", kBadGroupMessage},
+    };
+    for (const auto& c : cases) {
+        const auto checked = GroupName::parse(platform::codec::encode(c.group));
+        EXPECT_EQ(checked.refusal(), c.refusal) << c.group;
+    }
+    EXPECT_EQ(GroupName::parse(platform::StoredText::fromBytes(std::string(kLongestText + 1, 'a')))
+                  .refusal(),
+              kGroupTooLongMessage);
+}
+
+} // namespace

@@ -110,12 +110,13 @@ void AppTest::menuModes_data() {
     QTest::newRow("guest") << "guest" << (always + QStringList{"NaFormuAvtorizazii"})
                            << QStringList{"N0", "Nadm", "ComboBox1"};
     QTest::newRow("student") << "student" << (always + QStringList{"N0", "Nadm", "Ni"})
-                             << QStringList{"notch", "Ntun", "nred", "NaFormuAvtorizazii",
-                                            "ComboBox1"};
-    QTest::newRow("administrator")
-        << "admin"
-        << (always + QStringList{"N0", "Nadm", "Ni", "notch", "Ntun", "nred", "ComboBox1"})
-        << QStringList{"NaFormuAvtorizazii"};
+                             << QStringList{
+                                    "notch",    "Ntun", "nred", "Nimport", "NaFormuAvtorizazii",
+                                    "ComboBox1"};
+    QTest::newRow("administrator") << "admin"
+                                   << (always + QStringList{"N0", "Nadm", "Ni", "notch", "Ntun",
+                                                            "nred", "Nimport", "ComboBox1"})
+                                   << QStringList{"NaFormuAvtorizazii"};
 }
 
 void AppTest::menuModes() {
@@ -381,7 +382,7 @@ void AppTest::menuCaptionsInOrder_data() {
     QTest::newRow("N8") << "N8"
                         << "Әдістемелік матеалдар" << QStringList{"N13", "N14", "N10", "N17"};
     QTest::newRow("Nadm") << "Nadm"
-                          << "Басқару" << QStringList{"Ni", "notch", "Ntun", "nred"};
+                          << "Басқару" << QStringList{"Ni", "notch", "Ntun", "nred", "Nimport"};
     QTest::newRow("notch") << "notch"
                            << "Есеп" << QStringList{"N30", "N32", "N35"};
     QTest::newRow("N21") << "N21"

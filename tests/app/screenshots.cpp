@@ -283,6 +283,17 @@ int main(int argc, char** argv) {
         const QByteArray name = "11d-class-register-" + QByteArray::number(n);
         shoot(name.constData());
     }
+    // The class list's preview, on a list saved by a spreadsheet on a Russian
+    // Windows, with a name that the registration refuses.
+    const platform::StoredText list =
+        widgets::stored(QStringLiteral("№;ФИО;Группа\r\n1;Әлиев Нұрлан;ИС-21\r\n"
+                                       "2;Ли, Анна;ИС-21\r\n3;Петров [староста];ИС-21\r\n"));
+    course.write("spisok.csv", QByteArray::fromStdString(list.bytes()));
+    widgets::Dialogs::setNextFileName(QDir::current().filePath("spisok.csv"));
+    choose(adminForm, "Nimport");
+    shoot("11e-class-list-preview");
+    if (auto* preview = adminForm.findChild<QDialog*>("ClassImportDialog"))
+        preview->reject();
     // An attempt that ran out of time on its first question: the second,
     // never shown, does not count.
     {

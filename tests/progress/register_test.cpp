@@ -90,6 +90,19 @@ TEST(Register, MissingFilesReadAsEmpty) {
     EXPECT_EQ(names(LoadRegister("report.txt"_st)), std::vector<std::string>{"Bolat"});
 }
 
+TEST(Register, GroupIsReadWithTheRow) {
+    testsupport::TempDir dir;
+    store("Bolat", {"5"});
+    store("Dana", {"4"});
+    const platform::StoredText group = platform::codec::encode("ИС-21");
+    accounts::WriteScrambled("Dana"_st, accounts::kGroupKey, group, accounts::kUsersFile);
+    // A section from before groups has none.
+    const auto rows = LoadRegister("report.txt"_st);
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Bolat", "Dana"}));
+    EXPECT_EQ(rows[0].group, ""_st);
+    EXPECT_EQ(rows[1].group, group);
+}
+
 TEST(Register, ReadsAsTheIniReaderDoes) {
     testsupport::TempDir dir;
     const auto s = [](const char* plain) {
