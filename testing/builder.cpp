@@ -205,8 +205,38 @@ std::size_t countLines(std::string_view text) {
     return count;
 }
 
-std::string skippedLine(const SkippedQuestion& s) {
-    return "Строка " + std::to_string(s.line) + ": " + s.type;
+// The message with its two "%s" replaced by the numbers, in order.
+std::string withNumbers(std::string_view message, std::size_t first, std::size_t second) {
+    std::string text(message);
+    for (const std::size_t n : {first, second})
+        text.replace(text.find("%s"), 2, std::to_string(n));
+    return text;
+}
+
+std::string lineOf(int line, const std::string& why) {
+    return "Строка " + std::to_string(line) + ": " + why;
+}
+
+// The questions that a build left out, with their line and why: those that
+// could not be read, then those of other types.
+struct LeftOut {
+    std::string header;
+    std::vector<std::string> lines;
+};
+
+std::vector<LeftOut> leftOut(const BuildResult& result) {
+    std::vector<LeftOut> sections;
+    if (!result.broken.empty()) {
+        sections.push_back({"Вопросы с ошибками не вошли в тест", {}});
+        for (const SourceFault& f : result.broken)
+            sections.back().lines.push_back(lineOf(f.line, f.message));
+    }
+    if (!result.skipped.empty()) {
+        sections.push_back({"Вопросы других типов не вошли в тест", {}});
+        for (const SkippedQuestion& s : result.skipped)
+            sections.back().lines.push_back(lineOf(s.line, s.type));
+    }
+    return sections;
 }
 
 // A test from a bank's multiple-choice questions, numbered from 1 in the
@@ -216,6 +246,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     if (steps.cancelled())
         return cancelledBuild();
     BuildResult result;
+    result.fromBank = true;
     result.skipped = std::move(bank.skipped);
     if ((result.fault = bank.fault))
         return result;
@@ -282,30 +313,48 @@ bool isDeviceName(std::string_view name) {
 
 std::string BuildDoneMessage(const BuildResult& result) {
     // The file lands beside its source, so where it went is said.
-    std::string message(kBuildDoneMessage);
+    std::vector<std::string> lines{std::string(kBuildDoneMessage)};
     if (!result.file.empty())
-        message += "\n" + result.file;
-    if (!result.skipped.empty())
-        message += "\nВопросы других типов не вошли в тест:";
+        lines.push_back(result.file);
+    if (result.fromBank)
+        lines.push_back(withNumbers(kBankCountMessage, static_cast<std::size_t>(result.questions),
+                                    result.skipped.size() + result.broken.size()));
+    if (!result.codePage.empty())
+        lines.push_back(result.codePage);
     // A bank may leave out tens of thousands, more than a screen can show.
-    const std::size_t shown = SkippedListCut(result) ? kSkippedShown : result.skipped.size();
-    for (std::size_t i = 0; i < shown; ++i)
-        message += "\n" + skippedLine(result.skipped[i]);
-    if (shown < result.skipped.size())
-        message += "\n… и ещё " + std::to_string(result.skipped.size() - shown);
+    const bool cut = SkippedListCut(result);
+    std::size_t hidden = 0;
+    for (const auto& section : leftOut(result)) {
+        for (std::size_t i = 0; i <= section.lines.size(); ++i) {
+            if (cut && lines.size() == kMessageLines - 1)
+                hidden += i == 0 ? 0 : 1;
+            else
+                lines.push_back(i == 0 ? section.header + ":" : section.lines[i - 1]);
+        }
+    }
+    if (cut)
+        lines.push_back("… и ещё " + std::to_string(hidden));
+    std::string message;
+    for (const std::string& line : lines)
+        message += (message.empty() ? "" : "\n") + line;
     return message;
 }
 
 bool SkippedListCut(const BuildResult& result) {
-    return result.skipped.size() > kSkippedShown + 1;
+    std::size_t lines = 1 + (result.file.empty() ? 0 : 1) + (result.fromBank ? 1 : 0) +
+                        (result.codePage.empty() ? 0 : 1);
+    for (const auto& section : leftOut(result))
+        lines += 1 + section.lines.size();
+    return lines > kMessageLines;
 }
 
 std::string SkippedListText(const BuildResult& result) {
-    std::string text = "\xEF\xBB\xBF"
-                       "Вопросы других типов не вошли в тест " +
-                       result.file + ":\r\n";
-    for (const SkippedQuestion& s : result.skipped)
-        text += skippedLine(s) + "\r\n";
+    std::string text = "\xEF\xBB\xBF";
+    for (const auto& section : leftOut(result)) {
+        text += section.header + " " + result.file + ":\r\n";
+        for (const std::string& line : section.lines)
+            text += line + "\r\n";
+    }
     return text;
 }
 

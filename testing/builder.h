@@ -29,6 +29,9 @@ struct BuilderScratch {
 };
 
 inline constexpr std::string_view kBuildDoneMessage = "Создание тестов успешно завершено.";
+// After it, for a bank: how many of its questions the test took and how many
+// it left out.
+inline constexpr std::string_view kBankCountMessage = "Вопросов взято: %s, не вошло: %s.";
 
 inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
@@ -84,7 +87,14 @@ inline constexpr std::string_view kSourceNotTextMessage =
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault;     // set when nothing was written
+    bool fromBank = false;                // an Aiken or GIFT source
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
+    // Questions of a bank that could not be read, left out (see
+    // BrokenQuestions).
+    std::vector<SourceFault> broken;
+    // Said when the bank was no UTF-8 and was read in the test files' code
+    // page.
+    std::string codePage;
     // The options do not fit the source (nothing was written): why.
     std::optional<std::string> optionsFault;
     // Set, with nothing written, when the source is too large or no text, or
@@ -104,12 +114,14 @@ struct BuildProgress {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// The questions left out that the message of a build lists; more are cut to
-// that many and a line with the number of the rest.
-inline constexpr std::size_t kSkippedShown = 18;
+// The lines at most of the message of a build, so that its box fits a
+// screen; the questions left out beyond are cut with a line giving the number
+// of the rest.
+inline constexpr std::size_t kMessageLines = 22;
 
-// The message of a finished build: kBuildDoneMessage, the file written, then
-// the questions left out with their line and type, at most kSkippedShown + 1.
+// The message of a finished build: kBuildDoneMessage, the file written, for
+// a bank kBankCountMessage and the code page it was read in, then the
+// questions left out with their line and why, at most kMessageLines lines.
 std::string BuildDoneMessage(const BuildResult& result);
 // Whether the message leaves some of the questions left out unnamed.
 bool SkippedListCut(const BuildResult& result);

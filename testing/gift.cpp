@@ -18,8 +18,8 @@ namespace {
 
 enum class Markup { Plain, Html };
 
-// The lines of one question: the bank's lines up to a blank line, without
-// comments and categories.
+// The lines of one question, without comments: from its first line to the
+// line of its closing brace, or to a blank line when it has no braces.
 struct Block {
     std::string text; // the lines joined with "\n"
     std::vector<int> lines;
@@ -30,29 +30,90 @@ struct Block {
             breaks += text[i] == '\n';
         return lines[std::min(breaks, lines.size() - 1)];
     }
+    void add(std::string_view line, int number) {
+        if (!lines.empty())
+            text += '\n';
+        text += line;
+        lines.push_back(number);
+    }
 };
 
+bool isComment(std::string_view trimmed) {
+    return StartsWith(trimmed, "//");
+}
+
+bool isCategory(std::string_view trimmed) {
+    return StartsWith(trimmed, "$CATEGORY:");
+}
+
+// Where a question stands towards its braces after a line.
+enum class Braces { None, Open, Closed };
+
+// The braces of the line, from the state before it.
+Braces bracesAfter(std::string_view line, Braces state) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+        } else if (line[i] == '{' && state == Braces::None) {
+            state = Braces::Open;
+        } else if (line[i] == '}' && state == Braces::Open) {
+            state = Braces::Closed;
+        }
+    }
+    return state;
+}
+
+// Whether the lines from i on, past blank and comment lines, go on with the
+// answers of an open brace: a banks often leaves a blank line before "}".
+bool answersGoOn(const std::vector<std::string>& lines, std::size_t i) {
+    for (; i < lines.size(); ++i) {
+        const std::string_view t = Trimmed(lines[i]);
+        if (t.empty() || isComment(t))
+            continue;
+        return std::string_view("}~=#%").find(t.front()) != std::string_view::npos;
+    }
+    return false;
+}
+
+// A question ends at its closing brace; the next one starts on the next line
+// that is not blank, a comment or a category, blank line between or not. One
+// without braces ends at a blank line, a category or a title "::" that
+// starts a line.
 std::vector<Block> giftBlocks(std::string_view utf8) {
     std::vector<Block> blocks;
     Block current;
+    Braces braces = Braces::None;
+    const auto close = [&] {
+        if (!current.lines.empty())
+            blocks.push_back(std::move(current));
+        current = Block{};
+        braces = Braces::None;
+    };
     const auto lines = platform::splitLines(WithoutBom(utf8));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view t = Trimmed(lines[i]);
-        if (t.empty()) {
+        const int number = static_cast<int>(i + 1);
+        if (isComment(t))
+            continue;
+        if (braces == Braces::Open) {
+            if (t.empty() && !answersGoOn(lines, i + 1))
+                close();
+            else if (!t.empty())
+                current.add(lines[i], number);
             if (!current.lines.empty())
-                blocks.push_back(std::move(current));
-            current = Block{};
+                braces = bracesAfter(lines[i], braces);
             continue;
         }
-        if (StartsWith(t, "//") || StartsWith(t, "$CATEGORY:"))
+        if (t.empty() || isCategory(t)) {
+            close();
             continue;
-        if (!current.lines.empty())
-            current.text += '\n';
-        current.text += lines[i];
-        current.lines.push_back(static_cast<int>(i + 1));
+        }
+        if (braces == Braces::Closed || StartsWith(t, "::"))
+            close();
+        current.add(lines[i], number);
+        braces = bracesAfter(lines[i], braces);
     }
-    if (!current.lines.empty())
-        blocks.push_back(std::move(current));
+    close();
     return blocks;
 }
 

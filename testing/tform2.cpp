@@ -212,12 +212,16 @@ BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName&
 // The message names only the first of the questions left out; the whole
 // list goes to a file on request.
 void TForm2::offerSkippedList(const BuildResult& result) {
-    if (widgets::Dialogs::warning(
-            this,
-            QStringLiteral("Вопросов других типов, не вошедших в тест: %1. Сохранить их полный "
-                           "список в файл?")
-                .arg(result.skipped.size()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const QString question =
+        result.broken.empty()
+            ? QStringLiteral("Вопросов других типов, не вошедших в тест: %1. Сохранить их "
+                             "полный список в файл?")
+                  .arg(result.skipped.size())
+            : QStringLiteral("Вопросов, не вошедших в тест: %1. Сохранить их полный список в "
+                             "файл?")
+                  .arg(result.skipped.size() + result.broken.size());
+    if (widgets::Dialogs::warning(this, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
     const QFileInfo built(QString::fromStdString(result.file));
     const QString target = widgets::Dialogs::saveFileName(

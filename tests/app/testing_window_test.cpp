@@ -541,7 +541,8 @@ void TestingWindowTest::testFromAnAikenBank() {
         QCOMPARE(Dialogs::last().caption, QString("Information"));
         QCOMPARE(Dialogs::last().text,
                  QString("Создание тестов успешно завершено.\n") +
-                     QDir::toNativeSeparators(QDir::currentPath() + "/test1.ini"));
+                     QDir::toNativeSeparators(QDir::currentPath() + "/test1.ini") +
+                     "\nВопросов взято: 2, не вошло: 0.");
         QCOMPARE(label, QString("Вопрос №2"));
     }
     QDir().mkpath("data/tests");
@@ -800,9 +801,10 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(saved[0].caption, QString("Information"));
     const QStringList lines = saved[0].text.split('\n');
     QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
-    QCOMPARE(lines[2], QString("Вопросы других типов не вошли в тест:"));
-    QCOMPARE(lines[3], QString("Строка 3: верно/неверно"));
-    QCOMPARE(lines.last(), QString("… и ещё 482"));
+    QCOMPARE(lines[2], QString("Вопросов взято: 1, не вошло: 500."));
+    QCOMPARE(lines[3], QString("Вопросы других типов не вошли в тест:"));
+    QCOMPARE(lines[4], QString("Строка 3: верно/неверно"));
+    QCOMPARE(lines.last(), QString("… и ещё 483"));
     QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
     QCOMPARE(saved[2].text,
              "Файл сохранён:\n" + QDir::toNativeSeparators(folder + "/left-out.txt"));

@@ -40,6 +40,47 @@ TEST_F(Exchange, GiftBanksBuild) {
     expectBuilt(cases);
 }
 
+// A question ends at its closing brace: what follows, blank line or not,
+// is the next one, and every one is taken or named.
+TEST_F(Exchange, GiftQuestionsAreAllAccountedFor) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::string questions;
+        std::string skipped;
+        const char* count;
+    } cases[] = {
+        {"titled questions without a blank line between",
+         "::A:: Q1? {\n=yes\n~no\n}\n::B:: Q2? {\n=yes\n~no\n}\n",
+         "Q1?|A) yes |B) no||||1\nQ2?|A) yes |B) no||||1\n", "", "2, не вошло: 0"},
+        {"a category and a title right after a brace",
+         "::Вопрос 13:: Q1 {=a ~b}\n$CATEGORY: $course$/top/x\n::Вопрос 14::Q2 {~c =d}\n",
+         "Q1|A) a |B) b||||1\nQ2|A) c|B) d ||||2\n", "", "2, не вошло: 0"},
+        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {T}\nQ3 {~e =f}\n",
+         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 верно/неверно\n", "2, не вошло: 1"},
+        {"a blank line before the closing brace", "Q {\n=a\n~b\n\n}\nR {=c ~d}",
+         "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "", "2, не вошло: 0"},
+        {"a comment between the answers", "Q {\n=a\n// not this one\n~b\n}", "Q|A) a |B) b||||1\n",
+         "", "1, не вошло: 0"},
+        {"a text right after a question is a description of its own",
+         "Q {=a ~b}\nПросто текст\n::T:: Ещё текст\n\nR {=c ~d}",
+         "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "2 описание\n3 описание\n", "2, не вошло: 2"},
+        {"the words after a brace on its line belong to it",
+         "Кітап {=оқылды ~жазылды} кеше.\nQ {=a ~b}", "Q|A) a |B) b||||1\n",
+         "1 вопрос с пропущенным словом\n", "1, не вошло: 1"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(built(), c.questions) << c.name;
+        EXPECT_EQ(skippedList(r.skipped), c.skipped) << c.name;
+        EXPECT_NE(BuildDoneMessage(r).find(std::string("\nВопросов взято: ") + c.count + "."),
+                  std::string::npos)
+            << c.name << ": " << BuildDoneMessage(r);
+    }
+}
+
 TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
     const struct {
         const char* name;
@@ -65,9 +106,10 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->message;
         EXPECT_EQ(built(), "Q|A) a |B) b||||1\n") << c.name;
         EXPECT_EQ(skippedList(r.skipped), "4 " + std::string(c.type) + "\n") << c.name;
-        EXPECT_EQ(BuildDoneMessage(r),
-                  "Создание тестов успешно завершено.\n" + r.file +
-                      "\nВопросы других типов не вошли в тест:\nСтрока 4: " + std::string(c.type))
+        EXPECT_EQ(BuildDoneMessage(r), "Создание тестов успешно завершено.\n" + r.file +
+                                           "\nВопросов взято: 1, не вошло: 1.\nВопросы других "
+                                           "типов не вошли в тест:\nСтрока 4: " +
+                                           std::string(c.type))
             << c.name;
     }
 }
