@@ -195,7 +195,23 @@ TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup mar
     return TextAt{std::string(Trimmed(text)), line};
 }
 
+// A format marker "[html]", "[moodle]", "[plain]" or "[markdown]" at pos,
+// which is then past it. Only [html] is read as markup.
+std::optional<Markup> markupAt(std::string_view s, std::size_t& pos) {
+    if (pos >= s.size() || s[pos] != '[')
+        return std::nullopt;
+    const std::size_t close = s.find(']', pos);
+    if (close == npos)
+        return std::nullopt;
+    const std::string tag = lowerAscii(s.substr(pos + 1, close - pos - 1));
+    if (tag != "html" && tag != "moodle" && tag != "plain" && tag != "markdown")
+        return std::nullopt;
+    pos = close + 1;
+    return tag == "html" ? Markup::Html : Markup::Plain;
+}
+
 struct GiftAnswer {
+    Markup markup = Markup::Plain;
     char mark = '~';
     std::size_t at = 0;   // of the mark
     std::size_t from = 0; // the text, without the weight and the feedback
@@ -241,17 +257,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             return SourceFault{line, "название вопроса не закрыто «::»"};
         pos = skipSpace(end + 2);
     }
-    Markup markup = Markup::Plain;
-    if (pos < b.size() && b[pos] == '[') {
-        const std::size_t close = b.find(']', pos);
-        if (close != npos) {
-            const std::string tag = lowerAscii(b.substr(pos + 1, close - pos - 1));
-            if (tag == "html" || tag == "moodle" || tag == "plain" || tag == "markdown") {
-                markup = tag == "html" ? Markup::Html : Markup::Plain;
-                pos = close + 1;
-            }
-        }
-    }
+    const Markup markup = markupAt(b, pos).value_or(Markup::Plain);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const auto skip = [&](const char* type) {
         result.skipped.push_back(SkippedQuestion{line, type});
@@ -287,11 +293,20 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         return SourceFault{block.lineAt(open), "текст перед первым ответом в «{ }»"};
     for (std::size_t at = first; at < close;) {
         const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
+        // "~=a": "=" starts a right answer wherever it stands, so the "~"
+        // before it holds nothing.
+        if (b[at] == '~' && next < close && b[next] == '=' &&
+            Trimmed(b.substr(at + 1, next - at - 1)).empty()) {
+            at = next;
+            continue;
+        }
         GiftAnswer a;
         a.mark = b[at];
         a.at = at;
         std::size_t text = skipSpace(at + 1);
         a.weight = weightAt(b, text);
+        text = skipSpace(text);
+        a.markup = markupAt(b, text).value_or(markup);
         a.from = text;
         a.to = std::min(findUnescaped(b, text, next, "#"), next);
         answers.push_back(a);
@@ -319,7 +334,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         return SourceFault{block.lineAt(open), "меньше двух вариантов ответа"};
     std::vector<TextAt> choices;
     for (const auto& a : answers) {
-        choices.push_back(giftText(block, a.from, a.to, markup));
+        choices.push_back(giftText(block, a.from, a.to, a.markup));
         if (choices.back().text.empty())
             return SourceFault{block.lineAt(a.at), "пустой вариант ответа"};
     }
