@@ -4,7 +4,9 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace quiz {
 
@@ -64,11 +66,57 @@ std::optional<SourceFault> toStored(const TextAt& in, bool stem, platform::Store
     return std::nullopt;
 }
 
+// The letter that a choice starts with as a list of its own ("A. ", "b) ",
+// "В) "), in capitals, and where the text after it starts; a Latin or a
+// Cyrillic letter.
+std::optional<std::pair<char32_t, std::size_t>> ownLetter(std::string_view text) {
+    char32_t letter = 0;
+    std::size_t at = 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() > 2 &&
+        ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+        letter = static_cast<char32_t>(text[0] >= 'a' ? text[0] - 'a' + 'A' : text[0]);
+        at = 1;
+    } else if (text.size() > 3 && (byte(0) == 0xD0 || byte(0) == 0xD1) &&
+               (byte(1) & 0xC0) == 0x80) {
+        const char32_t cp = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+        if (cp < 0x410 || cp > 0x44F)
+            return std::nullopt;
+        letter = cp >= 0x430 ? cp - 0x20 : cp;
+        at = 2;
+    } else {
+        return std::nullopt;
+    }
+    if ((text[at] != ')' && text[at] != '.') || !IsBlank(text[at + 1]))
+        return std::nullopt;
+    return std::make_pair(letter, at + 2);
+}
+
+// Choices that all carry letters of their own, each another ("A. Liam",
+// "C) Только"), would show two letters on the test screen: theirs are
+// dropped.
+std::vector<TextAt> withoutOwnLetters(const std::vector<TextAt>& choices) {
+    std::vector<char32_t> seen;
+    std::vector<TextAt> out;
+    for (const TextAt& choice : choices) {
+        const auto own = ownLetter(choice.text);
+        if (!own || std::find(seen.begin(), seen.end(), own->first) != seen.end())
+            return choices;
+        seen.push_back(own->first);
+        const std::string_view rest = Trimmed(std::string_view(choice.text).substr(own->second));
+        if (rest.empty())
+            return choices;
+        out.push_back(TextAt{std::string(rest), choice.line});
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
-                                        const std::vector<TextAt>& choices, std::size_t right,
+                                        const std::vector<TextAt>& given, std::size_t right,
                                         ImportResult& result) {
+    const std::vector<TextAt> choices = withoutOwnLetters(given);
     ImportedQuestion q;
     q.line = line;
     if (Trimmed(stem.text).empty())

@@ -64,7 +64,8 @@ struct TextAt {
 };
 
 // Adds the question as a test file holds it, from the stem and 2 to 5
-// choices, or says why it cannot be stored.
+// choices, or says why it cannot be stored. When every choice starts with a
+// letter of its own ("A. ", "b) "), each another, those letters are dropped.
 std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
                                         const std::vector<TextAt>& choices, std::size_t right,
                                         ImportResult& result);

@@ -23,6 +23,8 @@ TEST_F(Exchange, AikenBanksBuild) {
          "Второй\r\n\r\nA) да\r\nB) нет\r\nANSWER: A\r\n",
          "Қай әріп?|A) Ә|B) Ғ|C) Қ|D) Ң|E) Ө |5\n"
          "Второй|A) да |B) нет||||1\n"},
+        {"choices' own letters after Aiken's are dropped", "Q\nA) A. x\nB) C) y\nANSWER: B\n",
+         "Q|A) x|B) y ||||2\n"},
         {"the answer letter names its choice, choices keep their order",
          "Q\nB) bee\nA) ay\nANSWER: A\n", "Q|A) bee|B) ay ||||2\n"},
     };

@@ -43,6 +43,13 @@ TEST_F(Exchange, GiftBanksBuild) {
         {"a [plain] answer of an [html] question keeps its tags",
          "[html]<b>Q</b>&nbsp;&mdash; &#8470;1 {=[plain]<b>x</b> ~y&amp;z}",
          "Q — №1|A) <b>x</b> |B) y&z||||1\n"},
+        {"answers' own letters are dropped, in any order, after a weight",
+         "Q {~A. Liam ~B) Noah ~%100%D) Это ~c) Оно}", "Q|A) Liam|B) Noah|C) Это |D) Оно||3\n"},
+        {"Cyrillic letters of their own", "Q {=а) да ~Б. нет}", "Q|A) да |B) нет||||1\n"},
+        {"letters kept where one answer has none or two share one",
+         "Q1 {=A. Lincoln ~Washington}\nQ2 {=A) x ~a) y}\nQ3 {=A.B ~B.C}",
+         "Q1|A) A. Lincoln |B) Washington||||1\nQ2|A) A) x |B) a) y||||1\n"
+         "Q3|A) A.B |B) B.C||||1\n"},
         {"comments, categories and blank lines between questions",
          "// комментарий\n$CATEGORY: $course$/top/x\n\n\nQ1 {=a ~b}\n// между\n\n\nQ2 {~a "
          "=b ~c ~d ~e}",
