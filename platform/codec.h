@@ -28,6 +28,17 @@ StoredText encode(std::string_view utf8);
 std::optional<char32_t> firstUnencodable(std::string_view utf8);
 // Stored bytes -> UTF-8.
 std::string decode(StoredView text);
+// Whether the text is well-formed UTF-8 throughout.
+bool isUtf8(std::string_view text);
+
+// UTF-16 bytes, without their byte-order mark, as UTF-8: whole when
+// complete, else up to the first code unit that is cut off or a surrogate
+// without its pair.
+struct FromUtf16 {
+    std::string utf8;
+    bool complete = true;
+};
+FromUtf16 fromUtf16(std::string_view bytes, bool bigEndian);
 // One code point as UTF-8, for messages that name a character.
 std::string utf8Of(char32_t cp);
 

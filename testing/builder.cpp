@@ -447,21 +447,48 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         result.refusal = std::move(refusal);
         return result;
     }
-    const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
-    const SourceFormat format = DetectSourceFormat(source);
+    const bank::SourceText source =
+        bank::ReadSourceText(platform::readFile(sourcePath, platform::FileErrors::RunTime));
+    if (source.fault) {
+        BuildResult refused;
+        refused.fault = source.fault;
+        return refused;
+    }
+    const SourceFormat format = DetectSourceFormat(source.text);
     if (steps.cancelled())
         return cancelledBuild();
     if (format != SourceFormat::Own) {
+        const bank::BankText text = bank::ReadBankText(source);
+        if (text.fault) {
+            BuildResult refused;
+            refused.fault = text.fault;
+            return refused;
+        }
         const ReadProgress reading = [&](std::size_t done, std::size_t total) {
             return steps.at(0, kReadShare, done, total);
         };
-        return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source, reading)
-                                                           : ReadGift(source, reading),
-                             countLines(source), name, scratch, options, steps);
+        BuildResult result =
+            buildFromBank(format == SourceFormat::Aiken ? ReadAiken(text.utf8, reading)
+                                                        : ReadGift(text.utf8, reading),
+                          countLines(text.utf8), name, scratch, options, steps);
+        result.codePage = text.codePage;
+        return result;
     }
     std::vector<platform::StoredText> lines;
-    for (auto& line : platform::splitLines(source))
-        lines.push_back(platform::StoredText::fromBytes(std::move(line)));
+    const auto sourceLines = platform::splitLines(source.text);
+    for (std::size_t i = 0; i < sourceLines.size(); ++i) {
+        // A source saved as Unicode holds the same text as one in the code page.
+        if (source.unicode) {
+            if (auto why = bank::WhyNotStorable(sourceLines[i])) {
+                BuildResult refused;
+                refused.fault = SourceFault{static_cast<int>(i + 1), std::move(*why)};
+                return refused;
+            }
+            lines.push_back(platform::codec::encode(sourceLines[i]));
+        } else {
+            lines.push_back(platform::StoredText::fromBytes(sourceLines[i]));
+        }
+    }
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;

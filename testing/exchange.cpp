@@ -34,15 +34,74 @@ std::string_view Trimmed(std::string_view text) {
 
 namespace {
 
-std::optional<SourceFault> toStored(const TextAt& in, bool stem, platform::StoredText& out) {
-    if (const auto bad = platform::codec::firstUnencodable(in.text)) {
-        if (*bad == 0xFFFD)
-            return SourceFault{in.line, "текст не в кодировке UTF-8"};
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*bad));
-        return SourceFault{in.line, "символа «" + platform::codec::utf8Of(*bad) + "» (" + code +
-                                        ") нет в кодировке теста"};
+int lineAtEnd(std::string_view text) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+SourceText ReadSourceText(std::string_view bytes) {
+    SourceText source;
+    if (StartsWith(bytes, std::string_view("\xFF\xFE\0\0", 4)) ||
+        StartsWith(bytes, std::string_view("\0\0\xFE\xFF", 4))) {
+        source.fault = SourceFault{1, "файл в кодировке UTF-32, а читаются UTF-8, UTF-16 и "
+                                      "Windows-1251"};
+        return source;
     }
+    const bool little = StartsWith(bytes, "\xFF\xFE");
+    if (little || StartsWith(bytes, "\xFE\xFF")) {
+        auto utf16 = platform::codec::fromUtf16(bytes.substr(2), !little);
+        source.unicode = true;
+        if (!utf16.complete) {
+            source.fault = SourceFault{lineAtEnd(utf16.utf8),
+                                       "текст в кодировке UTF-16 испорчен (неполный символ)"};
+            return source;
+        }
+        source.text = std::move(utf16.utf8);
+        return source;
+    }
+    source.unicode = StartsWith(bytes, kBom);
+    source.text = std::string(WithoutBom(bytes));
+    return source;
+}
+
+BankText ReadBankText(SourceText source) {
+    BankText bank;
+    if ((bank.fault = source.fault))
+        return bank;
+    if (source.unicode || platform::codec::isUtf8(source.text)) {
+        bank.utf8 = std::move(source.text);
+        return bank;
+    }
+    // A byte that the code page leaves unassigned says it is none of these.
+    const std::size_t unassigned = source.text.find('\x98');
+    if (unassigned != std::string::npos) {
+        bank.fault = SourceFault{lineAtEnd(std::string_view(source.text).substr(0, unassigned)),
+                                 "текст ни в кодировке UTF-8, ни в кодировке Windows-1251 "
+                                 "(байт 98)"};
+        return bank;
+    }
+    bank.utf8 = platform::codec::decode(platform::StoredView::fromBytes(source.text));
+    bank.codePage = kCodePageMessage;
+    return bank;
+}
+
+std::optional<std::string> WhyNotStorable(std::string_view utf8) {
+    const auto bad = platform::codec::firstUnencodable(utf8);
+    if (!bad)
+        return std::nullopt;
+    if (*bad == 0xFFFD)
+        return "текст не в кодировке UTF-8";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*bad));
+    return "символа «" + platform::codec::utf8Of(*bad) + "» (" + code + ") нет в кодировке теста";
+}
+
+namespace {
+
+std::optional<SourceFault> toStored(const TextAt& in, bool stem, platform::StoredText& out) {
+    if (auto why = WhyNotStorable(in.text))
+        return SourceFault{in.line, std::move(*why)};
     std::string text = in.text;
     if (stem) {
         // A line break of the stem is stored as the system's own.

@@ -57,6 +57,31 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 bool IsBlank(char c);
 std::string_view Trimmed(std::string_view text);
 
+// The text of a source file: one with the byte-order mark of UTF-8 or of
+// UTF-16 as UTF-8 without it, any other as its bytes are.
+struct SourceText {
+    std::string text;
+    bool unicode = false; // a byte-order mark said which Unicode it is
+    // Why the file is no text that the builder reads, at its line.
+    std::optional<SourceFault> fault;
+};
+SourceText ReadSourceText(std::string_view bytes);
+
+// A bank's text as UTF-8: a file that is no UTF-8 (nor said to be Unicode)
+// is read in the test files' code page, and kCodePageMessage is returned.
+// Refused, with the line, when it is no text of that code page either.
+inline constexpr std::string_view kCodePageMessage =
+    "Файл не в кодировке UTF-8 и прочитан в кодировке Windows-1251.";
+struct BankText {
+    std::string utf8;
+    std::string codePage; // kCodePageMessage, or empty
+    std::optional<SourceFault> fault;
+};
+BankText ReadBankText(SourceText source);
+
+// Why a UTF-8 text cannot be stored in the test's code page, or nothing.
+std::optional<std::string> WhyNotStorable(std::string_view utf8);
+
 // A text of the bank and the line to name when it cannot be stored.
 struct TextAt {
     std::string text; // UTF-8

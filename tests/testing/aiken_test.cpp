@@ -48,8 +48,9 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
         {"an empty choice", "Q\nA)\nB) b\nANSWER: B\n", 2, "пустой"},
         {"a character the code page lacks", "Q\nA) a\nB) 漢字\nANSWER: A\n", 3,
          "символа «漢» (U+6F22) нет в кодировке теста"},
-        {"a stored-code-page file instead of UTF-8",
-         "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1, "не в кодировке UTF-8"},
+        {"a file said to be UTF-8 that is not",
+         "\xEF\xBB\xBF\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1,
+         "не в кодировке UTF-8"},
         {"a control character", "Q\x1b\nA) a\nB) b\nANSWER: A\n", 1, "(код 27)"},
     };
     expectRefused(cases, true);

@@ -128,3 +128,81 @@ INSTANTIATE_TEST_SUITE_P(Course, SampleRoundTrip,
                          });
 
 } // namespace
+
+namespace {
+
+// The text as UTF-16 with its byte-order mark.
+std::string utf16(std::string_view utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto unit = [&](unsigned u) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        unsigned cp = extra == 0 ? c : c & (0x3Fu >> extra);
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        i += 1 + extra;
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+const std::string kAikenBank = "Қай әріп?\r\nA) Ә\r\nB) Ғ\r\nANSWER: B\r\n";
+const std::string kAikenBuilt = "Қай әріп?|A) Ә|B) Ғ ||||2\n";
+
+} // namespace
+
+TEST_F(Exchange, BanksInTheEncodingsTeachersSave) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string questions;
+        bool codePage;
+    } cases[] = {
+        {"UTF-8", kAikenBank, kAikenBuilt, false},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + kAikenBank, kAikenBuilt, false},
+        {"UTF-16 little-endian (Notepad's Unicode)", utf16(kAikenBank, false), kAikenBuilt, false},
+        {"UTF-16 big-endian, GIFT", utf16("::t:: Вопрос {=да ~нет}", true),
+         "Вопрос|A) да |B) нет||||1\n", false},
+        {"the test files' code page (ANSI on a Russian Windows)",
+         "\xC2\xEE\xEF\xF0\xEE\xF1 \xAB\xF4\xE0\xE9\xEB\xBB?\r\nA) \xE4\xE0\r\nB) "
+         "\xED\xE5\xF2\r\nANSWER: A\r\n",
+         "Вопрос «файл»?|A) да |B) нет||||1\n", true},
+        {"the builder's own source as UTF-16",
+         utf16("Вопрос\r\nA) а*\r\nB) б\r\nC) в\r\nD) г\r\nE) д\r\n", false),
+         "Вопрос|A) а |B) б|C) в|D) г|E) д|1\n", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.bytes);
+        ASSERT_FALSE(r.fault || r.refusal) << c.name;
+        EXPECT_EQ(built(), c.questions) << c.name;
+        EXPECT_EQ(BuildDoneMessage(r).find("прочитан в кодировке Windows-1251") !=
+                      std::string::npos,
+                  c.codePage)
+            << c.name << ": " << BuildDoneMessage(r);
+    }
+}
+
+TEST_F(Exchange, FilesInNoEncodingReadAreRefusedByTheirProblem) {
+    std::string cut = utf16(kAikenBank, false);
+    cut.pop_back();
+    const Refused cases[] = {
+        {"UTF-16 cut in the middle of a character", cut, 4, "UTF-16 испорчен"},
+        {"UTF-16 with a character the code page lacks", utf16("Q 😀\nA) a\nB) b\nANSWER: A", false),
+         1, "символа «😀» (U+1F600)"},
+        {"UTF-32", std::string("\xFF\xFE\0\0Q\0\0\0", 8), 1, "UTF-32"},
+        {"neither UTF-8 nor the code page", "Q\r\nA) \xE4\x98\r\nB) b\r\nANSWER: A\r\n", 2,
+         "ни в кодировке UTF-8, ни в кодировке Windows-1251"},
+    };
+    expectRefused(cases, true);
+}
