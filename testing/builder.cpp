@@ -242,14 +242,22 @@ std::vector<LeftOut> leftOut(const BuildResult& result) {
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
-                          BuilderScratch& scratch, const TestOptions& options, Steps& steps) {
+                          BuilderScratch& scratch, const TestOptions& options, Steps& steps,
+                          BrokenQuestions brokenOnes) {
     if (steps.cancelled())
         return cancelledBuild();
     BuildResult result;
     result.fromBank = true;
     result.skipped = std::move(bank.skipped);
+    result.broken = std::move(bank.broken);
     if ((result.fault = bank.fault))
         return result;
+    if (!result.broken.empty() &&
+        (brokenOnes == BrokenQuestions::Refuse || bank.questions.empty())) {
+        result.fault = result.broken.front();
+        result.readable = static_cast<int>(bank.questions.size());
+        return result;
+    }
     if (bank.questions.empty()) {
         std::string message = "в файле нет ни одного вопроса с выбором одного ответа";
         if (!result.skipped.empty())
@@ -438,7 +446,7 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options,
-                          const BuildProgress& progress) {
+                          const BuildProgress& progress, BrokenQuestions brokenOnes) {
     Steps steps(progress);
     if (!steps.at(0, 0, 0, 0))
         return cancelledBuild();
@@ -470,7 +478,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         BuildResult result =
             buildFromBank(format == SourceFormat::Aiken ? ReadAiken(text.utf8, reading)
                                                         : ReadGift(text.utf8, reading),
-                          countLines(text.utf8), name, scratch, options, steps);
+                          countLines(text.utf8), name, scratch, options, steps, brokenOnes);
         result.codePage = text.codePage;
         return result;
     }

@@ -89,9 +89,10 @@ struct BuildResult {
     std::optional<SourceFault> fault;     // set when nothing was written
     bool fromBank = false;                // an Aiken or GIFT source
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
-    // Questions of a bank that could not be read, left out (see
-    // BrokenQuestions).
+    // Questions of a bank that could not be read (see BrokenQuestions).
     std::vector<SourceFault> broken;
+    // The questions that a build refused for its broken ones would take.
+    int readable = 0;
     // Said when the bank was no UTF-8 and was read in the test files' code
     // page.
     std::string codePage;
@@ -138,6 +139,10 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 // the file exists but cannot be read.
 bool IsTestFile(const std::string& path);
 
+// What a build does with the questions of a bank that cannot be read: it
+// refuses the bank at the first one, or builds the test from the rest.
+enum class BrokenQuestions { Refuse, LeaveOut };
+
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file, in one replacement of the file. The source is the builder's
 // own format (stored text, one line a line), or a question bank in Aiken or
@@ -148,9 +153,12 @@ bool IsTestFile(const std::string& path);
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 // The options that are on go into "inf"; one that is off is written as 0
-// only where an earlier build left it on.
+// only where an earlier build left it on. A bank with questions that cannot
+// be read is refused at the first of them, with all of them in broken and
+// readable set, unless they are to be left out.
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options = {},
-                          const BuildProgress& progress = {});
+                          const BuildProgress& progress = {},
+                          BrokenQuestions brokenOnes = BrokenQuestions::Refuse);
 
 } // namespace quiz

@@ -32,6 +32,9 @@ struct ImportedQuestion {
 struct ImportResult {
     std::vector<ImportedQuestion> questions;
     std::vector<SkippedQuestion> skipped;
+    // Questions that could not be read, each at its first fault; the reading
+    // went on past them.
+    std::vector<SourceFault> broken;
     std::optional<SourceFault> fault; // the first one; nothing else counts then
 };
 

@@ -51,7 +51,9 @@ protected:
 private:
     void showScratch();
     void exportTo(ExchangeFormat format);
-    BuildResult buildOffThread(const std::string& source, const NewTestName& name);
+    BuildResult buildOffThread(const std::string& source, const NewTestName& name,
+                               BrokenQuestions brokenOnes);
+    bool askLeaveOutBroken(const BuildResult& result);
     void offerSkippedList(const BuildResult& result);
 
     accounts::SessionState& state_;

@@ -207,6 +207,7 @@ private slots:
     void builderRefusesWhatCannotBeStored();
     void cancelledBuildOfALargeBankWritesNothing();
     void manyLeftOutQuestionsAreListedInShortAndSavedInFull();
+    void brokenAikenQuestionsAreLeftOutOnlyWhenAsked();
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
@@ -817,6 +818,51 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
                             QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
     for (int i = 1; i <= 500; ++i)
         QCOMPARE(listed[i], QString("Строка %1: верно/неверно").arg(1 + 2 * i));
+}
+
+// A bank with a broken question builds the rest only when the administrator
+// says so; said "No", nothing is written and nothing more is shown.
+void TestingWindowTest::brokenAikenQuestionsAreLeftOutOnlyWhenAsked() {
+    course_->write("bank.txt", "Answer the first?\r\nA) a\r\nB) b\r\nAnswer: A\r\n\r\n"
+                               "Broken\r\nA) a\r\n\r\n"
+                               "Second\r\nA. x\r\nB. y\r\nanswer: b\r\n");
+    const QString folder = QDir::currentPath();
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    QList<Dialogs::Shown> declined;
+    bool writtenAfterNo = true;
+    QList<Dialogs::Shown> accepted;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/bank.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::No);
+        builder->findChild<QPushButton*>("Button1")->click();
+        declined = Dialogs::shown();
+        writtenAfterNo = QFileInfo::exists(folder + "/Test1.ini");
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        accepted = Dialogs::shown();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(declined.size(), 1);
+    QCOMPARE(declined[0].caption, QString("Warning"));
+    QCOMPARE(declined[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(declined[0].text,
+             QString("Вопросы с ошибками (1) не читаются:\nСтрока 6: вопрос не закончен строкой "
+                     "«ANSWER: …»\n\nСоздать тест из остальных вопросов (2), а эти пропустить?"));
+    QVERIFY(!writtenAfterNo);
+    QCOMPARE(accepted.size(), 2);
+    QCOMPARE(accepted[1].caption, QString("Information"));
+    QCOMPARE(accepted[1].text,
+             "Создание тестов успешно завершено.\n" +
+                 QDir::toNativeSeparators(folder + "/Test1.ini") +
+                 "\nВопросов взято: 2, не вошло: 1.\nВопросы с ошибками не вошли в тест:\n"
+                 "Строка 6: вопрос не закончен строкой «ANSWER: …»");
+    QVERIFY(course_->exists("Test1.ini"));
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {
