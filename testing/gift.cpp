@@ -290,7 +290,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     std::vector<GiftAnswer> answers;
     const std::size_t first = findUnescaped(b, open + 1, close, "=~");
     if (!Trimmed(b.substr(open + 1, first - open - 1)).empty())
-        return SourceFault{block.lineAt(open), "текст перед первым ответом в «{ }»"};
+        return SourceFault{block.lineAt(skipSpace(open + 1)), "текст перед первым ответом в «{ }»"};
     for (std::size_t at = first; at < close;) {
         const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
         // "~=a": "=" starts a right answer wherever it stands, so the "~"

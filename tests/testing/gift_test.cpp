@@ -147,6 +147,12 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
         {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2, "(U+1F600)"},
         {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3,
          "перед первым"},
+        {"text before the first answer, on its own line", "Q1 {=a ~b}\nQ {\nx\n=a ~b}", 3,
+         "перед первым"},
+        {"a fault past a blank line within the braces, at its own line", "::T::Q {\n=a\n~b\n\n~\n}",
+         5, "пустой"},
+        {"a brace left open before the next question", "Q1 {\n=a\n~b\n\n::Q2:: R {=c ~d}", 1,
+         "нет закрывающей"},
         {"only questions of other types", "Q {T}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
