@@ -401,6 +401,40 @@ bool IsTestFile(const std::string& path) {
     return true;
 }
 
+std::optional<ExistingTest> FindExistingTest(const NewTestName& name) {
+    const std::string path = fileOf(name);
+    std::error_code ec;
+    if (!fs::exists(platform::resolveCase(platform::fsPath(path)), ec))
+        return std::nullopt;
+    ExistingTest test;
+    test.file = path;
+    try {
+        if (!IsTestFile(path))
+            return std::nullopt;
+        test.questions = platform::StrToInt(accounts::ScrambledFile(path).read("inf", "vsego"));
+    } catch (const platform::RtlError&) {
+        return std::nullopt;
+    }
+    test.options = ReadTestOptions("\\" + fileNameOf(name));
+    return test;
+}
+
+std::string ReplaceTestQuestion(const ExistingTest& test) {
+    const TestOptions& o = test.options;
+    std::string holds = "вопросов: " + std::to_string(test.questions);
+    if (o.draw > 0)
+        holds += ", в попытке: " + std::to_string(o.draw);
+    if (o.minutes > 0)
+        holds += ", время: " + std::to_string(o.minutes) + " мин";
+    if (o.attempts > 0)
+        holds += ", попыток: " + std::to_string(o.attempts);
+    if (o.shuffleQuestions)
+        holds += ", вопросы перемешиваются";
+    if (o.shuffleAnswers)
+        holds += ", ответы перемешиваются";
+    return withFile(kReplaceTestMessage, test.file, holds);
+}
+
 std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number) {
     if (const auto c = accounts::FirstControlCharacter(line, "\t"))
         return SourceFault{number, "недопустимый управляющий символ (код " +

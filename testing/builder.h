@@ -139,6 +139,23 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 // the file exists but cannot be read.
 bool IsTestFile(const std::string& path);
 
+// The test file that a build of that name would replace: its path, the
+// number of questions it asks ("vsego") and its options.
+struct ExistingTest {
+    std::string file;
+    int questions = 0;
+    TestOptions options;
+};
+
+// The test file current directory + "\" + name + ".ini", or nothing when
+// there is none there, it is no test file or it cannot be read.
+std::optional<ExistingTest> FindExistingTest(const NewTestName& name);
+
+// Asked before a build replaces a test: the file and what it holds.
+inline constexpr std::string_view kReplaceTestMessage =
+    "Тест \"%s\" уже существует (%s). Заменить его новым?";
+std::string ReplaceTestQuestion(const ExistingTest& test);
+
 // What a build does with the questions of a bank that cannot be read: it
 // refuses the bank at the first one, or builds the test from the rest.
 enum class BrokenQuestions { Refuse, LeaveOut };

@@ -93,6 +93,7 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     options_ = new OptionsPanel(Panel1);
     options_->move(0, 256);
 
+    widgets::connectHandler(Edit9, &QLineEdit::textChanged, this, &TForm2::Edit9Change);
     widgets::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
     widgets::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     widgets::connectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -121,6 +122,18 @@ void TForm2::Edit10Click() {
         return;
     Edit10->setText(QDir::toNativeSeparators(file));
     platform::setCurrentDirectory(QFileInfo(file).absolutePath().toStdString());
+    // The test of that name may lie in the new folder.
+    Edit9Change();
+}
+
+// The name of a test that exists shows its options, so that a build that
+// mends it keeps them; another name leaves them as they stand.
+void TForm2::Edit9Change() {
+    const auto name = widgets::checkedTestName(Edit9->text());
+    if (!name)
+        return;
+    if (const auto existing = FindExistingTest(*name))
+        options_->setOptions(existing->options);
 }
 
 void TForm2::Button1Click() {
@@ -130,6 +143,11 @@ void TForm2::Button1Click() {
     if (!name) {
         widgets::Dialogs::error(this, name.refusal());
         return;
+    }
+    if (const auto existing = FindExistingTest(*name)) {
+        if (widgets::Dialogs::warning(this, widgets::fromUtf8(ReplaceTestQuestion(*existing)),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
     }
     const std::string source = QDir::fromNativeSeparators(Edit10->text()).toStdString();
     BuildResult result = buildOffThread(source, *name, BrokenQuestions::Refuse);

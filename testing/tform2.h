@@ -36,6 +36,7 @@ public:
     explicit TForm2(accounts::SessionState& state, QWidget* parent = nullptr);
 
     void FormShow();
+    void Edit9Change();
     void Edit10Click();
     void Button1Click();
     void Button2Click();

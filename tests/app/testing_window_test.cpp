@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -208,6 +210,7 @@ private slots:
     void cancelledBuildOfALargeBankWritesNothing();
     void manyLeftOutQuestionsAreListedInShortAndSavedInFull();
     void brokenAikenQuestionsAreLeftOutOnlyWhenAsked();
+    void builderShowsWhatATestHoldsAndAsksBeforeReplacingIt();
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
@@ -745,6 +748,7 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
             QTest::mouseClick(progress()->findChild<QPushButton*>(), Qt::LeftButton);
             cancelled = true;
         });
+        Dialogs::setNextAnswer(QMessageBox::Yes); // the test built above is replaced
         builder->findChild<QPushButton*>("Button1")->click();
         labelAfter = builder->findChild<QLabel*>("Label1")->text();
         builder->close();
@@ -755,7 +759,9 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
     QCOMPARE(labelBefore, QString("Вопрос №1"));
     QCOMPARE(labelAfter, labelBefore);
     QCOMPARE(course_->read("Test1.ini"), before);
-    QVERIFY(Dialogs::shown().isEmpty()); // a cancel says nothing
+    // The replacement was asked before; a cancel says nothing.
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown()[0].text.contains("уже существует"));
     QVERIFY(builder->findChild<QProgressDialog*>("BuildProgress") == nullptr);
 }
 
@@ -782,6 +788,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
         declined = Dialogs::shown();
         filesAfterDecline = QDir(folder).entryList({"*.txt"});
         Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::Yes); // the test of the first build is replaced
         Dialogs::setNextAnswer(QMessageBox::Ok);
         Dialogs::setNextAnswer(QMessageBox::Yes);
         Dialogs::setNextFileName(folder + "/left-out.txt");
@@ -798,6 +805,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(declined[1].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(filesAfterDecline, QStringList());
 
+    QVERIFY(saved.takeFirst().text.contains("уже существует"));
     QCOMPARE(saved.size(), 3);
     QCOMPARE(saved[0].caption, QString("Information"));
     const QStringList lines = saved[0].text.split('\n');
@@ -863,6 +871,69 @@ void TestingWindowTest::brokenAikenQuestionsAreLeftOutOnlyWhenAsked() {
                  "\nВопросов взято: 2, не вошло: 1.\nВопросы с ошибками не вошли в тест:\n"
                  "Строка 6: вопрос не закончен строкой «ANSWER: …»");
     QVERIFY(course_->exists("Test1.ini"));
+}
+
+// Typing the name of a test that exists shows its own options, so that a
+// build that mends its questions keeps them; replacing it is asked first.
+void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
+    course_->write("t.txt", "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"
+                            "Q2\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n"
+                            "Q3\r\nA) a\r\nB) b\r\nC) c*\r\nD) d\r\nE) e\r\n");
+    const QString folder = QDir::currentPath();
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    const auto spin = [&](const char* name) { return builder->findChild<QSpinBox*>(name); };
+    const auto shuffle = [&] { return builder->findChild<QCheckBox*>("ShuffleQuestions"); };
+    QList<int> shownAfterTyping;
+    bool shuffledAfterTyping = false;
+    QList<Dialogs::Shown> declined;
+    QByteArray afterNo;
+    QByteArray built;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        auto* name = builder->findChild<QLineEdit*>("Edit9");
+        name->setText("Exam");
+        shuffle()->setChecked(true);
+        spin("DrawCount")->setValue(2);
+        spin("TimeLimit")->setValue(15);
+        spin("AttemptLimit")->setValue(3);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        built = course_->read("Exam.ini");
+        // Another test's options, then the name typed again.
+        name->setText("Other");
+        shuffle()->setChecked(false);
+        for (const char* s : {"DrawCount", "TimeLimit", "AttemptLimit"})
+            spin(s)->setValue(0);
+        name->clear();
+        QTest::keyClicks(name, "Exam");
+        shownAfterTyping = {spin("DrawCount")->value(), spin("TimeLimit")->value(),
+                            spin("AttemptLimit")->value()};
+        shuffledAfterTyping = shuffle()->isChecked();
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::No);
+        builder->findChild<QPushButton*>("Button1")->click();
+        declined = Dialogs::shown();
+        afterNo = course_->read("Exam.ini");
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(shownAfterTyping, QList<int>({2, 15, 3}));
+    QVERIFY(shuffledAfterTyping);
+    QCOMPARE(declined.size(), 1);
+    QCOMPARE(declined[0].caption, QString("Warning"));
+    QCOMPARE(declined[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(declined[0].text, "Тест \"" + QDir::toNativeSeparators(folder + "/Exam.ini") +
+                                   "\" уже существует (вопросов: 3, в попытке: 2, время: 15 мин, "
+                                   "попыток: 3, вопросы перемешиваются). Заменить его новым?");
+    QCOMPARE(afterNo, built);
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    // Rebuilt with the options it had.
+    QCOMPARE(course_->read("Exam.ini"), built);
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {
