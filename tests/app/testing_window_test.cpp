@@ -876,12 +876,16 @@ void TestingWindowTest::brokenAikenQuestionsAreLeftOutOnlyWhenAsked() {
 // Typing the name of a test that exists shows its own options, so that a
 // build that mends its questions keeps them; replacing it is asked first.
 void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
-    course_->write("t.txt", "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"
-                            "Q2\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n"
-                            "Q3\r\nA) a\r\nB) b\r\nC) c*\r\nD) d\r\nE) e\r\n");
-    const QString folder = QDir::currentPath();
     app::Coursebook windows;
     auto* builder = windows.builderWindow();
+    const QString folder = QDir::currentPath();
+    QByteArray source;
+    for (const char right : {'A', 'B', 'C'}) {
+        source += QByteArray("Q") + char(right - 'A' + '1') + "\r\n";
+        for (const char letter : {'A', 'B', 'C', 'D', 'E'})
+            source += letter + QByteArray(") ") + letter + (letter == right ? "*" : "") + "\r\n";
+    }
+    course_->write("t.txt", source);
     const auto spin = [&](const char* name) { return builder->findChild<QSpinBox*>(name); };
     const auto shuffle = [&] { return builder->findChild<QCheckBox*>("ShuffleQuestions"); };
     QList<int> shownAfterTyping;
