@@ -178,4 +178,33 @@ TEST_F(Exchange, BankOfALargePlatform) {
     EXPECT_EQ(r.questions, 4);
 }
 
+// A bank as course authors keep them, nobody's here: every question it holds
+// is taken or named, those written right after another too.
+TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
+    const std::string bank = testsupport::slurp(EXCHANGE_FIXTURES_DIR "/course_bank.gift");
+    ASSERT_FALSE(bank.empty());
+    std::size_t inFile = 0;
+    for (const auto& line : platform::splitLines(bank))
+        inFile += line.rfind("::", 0) == 0;
+    const auto r = build(bank);
+    ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
+    EXPECT_EQ(inFile, 36u);
+    EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
+    EXPECT_EQ(r.questions, 25);
+    const std::string dumped = built();
+    for (const char* question : {
+             "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
+             "Choose the correct form: «They ___ already left»|A) have |B) has|C) had been|||1\n",
+             "Which word is a noun?|A) quickly|B) beautiful|C) engineer |D) run||3\n",
+             "Le mot «vis» signifie…|A) screw |B) nut – ecrou|C) bolt|||1\n",
+             "Что измеряет штангенциркуль?|A) массу|B) размеры |C) температуру|||2\n",
+             "Сколько граней у куба?|A) Шесть |B) Четыре|C) Восемь|D) Двенадцать||1\n",
+             "What does CAD stand for?|A) Computer-aided design |B) Cut and drill|C) Central "
+             "axis direction|||1\n",
+             "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
+         })
+        EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 25, не вошло: 11."), std::string::npos);
+}
+
 } // namespace
