@@ -151,22 +151,36 @@ std::optional<std::pair<char32_t, std::size_t>> ownLetter(std::string_view text)
     return std::make_pair(letter, at + 2);
 }
 
-// Choices that all carry letters of their own, each another ("A. Liam",
-// "C) Только"), would show two letters on the test screen: theirs are
-// dropped.
-std::vector<TextAt> withoutOwnLetters(const std::vector<TextAt>& choices) {
+// Where the text of each choice starts past its own letter, when every one
+// has a letter of its own, each another, and text after it.
+template <typename Choices, typename TextOf>
+std::optional<std::vector<std::size_t>> ownLetters(const Choices& choices, TextOf textOf) {
     std::vector<char32_t> seen;
-    std::vector<TextAt> out;
-    for (const TextAt& choice : choices) {
-        const auto own = ownLetter(choice.text);
-        if (!own || std::find(seen.begin(), seen.end(), own->first) != seen.end())
-            return choices;
+    std::vector<std::size_t> starts;
+    for (const auto& choice : choices) {
+        const std::string_view text = textOf(choice);
+        const auto own = ownLetter(text);
+        if (!own || std::find(seen.begin(), seen.end(), own->first) != seen.end() ||
+            Trimmed(text.substr(own->second)).empty())
+            return std::nullopt;
         seen.push_back(own->first);
-        const std::string_view rest = Trimmed(std::string_view(choice.text).substr(own->second));
-        if (rest.empty())
-            return choices;
-        out.push_back(TextAt{std::string(rest), choice.line});
+        starts.push_back(own->second);
     }
+    return starts;
+}
+
+// Choices that all carry letters of their own ("A. Liam", "C) Только")
+// would show two letters on the test screen: theirs are dropped.
+std::vector<TextAt> withoutOwnLetters(const std::vector<TextAt>& choices) {
+    const auto starts =
+        ownLetters(choices, [](const TextAt& c) { return std::string_view(c.text); });
+    if (!starts)
+        return choices;
+    std::vector<TextAt> out;
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        out.push_back(
+            TextAt{std::string(Trimmed(std::string_view(choices[k].text).substr((*starts)[k]))),
+                   choices[k].line});
     return out;
 }
 
@@ -232,6 +246,12 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
     }
     if (out.choices.size() < 2)
         return "меньше двух ответов";
+    // Letters of their own would be dropped when read back: they go out
+    // behind letters that will be.
+    if (ownLetters(out.choices, [](const std::string& c) { return std::string_view(c); })) {
+        for (std::size_t k = 0; k < out.choices.size(); ++k)
+            out.choices[k] = std::string(1, static_cast<char>('A' + k)) + ") " + out.choices[k];
+    }
     return std::nullopt;
 }
 

@@ -400,8 +400,13 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
         escaped = "[plain]" + escaped;
     out += escaped + " {\r\n";
-    for (std::size_t k = 0; k < q.choices.size(); ++k)
-        out += (k == q.right ? "=" : "~") + giftEscaped(q.choices[k]) + "\r\n";
+    for (std::size_t k = 0; k < q.choices.size(); ++k) {
+        std::string choice = giftEscaped(q.choices[k]);
+        // Else a format marker of its own.
+        if (StartsWith(choice, "["))
+            choice = "[plain]" + choice;
+        out += (k == q.right ? "=" : "~") + choice + "\r\n";
+    }
     out += "}\r\n\r\n";
 }
 

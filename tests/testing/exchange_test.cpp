@@ -67,6 +67,29 @@ TEST_F(Exchange, ExportLeavesOutEmptyAnswersAndMarksWhatCouldBeMisread) {
               "[plain]//c {\r\n~d\r\n=e\r\n~f\r\n}\r\n\r\n");
 }
 
+// Answers that carry letters of their own, or begin like a format marker,
+// come back from either format as they went out.
+TEST_F(Exchange, ExportKeepsWhatTheReadersWouldTakeAway) {
+    ASSERT_FALSE(build(platform::codec::encode("Q\r\nA) A. one*\r\nB) B) two\r\nC) C. three"
+                                               "\r\nD) [plain]four\r\nE) E. five\r\n")
+                           .bytes())
+                     .fault);
+    const std::string original = built();
+    for (const auto format : {ExchangeFormat::Aiken, ExchangeFormat::Gift}) {
+        const auto out = ExportTestFile(dir.file("Test1.ini"), dir.file("out.txt"), format);
+        ASSERT_FALSE(out.refusal) << *out.refusal;
+        ASSERT_FALSE(build(testsupport::slurp(dir.path() / "out.txt"), "Again").fault);
+        EXPECT_EQ(built("Again"), original);
+        std::filesystem::remove(dir.path() / "Again.ini");
+    }
+    // No letters of their own in all answers: nothing added.
+    std::filesystem::remove(dir.path() / "Test1.ini");
+    ASSERT_FALSE(build("Q {=A. Lincoln ~Washington}").fault);
+    ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"), ExchangeFormat::Gift);
+    EXPECT_EQ(testsupport::slurp(dir.path() / "out.gift"),
+              "Q {\r\n=A. Lincoln\r\n~Washington\r\n}\r\n\r\n");
+}
+
 TEST_F(Exchange, ExportRefusesAFileThatServesNoTestAndReportsAnUnwritableTarget) {
     const auto missing =
         ExportTestFile(dir.file("none.ini"), dir.file("out.txt"), ExchangeFormat::Gift);
