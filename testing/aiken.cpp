@@ -45,6 +45,14 @@ std::optional<char> answerLine(std::string_view line) {
     return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
+// An answer line that gives just its letter: what tells a bank from the
+// builder's own source, in which "Answer: ..." may begin a question.
+bool isPlainAnswerLine(std::string_view line) {
+    const auto letter = answerLine(line);
+    return letter && *letter >= 'A' && *letter <= 'Z' &&
+           !std::isalpha(static_cast<unsigned char>(line.size() > 1 ? line[line.size() - 2] : ' '));
+}
+
 struct Choice {
     char letter;
     TextAt text;
@@ -67,7 +75,7 @@ struct Open {
 
 bool LooksLikeAiken(std::string_view bytes) {
     for (const auto& line : platform::splitLines(WithoutBom(bytes))) {
-        if (const auto letter = answerLine(Trimmed(line)); letter && *letter != '\0')
+        if (isPlainAnswerLine(Trimmed(line)))
             return true;
     }
     return false;

@@ -26,6 +26,8 @@ TEST(ExchangeFormat, IsToldByContent) {
          SourceFormat::Aiken},
         {"own source with a question on answers", "Answer the question\r\nA) a*\r\n",
          SourceFormat::Own},
+        {"own source with a question that begins \"Answer:\"", "Answer: what is it?\r\nA) a*\r\n",
+         SourceFormat::Own},
         {"Aiken with a byte-order mark and blanks", "\xEF\xBB\xBFQ\nA) a\nB) b\n  ANSWER: B\n",
          SourceFormat::Aiken},
         {"GIFT multiple choice", "Q {=a ~b}", SourceFormat::Gift},
