@@ -95,6 +95,10 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
         const int number = static_cast<int>(i + 1);
         if (isComment(t))
             continue;
+        // A title or a category starts anew even while a brace is open: the
+        // question left open is named for its brace, the next one is read.
+        if (braces == Braces::Open && (StartsWith(t, "::") || isCategory(t)))
+            close();
         if (braces == Braces::Open) {
             if (t.empty() && !answersGoOn(lines, i + 1))
                 close();

@@ -153,6 +153,10 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
          5, "пустой"},
         {"a brace left open before the next question", "Q1 {\n=a\n~b\n\n::Q2:: R {=c ~d}", 1,
          "нет закрывающей"},
+        {"a brace left open right before a title", "Q1 {\n=a\n~b\n::Q2:: R {=c ~d}", 1,
+         "нет закрывающей"},
+        {"a brace left open right before a category",
+         "Q0 {=a ~b}\nQ1 {\n=a\n$CATEGORY: x\nR {=c ~d}", 2, "нет закрывающей"},
         {"only questions of other types", "Q {T}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
