@@ -390,10 +390,9 @@ ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (progress && !progress(i, blocks.size()))
             return result;
-        if (auto fault = readGiftBlock(blocks[i], result)) {
-            result.fault = fault;
-            return result;
-        }
+        // One broken question keeps no other from being read.
+        if (auto fault = readGiftBlock(blocks[i], result))
+            result.broken.push_back(std::move(*fault));
     }
     return result;
 }

@@ -212,3 +212,34 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
 }
 
 } // namespace
+
+namespace {
+
+// A broken question keeps no other from being read: the build refuses the
+// bank at it, naming every broken one, or leaves them out when told to.
+TEST_F(Exchange, GiftBankWithBrokenQuestionsBuildsTheRestWhenAsked) {
+    const std::string bank = "Q1 {=a ~b}\n\nQ2 {\n=a ~b ~c ~d ~e ~f\n}\n"
+                             "Q3 {~a ~b}\nQ4 {~c =d}\n";
+    const auto refused = build(bank);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->line, 4);
+    EXPECT_EQ(refused.readable, 2);
+    ASSERT_EQ(refused.broken.size(), 2u);
+    EXPECT_EQ(refused.broken[1].line, 6);
+    EXPECT_EQ(refused.broken[1].message, "нет правильного ответа («=» или «~%100%»)");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini"));
+
+    testsupport::spit(dir.path() / "bank.txt", bank);
+    const auto r =
+        BuildTestFile(dir.file("bank.txt"), testsupport::testName(platform::asciiStored("Test1")),
+                      scratch, {}, {}, BrokenQuestions::LeaveOut);
+    ASSERT_FALSE(r.fault);
+    EXPECT_EQ(built(), "Q1|A) a |B) b||||1\nQ4|A) c|B) d ||||2\n");
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 2, не вошло: 2.\nВопросы с ошибками не "
+                                       "вошли в тест:\nСтрока 4: больше пяти вариантов ответа\n"
+                                       "Строка 6: нет правильного ответа"),
+              std::string::npos)
+        << BuildDoneMessage(r);
+}
+
+} // namespace
