@@ -64,7 +64,7 @@ Braces bracesAfter(std::string_view line, Braces state) {
 }
 
 // Whether the lines from i on, past blank and comment lines, go on with the
-// answers of an open brace: a banks often leaves a blank line before "}".
+// answers of an open brace: a bank often leaves a blank line before "}".
 bool answersGoOn(const std::vector<std::string>& lines, std::size_t i) {
     for (; i < lines.size(); ++i) {
         const std::string_view t = Trimmed(lines[i]);

@@ -890,6 +890,7 @@ void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
     const auto shuffle = [&] { return builder->findChild<QCheckBox*>("ShuffleQuestions"); };
     QList<int> shownAfterTyping;
     bool shuffledAfterTyping = false;
+    int shownAfterChoosing = 0;
     QList<Dialogs::Shown> declined;
     QByteArray afterNo;
     QByteArray built;
@@ -915,6 +916,11 @@ void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
         shownAfterTyping = {spin("DrawCount")->value(), spin("TimeLimit")->value(),
                             spin("AttemptLimit")->value()};
         shuffledAfterTyping = shuffle()->isChecked();
+        // Choosing the source anew (its folder may hold the test) shows them too.
+        spin("TimeLimit")->setValue(0);
+        Dialogs::setNextFileName(folder + "/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        shownAfterChoosing = spin("TimeLimit")->value();
         Dialogs::clearShown();
         Dialogs::setNextAnswer(QMessageBox::No);
         builder->findChild<QPushButton*>("Button1")->click();
@@ -928,6 +934,7 @@ void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
     builder->exec();
     QCOMPARE(shownAfterTyping, QList<int>({2, 15, 3}));
     QVERIFY(shuffledAfterTyping);
+    QCOMPARE(shownAfterChoosing, 15);
     QCOMPARE(declined.size(), 1);
     QCOMPARE(declined[0].caption, QString("Warning"));
     QCOMPARE(declined[0].buttons, QMessageBox::Yes | QMessageBox::No);
