@@ -881,7 +881,7 @@ void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
     const QString folder = QDir::currentPath();
     QByteArray source;
     for (const char right : {'A', 'B', 'C'}) {
-        source += QByteArray("Q") + char(right - 'A' + '1') + "\r\n";
+        source += QByteArray("Q") + static_cast<char>(right - 'A' + '1') + "\r\n";
         for (const char letter : {'A', 'B', 'C', 'D', 'E'})
             source += letter + QByteArray(") ") + letter + (letter == right ? "*" : "") + "\r\n";
     }
