@@ -63,16 +63,22 @@ Braces bracesAfter(std::string_view line, Braces state) {
     return state;
 }
 
-// Whether the lines from i on, past blank and comment lines, go on with the
-// answers of an open brace: a bank often leaves a blank line before "}".
-bool answersGoOn(const std::vector<std::string>& lines, std::size_t i) {
+// The first line from i on that is neither blank nor a comment, or the
+// number of lines.
+std::size_t nextContent(const std::vector<std::string>& lines, std::size_t i) {
     for (; i < lines.size(); ++i) {
         const std::string_view t = Trimmed(lines[i]);
-        if (t.empty() || isComment(t))
-            continue;
-        return std::string_view("}~=#%").find(t.front()) != std::string_view::npos;
+        if (!t.empty() && !isComment(t))
+            return i;
     }
-    return false;
+    return lines.size();
+}
+
+// Whether that line goes on with the answers of an open brace: a bank often
+// leaves a blank line before "}".
+bool goesOnWithAnswers(const std::vector<std::string>& lines, std::size_t i) {
+    return i < lines.size() &&
+           std::string_view("}~=#%").find(Trimmed(lines[i]).front()) != std::string_view::npos;
 }
 
 // A question ends at its closing brace; the next one starts on the next line
@@ -90,6 +96,9 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
         braces = Braces::None;
     };
     const auto lines = platform::splitLines(WithoutBom(utf8));
+    // The line that a run of blank lines within braces leads to, looked for
+    // once a run.
+    std::size_t content = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view t = Trimmed(lines[i]);
         const int number = static_cast<int>(i + 1);
@@ -100,7 +109,9 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
         if (braces == Braces::Open && (StartsWith(t, "::") || isCategory(t)))
             close();
         if (braces == Braces::Open) {
-            if (t.empty() && !answersGoOn(lines, i + 1))
+            if (t.empty() && content <= i)
+                content = nextContent(lines, i);
+            if (t.empty() && !goesOnWithAnswers(lines, content))
                 close();
             else if (!t.empty())
                 current.add(lines[i], number);
