@@ -182,12 +182,17 @@ std::optional<char32_t> firstUnencodable(std::string_view utf8) {
     return std::nullopt;
 }
 
-bool isUtf8(std::string_view text) {
+Utf8Count countUtf8(std::string_view text) {
+    Utf8Count count;
     for (std::size_t i = 0; i < text.size();) {
-        if (nextCodePoint(text, i) == kInvalid)
-            return false;
+        const std::size_t start = i;
+        const char32_t cp = nextCodePoint(text, i);
+        if (cp == kInvalid)
+            ++count.invalid;
+        else if (i - start > 1)
+            ++count.multibyte;
     }
-    return true;
+    return count;
 }
 
 FromUtf16 fromUtf16(std::string_view bytes, bool bigEndian) {

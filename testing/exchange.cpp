@@ -69,7 +69,10 @@ BankText ReadBankText(SourceText source) {
     BankText bank;
     if ((bank.fault = source.fault))
         return bank;
-    if (source.unicode || platform::codec::isUtf8(source.text)) {
+    // Mostly UTF-8 is UTF-8 with a few bad bytes, which the questions that
+    // hold them are refused for; text in the code page forms few sequences.
+    const auto utf8 = platform::codec::countUtf8(source.text);
+    if (source.unicode || utf8.invalid == 0 || utf8.multibyte > utf8.invalid) {
         bank.utf8 = std::move(source.text);
         return bank;
     }

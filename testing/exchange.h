@@ -70,8 +70,9 @@ struct SourceText {
 };
 SourceText ReadSourceText(std::string_view bytes);
 
-// A bank's text as UTF-8: a file that is no UTF-8 (nor said to be Unicode)
-// is read in the test files' code page, and kCodePageMessage is returned.
+// A bank's text as UTF-8: a file that is no UTF-8 (nor said to be Unicode,
+// nor mostly UTF-8 with a few bad bytes) is read in the test files' code
+// page, and kCodePageMessage is returned.
 // Refused, with the line, when it is no text of that code page either.
 inline constexpr std::string_view kCodePageMessage =
     "Файл не в кодировке UTF-8 и прочитан в кодировке Windows-1251.";

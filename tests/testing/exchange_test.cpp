@@ -230,6 +230,8 @@ TEST_F(Exchange, FilesInNoEncodingReadAreRefusedByTheirProblem) {
         {"UTF-16 with a character the code page lacks", utf16("Q 😀\nA) a\nB) b\nANSWER: A", false),
          1, "символа «😀» (U+1F600)"},
         {"UTF-32", std::string("\xFF\xFE\0\0Q\0\0\0", 8), 1, "UTF-32"},
+        {"UTF-8 with a stray byte stays UTF-8, its question named",
+         "Вопрос один? {=да ~нет}\nВопрос два? {=да ~н\xFF\xFEет}\n", 2, "не в кодировке UTF-8"},
         {"neither UTF-8 nor the code page", "Q\r\nA) \xE4\x98\r\nB) b\r\nANSWER: A\r\n", 2,
          "ни в кодировке UTF-8, ни в кодировке Windows-1251"},
     };
