@@ -1,6 +1,8 @@
 // A test of 1,000 questions: one answer against one raw read of the test
 // file; a build of its 8,000-line source against one raw read plus durable
-// write of the output file; the results log of 100,000 lines read for the viewer.
+// write of the output file; a GIFT bank of 5,000 questions written without
+// blank lines between, in UTF-16, built against the same read plus write; the
+// results log of 100,000 lines read for the viewer.
 #include "benchsupport.h"
 #include "progress/resultslog.h"
 #include "testing/builder.h"
@@ -45,6 +47,38 @@ static void BuildThousandQuestions(benchmark::State& state) {
     });
 }
 BENCHMARK(BuildThousandQuestions)->Unit(benchmark::kMillisecond);
+
+// The questions follow each other without blank lines, and every fifth has
+// answers with letters of their own, as teachers' banks do.
+static void BuildGiftBankOfFiveThousandInUtf16(benchmark::State& state) {
+    const auto dir = folder();
+    std::string bank = "\xFF\xFE";
+    for (int q = 1; q <= 5000; ++q) {
+        const std::string letters = q % 5 == 0 ? "A. " : "";
+        const std::string text = "::Q" + std::to_string(q) +
+                                 ":: [html]Which &laquo;modifier&raquo; " +
+                                 "bends a model? {\r\n~=" + letters + "Simple Deform\r\n~" +
+                                 (letters.empty() ? "" : "B. ") + "Array\r\n~" +
+                                 (letters.empty() ? "" : "C. ") + "Mirror\r\n}\r\n";
+        for (const char c : text) {
+            bank += c;
+            bank += '\0';
+        }
+    }
+    platform::replaceFile(platform::utf8Path(dir / "bank.gift"), bank,
+                          platform::FileErrors::RunTime);
+    quiz::BuilderScratch scratch;
+    const auto build = [&] {
+        return quiz::BuildTestFile(platform::utf8Path(dir / "bank.gift"),
+                                   *quiz::NewTestName::parse(platform::asciiStored("Bank")),
+                                   scratch);
+    };
+    if (build().questions != 5000)
+        state.SkipWithError("the bank did not build whole");
+    const CallTime base = rawReadWriteTime(platform::utf8Path(dir / "Bank.ini"));
+    runAgainst(state, base, "x_read_plus_write", build);
+}
+BENCHMARK(BuildGiftBankOfFiveThousandInUtf16)->Unit(benchmark::kMillisecond);
 
 static void AnswerOnThousandQuestions(benchmark::State& state) {
     const auto dir = folder();

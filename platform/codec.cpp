@@ -182,6 +182,47 @@ std::optional<char32_t> firstUnencodable(std::string_view utf8) {
     return std::nullopt;
 }
 
+Utf8Count countUtf8(std::string_view text) {
+    Utf8Count count;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t cp = nextCodePoint(text, i);
+        if (cp == kInvalid)
+            ++count.invalid;
+        else if (i - start > 1)
+            ++count.multibyte;
+    }
+    return count;
+}
+
+FromUtf16 fromUtf16(std::string_view bytes, bool bigEndian) {
+    FromUtf16 out;
+    out.utf8.reserve(bytes.size());
+    const auto unit = [&](std::size_t at) {
+        const auto a = static_cast<unsigned char>(bytes[at]);
+        const auto b = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t cp = unit(at);
+        if (cp >= 0xDC00 && cp <= 0xDFFF)
+            break;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (at + 3 >= bytes.size())
+                break;
+            const char32_t low = unit(at + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                break;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        appendUtf8(out.utf8, cp);
+    }
+    out.complete = at == bytes.size();
+    return out;
+}
+
 StoredText encode(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -28,6 +28,22 @@ StoredText encode(std::string_view utf8);
 std::optional<char32_t> firstUnencodable(std::string_view utf8);
 // Stored bytes -> UTF-8.
 std::string decode(StoredView text);
+// How much of a text reads as UTF-8: its well-formed sequences of more than
+// one byte, and the sequences that are not well-formed.
+struct Utf8Count {
+    std::size_t multibyte = 0;
+    std::size_t invalid = 0;
+};
+Utf8Count countUtf8(std::string_view text);
+
+// UTF-16 bytes, without their byte-order mark, as UTF-8: whole when
+// complete, else up to the first code unit that is cut off or a surrogate
+// without its pair.
+struct FromUtf16 {
+    std::string utf8;
+    bool complete = true;
+};
+FromUtf16 fromUtf16(std::string_view bytes, bool bigEndian);
 // One code point as UTF-8, for messages that name a character.
 std::string utf8Of(char32_t cp);
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <cctype>
 #include <vector>
 
 namespace quiz {
@@ -18,28 +19,78 @@ bool isChoice(std::string_view line) {
            (line[1] == ')' || line[1] == '.');
 }
 
+// The letter of an answer line, "ANSWER: B" in any letter case, blanks
+// before the colon or none, or "ANSWER B" without it; a zero char when the
+// line has no letter after the colon. Nothing for a line of another kind.
+std::optional<char> answerLine(std::string_view line) {
+    if (line.size() < 6)
+        return std::nullopt;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const char c = line[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kAnswerTag[i])
+            return std::nullopt;
+    }
+    std::string_view rest = line.substr(6);
+    while (!rest.empty() && IsBlank(rest.front()))
+        rest.remove_prefix(1);
+    const bool colon = !rest.empty() && rest.front() == ':';
+    if (colon)
+        rest = Trimmed(rest.substr(1));
+    // Without the colon only a lone letter: "Answer the question" is a stem.
+    if (!colon && (rest.size() != 1 || !std::isalpha(static_cast<unsigned char>(rest[0]))))
+        return std::nullopt;
+    if (rest.empty())
+        return '\0';
+    const char letter = rest.front();
+    return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// An answer line that gives just its letter: what tells a bank from the
+// builder's own source, in which "Answer: ..." may begin a question.
+bool isPlainAnswerLine(std::string_view line) {
+    const auto letter = answerLine(line);
+    return letter && *letter >= 'A' && *letter <= 'Z' &&
+           !std::isalpha(static_cast<unsigned char>(line.size() > 1 ? line[line.size() - 2] : ' '));
+}
+
+struct Choice {
+    char letter;
+    TextAt text;
+};
+
+// The question being read, and the first thing wrong with it.
+struct Open {
+    int line;
+    TextAt stem;
+    std::vector<Choice> choices;
+    std::optional<SourceFault> broken;
+
+    void fail(int at, std::string why) {
+        if (!broken)
+            broken = SourceFault{at, std::move(why)};
+    }
+};
+
 } // namespace
 
 bool LooksLikeAiken(std::string_view bytes) {
     for (const auto& line : platform::splitLines(WithoutBom(bytes))) {
-        if (StartsWith(Trimmed(line), kAnswerTag))
+        if (isPlainAnswerLine(Trimmed(line)))
             return true;
     }
     return false;
 }
 
+// Reads on past a question it cannot take, as the reference platform does:
+// the broken one is named with its first fault and the next starts afresh.
 ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
     ImportResult result;
-    struct Choice {
-        char letter;
-        TextAt text;
-    };
-    struct Open {
-        int line;
-        TextAt stem;
-        std::vector<Choice> choices;
-    };
     std::optional<Open> open;
+    const auto finish = [&] {
+        if (open && open->broken)
+            result.broken.push_back(*open->broken);
+        open.reset();
+    };
     const auto lines = platform::splitLines(WithoutBom(utf8));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (progress && !progress(i, lines.size()))
@@ -48,63 +99,66 @@ ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
         const std::string_view t = Trimmed(lines[i]);
         if (t.empty())
             continue;
-        if (StartsWith(t, kAnswerTag)) {
-            if (!open)
-                return Failed(std::move(result), number, "строка «ANSWER:» стоит без вопроса");
-            const std::string_view letter = Trimmed(t.substr(kAnswerTag.size()));
+        if (const auto letter = answerLine(t)) {
+            if (!open) {
+                result.broken.push_back(SourceFault{number, "строка «ANSWER:» стоит без вопроса"});
+                continue;
+            }
             std::optional<std::size_t> right;
             for (std::size_t k = 0; k < open->choices.size(); ++k) {
-                if (letter.size() == 1 && open->choices[k].letter == letter[0])
+                if (open->choices[k].letter == *letter)
                     right = k;
             }
             if (!right)
-                return Failed(std::move(result), number,
-                              "у вопроса нет варианта «" + std::string(letter) + "»");
+                open->fail(number, "у вопроса нет варианта «" +
+                                       std::string(*letter == '\0' ? 0 : 1, *letter) + "»");
             if (open->choices.size() < 2)
-                return Failed(std::move(result), open->line, "меньше двух вариантов ответа");
-            std::vector<TextAt> choices;
-            for (const auto& c : open->choices)
-                choices.push_back(c.text);
-            if (auto fault = MakeQuestion(open->line, open->stem, choices, *right, result)) {
-                result.fault = fault;
-                return result;
+                open->fail(open->line, "меньше двух вариантов ответа");
+            if (!open->broken) {
+                std::vector<TextAt> choices;
+                for (const auto& c : open->choices)
+                    choices.push_back(c.text);
+                if (auto fault = MakeQuestion(open->line, open->stem, choices, *right, result))
+                    open->broken = fault;
             }
-            open.reset();
+            finish();
             continue;
         }
         if (isChoice(t)) {
-            if (!open)
-                return Failed(std::move(result), number, "вариант ответа стоит до вопроса");
+            if (!open) {
+                open = Open{number, TextAt{}, {}, {}};
+                open->fail(number, "вариант ответа стоит до вопроса");
+            }
             if (open->choices.size() == 5)
-                return Failed(std::move(result), number, "больше пяти вариантов ответа");
+                open->fail(number, "больше пяти вариантов ответа");
             for (const auto& c : open->choices) {
                 if (c.letter == t[0])
-                    return Failed(std::move(result), number,
-                                  std::string("вариант ") + t[0] + " повторяется");
+                    open->fail(number, std::string("вариант ") + t[0] + " повторяется");
             }
             const std::string_view text = Trimmed(t.substr(2));
             if (text.empty())
-                return Failed(std::move(result), number, "пустой вариант ответа");
+                open->fail(number, "пустой вариант ответа");
             open->choices.push_back(Choice{t[0], TextAt{std::string(text), number}});
             continue;
         }
-        if (open && open->choices.empty())
-            return Failed(std::move(result), number,
-                          "текст вопроса должен занимать одну строку, а здесь ждали "
-                          "вариант ответа");
+        if (open && open->choices.empty() && !open->broken)
+            open->fail(number, "текст вопроса должен занимать одну строку, а здесь ждали "
+                               "вариант ответа");
         if (open)
-            return Failed(std::move(result), open->line, "вопрос не закончен строкой «ANSWER: …»");
-        open = Open{number, TextAt{std::string(t), number}, {}};
+            open->fail(open->line, "вопрос не закончен строкой «ANSWER: …»");
+        finish();
+        open = Open{number, TextAt{std::string(t), number}, {}, {}};
     }
     if (open)
-        return Failed(std::move(result), open->line, "вопрос не закончен строкой «ANSWER: …»");
+        open->fail(open->line, "вопрос не закончен строкой «ANSWER: …»");
+    finish();
     return result;
 }
 
 std::optional<std::string> WriteAiken(const PlainQuestion& q, std::string& out) {
     if (q.stem.find_first_of("\r\n") != std::string::npos)
         return "в Aiken текст вопроса — одна строка, а в этом вопросе их несколько";
-    if (isChoice(q.stem) || StartsWith(q.stem, kAnswerTag))
+    if (isChoice(q.stem) || answerLine(q.stem))
         return "в Aiken текст вопроса прочтётся как вариант ответа";
     out += q.stem + "\r\n";
     for (std::size_t k = 0; k < q.choices.size(); ++k)

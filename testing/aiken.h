@@ -10,7 +10,8 @@
 // after it, and a line "ANSWER: B".
 namespace quiz {
 
-// A byte-order mark at the start is skipped.
+// A byte-order mark at the start is skipped. A question that cannot be read
+// is named among the broken ones and the reading goes on.
 ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress = {});
 
 // Whether a line "ANSWER: ..." makes the bytes an Aiken bank.

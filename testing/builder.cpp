@@ -205,20 +205,59 @@ std::size_t countLines(std::string_view text) {
     return count;
 }
 
-std::string skippedLine(const SkippedQuestion& s) {
-    return "Строка " + std::to_string(s.line) + ": " + s.type;
+// The message with its two "%s" replaced by the numbers, in order.
+std::string withNumbers(std::string_view message, std::size_t first, std::size_t second) {
+    std::string text(message);
+    for (const std::size_t n : {first, second})
+        text.replace(text.find("%s"), 2, std::to_string(n));
+    return text;
+}
+
+std::string lineOf(int line, const std::string& why) {
+    return "Строка " + std::to_string(line) + ": " + why;
+}
+
+// The questions that a build left out, with their line and why: those that
+// could not be read, then those of other types.
+struct LeftOut {
+    std::string header;
+    std::vector<std::string> lines;
+};
+
+std::vector<LeftOut> leftOut(const BuildResult& result) {
+    std::vector<LeftOut> sections;
+    if (!result.broken.empty()) {
+        sections.push_back({"Вопросы с ошибками не вошли в тест", {}});
+        for (const SourceFault& f : result.broken)
+            sections.back().lines.push_back(lineOf(f.line, f.message));
+    }
+    if (!result.skipped.empty()) {
+        sections.push_back({"Вопросы других типов не вошли в тест", {}});
+        for (const SkippedQuestion& s : result.skipped)
+            sections.back().lines.push_back(lineOf(s.line, s.type));
+    }
+    return sections;
 }
 
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
-                          BuilderScratch& scratch, const TestOptions& options, Steps& steps) {
+                          BuilderScratch& scratch, const TestOptions& options, Steps& steps,
+                          BrokenQuestions brokenOnes) {
     if (steps.cancelled())
         return cancelledBuild();
     BuildResult result;
+    result.fromBank = true;
     result.skipped = std::move(bank.skipped);
+    result.broken = std::move(bank.broken);
     if ((result.fault = bank.fault))
         return result;
+    if (!result.broken.empty() &&
+        (brokenOnes == BrokenQuestions::Refuse || bank.questions.empty())) {
+        result.fault = result.broken.front();
+        result.readable = static_cast<int>(bank.questions.size());
+        return result;
+    }
     if (bank.questions.empty()) {
         std::string message = "в файле нет ни одного вопроса с выбором одного ответа";
         if (!result.skipped.empty())
@@ -282,30 +321,48 @@ bool isDeviceName(std::string_view name) {
 
 std::string BuildDoneMessage(const BuildResult& result) {
     // The file lands beside its source, so where it went is said.
-    std::string message(kBuildDoneMessage);
+    std::vector<std::string> lines{std::string(kBuildDoneMessage)};
     if (!result.file.empty())
-        message += "\n" + result.file;
-    if (!result.skipped.empty())
-        message += "\nВопросы других типов не вошли в тест:";
+        lines.push_back(result.file);
+    if (result.fromBank)
+        lines.push_back(withNumbers(kBankCountMessage, static_cast<std::size_t>(result.questions),
+                                    result.skipped.size() + result.broken.size()));
+    if (!result.codePage.empty())
+        lines.push_back(result.codePage);
     // A bank may leave out tens of thousands, more than a screen can show.
-    const std::size_t shown = SkippedListCut(result) ? kSkippedShown : result.skipped.size();
-    for (std::size_t i = 0; i < shown; ++i)
-        message += "\n" + skippedLine(result.skipped[i]);
-    if (shown < result.skipped.size())
-        message += "\n… и ещё " + std::to_string(result.skipped.size() - shown);
+    const bool cut = SkippedListCut(result);
+    std::size_t hidden = 0;
+    for (const auto& section : leftOut(result)) {
+        for (std::size_t i = 0; i <= section.lines.size(); ++i) {
+            if (cut && lines.size() == kMessageLines - 1)
+                hidden += i == 0 ? 0 : 1;
+            else
+                lines.push_back(i == 0 ? section.header + ":" : section.lines[i - 1]);
+        }
+    }
+    if (cut)
+        lines.push_back("… и ещё " + std::to_string(hidden));
+    std::string message;
+    for (const std::string& line : lines)
+        message += (message.empty() ? "" : "\n") + line;
     return message;
 }
 
 bool SkippedListCut(const BuildResult& result) {
-    return result.skipped.size() > kSkippedShown + 1;
+    std::size_t lines = 1 + (result.file.empty() ? 0 : 1) + (result.fromBank ? 1 : 0) +
+                        (result.codePage.empty() ? 0 : 1);
+    for (const auto& section : leftOut(result))
+        lines += 1 + section.lines.size();
+    return lines > kMessageLines;
 }
 
 std::string SkippedListText(const BuildResult& result) {
-    std::string text = "\xEF\xBB\xBF"
-                       "Вопросы других типов не вошли в тест " +
-                       result.file + ":\r\n";
-    for (const SkippedQuestion& s : result.skipped)
-        text += skippedLine(s) + "\r\n";
+    std::string text = "\xEF\xBB\xBF";
+    for (const auto& section : leftOut(result)) {
+        text += section.header + " " + result.file + ":\r\n";
+        for (const std::string& line : section.lines)
+            text += line + "\r\n";
+    }
     return text;
 }
 
@@ -342,6 +399,40 @@ bool IsTestFile(const std::string& path) {
         return false;
     }
     return true;
+}
+
+std::optional<ExistingTest> FindExistingTest(const NewTestName& name) {
+    const std::string path = fileOf(name);
+    std::error_code ec;
+    if (!fs::exists(platform::resolveCase(platform::fsPath(path)), ec))
+        return std::nullopt;
+    ExistingTest test;
+    test.file = path;
+    try {
+        if (!IsTestFile(path))
+            return std::nullopt;
+        test.questions = platform::StrToInt(accounts::ScrambledFile(path).read("inf", "vsego"));
+    } catch (const platform::RtlError&) {
+        return std::nullopt;
+    }
+    test.options = ReadTestOptions("\\" + fileNameOf(name));
+    return test;
+}
+
+std::string ReplaceTestQuestion(const ExistingTest& test) {
+    const TestOptions& o = test.options;
+    std::string holds = "вопросов: " + std::to_string(test.questions);
+    if (o.draw > 0)
+        holds += ", в попытке: " + std::to_string(o.draw);
+    if (o.minutes > 0)
+        holds += ", время: " + std::to_string(o.minutes) + " мин";
+    if (o.attempts > 0)
+        holds += ", попыток: " + std::to_string(o.attempts);
+    if (o.shuffleQuestions)
+        holds += ", вопросы перемешиваются";
+    if (o.shuffleAnswers)
+        holds += ", ответы перемешиваются";
+    return withFile(kReplaceTestMessage, test.file, holds);
 }
 
 std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number) {
@@ -389,7 +480,7 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options,
-                          const BuildProgress& progress) {
+                          const BuildProgress& progress, BrokenQuestions brokenOnes) {
     Steps steps(progress);
     if (!steps.at(0, 0, 0, 0))
         return cancelledBuild();
@@ -398,21 +489,48 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         result.refusal = std::move(refusal);
         return result;
     }
-    const std::string source = platform::readFile(sourcePath, platform::FileErrors::RunTime);
-    const SourceFormat format = DetectSourceFormat(source);
+    const bank::SourceText source =
+        bank::ReadSourceText(platform::readFile(sourcePath, platform::FileErrors::RunTime));
+    if (source.fault) {
+        BuildResult refused;
+        refused.fault = source.fault;
+        return refused;
+    }
+    const SourceFormat format = DetectSourceFormat(source.text);
     if (steps.cancelled())
         return cancelledBuild();
     if (format != SourceFormat::Own) {
+        const bank::BankText text = bank::ReadBankText(source);
+        if (text.fault) {
+            BuildResult refused;
+            refused.fault = text.fault;
+            return refused;
+        }
         const ReadProgress reading = [&](std::size_t done, std::size_t total) {
             return steps.at(0, kReadShare, done, total);
         };
-        return buildFromBank(format == SourceFormat::Aiken ? ReadAiken(source, reading)
-                                                           : ReadGift(source, reading),
-                             countLines(source), name, scratch, options, steps);
+        BuildResult result =
+            buildFromBank(format == SourceFormat::Aiken ? ReadAiken(text.utf8, reading)
+                                                        : ReadGift(text.utf8, reading),
+                          countLines(text.utf8), name, scratch, options, steps, brokenOnes);
+        result.codePage = text.codePage;
+        return result;
     }
     std::vector<platform::StoredText> lines;
-    for (auto& line : platform::splitLines(source))
-        lines.push_back(platform::StoredText::fromBytes(std::move(line)));
+    const auto sourceLines = platform::splitLines(source.text);
+    for (std::size_t i = 0; i < sourceLines.size(); ++i) {
+        // A source saved as Unicode holds the same text as one in the code page.
+        if (source.unicode) {
+            if (auto why = bank::WhyNotStorable(sourceLines[i])) {
+                BuildResult refused;
+                refused.fault = SourceFault{static_cast<int>(i + 1), std::move(*why)};
+                return refused;
+            }
+            lines.push_back(platform::codec::encode(sourceLines[i]));
+        } else {
+            lines.push_back(platform::StoredText::fromBytes(sourceLines[i]));
+        }
+    }
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;

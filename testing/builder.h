@@ -29,6 +29,9 @@ struct BuilderScratch {
 };
 
 inline constexpr std::string_view kBuildDoneMessage = "Создание тестов успешно завершено.";
+// After it, for a bank: how many of its questions the test took and how many
+// it left out.
+inline constexpr std::string_view kBankCountMessage = "Вопросов взято: %s, не вошло: %s.";
 
 inline constexpr std::string_view kTestNameEmptyMessage = "Введите название теста!";
 inline constexpr std::string_view kTestNameControlMessage =
@@ -85,7 +88,15 @@ inline constexpr std::string_view kSourceNotTextMessage =
 struct BuildResult {
     int questions = 0;
     std::optional<SourceFault> fault;     // set when nothing was written
+    bool fromBank = false;                // an Aiken or GIFT source
     std::vector<SkippedQuestion> skipped; // of an Aiken or GIFT source
+    // Questions of a bank that could not be read (see BrokenQuestions).
+    std::vector<SourceFault> broken;
+    // The questions that a build refused for its broken ones would take.
+    int readable = 0;
+    // Said when the bank was no UTF-8 and was read in the test files' code
+    // page.
+    std::string codePage;
     // The options do not fit the source (nothing was written): why.
     std::optional<std::string> optionsFault;
     // Set, with nothing written, when the source is too large or no text, or
@@ -105,12 +116,14 @@ struct BuildProgress {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// The questions left out that the message of a build lists; more are cut to
-// that many and a line with the number of the rest.
-inline constexpr std::size_t kSkippedShown = 18;
+// The lines at most of the message of a build, so that its box fits a
+// screen; the questions left out beyond are cut with a line giving the number
+// of the rest.
+inline constexpr std::size_t kMessageLines = 22;
 
-// The message of a finished build: kBuildDoneMessage, the file written, then
-// the questions left out with their line and type, at most kSkippedShown + 1.
+// The message of a finished build: kBuildDoneMessage, the file written, for
+// a bank kBankCountMessage and the code page it was read in, then the
+// questions left out with their line and why, at most kMessageLines lines.
 std::string BuildDoneMessage(const BuildResult& result);
 // Whether the message leaves some of the questions left out unnamed.
 bool SkippedListCut(const BuildResult& result);
@@ -127,6 +140,27 @@ std::optional<std::string> CheckOptions(const TestOptions& options, int question
 // the file exists but cannot be read.
 bool IsTestFile(const std::string& path);
 
+// The test file that a build of that name would replace: its path, the
+// number of questions it asks ("vsego") and its options.
+struct ExistingTest {
+    std::string file;
+    int questions = 0;
+    TestOptions options;
+};
+
+// The test file current directory + "\" + name + ".ini", or nothing when
+// there is none there, it is no test file or it cannot be read.
+std::optional<ExistingTest> FindExistingTest(const NewTestName& name);
+
+// Asked before a build replaces a test: the file and what it holds.
+inline constexpr std::string_view kReplaceTestMessage =
+    "Тест \"%s\" уже существует (%s). Заменить его новым?";
+std::string ReplaceTestQuestion(const ExistingTest& test);
+
+// What a build does with the questions of a bank that cannot be read: it
+// refuses the bank at the first one, or builds the test from the rest.
+enum class BrokenQuestions { Refuse, LeaveOut };
+
 // Builds the test file current directory + "\" + name + ".ini" from the
 // source file, in one replacement of the file. The source is the builder's
 // own format (stored text, one line a line), or a question bank in Aiken or
@@ -137,9 +171,12 @@ bool IsTestFile(const std::string& path);
 // Throws the run time's error when the source cannot be read, and "Unable to
 // write to ..." when the file cannot be written (it then stays as it was).
 // The options that are on go into "inf"; one that is off is written as 0
-// only where an earlier build left it on.
+// only where an earlier build left it on. A bank with questions that cannot
+// be read is refused at the first of them, with all of them in broken and
+// readable set, unless they are to be left out.
 BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name,
                           BuilderScratch& scratch, const TestOptions& options = {},
-                          const BuildProgress& progress = {});
+                          const BuildProgress& progress = {},
+                          BrokenQuestions brokenOnes = BrokenQuestions::Refuse);
 
 } // namespace quiz

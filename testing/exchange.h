@@ -32,6 +32,9 @@ struct ImportedQuestion {
 struct ImportResult {
     std::vector<ImportedQuestion> questions;
     std::vector<SkippedQuestion> skipped;
+    // Questions that could not be read, each at its first fault; the reading
+    // went on past them.
+    std::vector<SourceFault> broken;
     std::optional<SourceFault> fault; // the first one; nothing else counts then
 };
 
@@ -57,6 +60,32 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 bool IsBlank(char c);
 std::string_view Trimmed(std::string_view text);
 
+// The text of a source file: one with the byte-order mark of UTF-8 or of
+// UTF-16 as UTF-8 without it, any other as its bytes are.
+struct SourceText {
+    std::string text;
+    bool unicode = false; // a byte-order mark said which Unicode it is
+    // Why the file is no text that the builder reads, at its line.
+    std::optional<SourceFault> fault;
+};
+SourceText ReadSourceText(std::string_view bytes);
+
+// A bank's text as UTF-8: a file that is no UTF-8 (nor said to be Unicode,
+// nor mostly UTF-8 with a few bad bytes) is read in the test files' code
+// page, and kCodePageMessage is returned.
+// Refused, with the line, when it is no text of that code page either.
+inline constexpr std::string_view kCodePageMessage =
+    "Файл не в кодировке UTF-8 и прочитан в кодировке Windows-1251.";
+struct BankText {
+    std::string utf8;
+    std::string codePage; // kCodePageMessage, or empty
+    std::optional<SourceFault> fault;
+};
+BankText ReadBankText(SourceText source);
+
+// Why a UTF-8 text cannot be stored in the test's code page, or nothing.
+std::optional<std::string> WhyNotStorable(std::string_view utf8);
+
 // A text of the bank and the line to name when it cannot be stored.
 struct TextAt {
     std::string text; // UTF-8
@@ -64,7 +93,8 @@ struct TextAt {
 };
 
 // Adds the question as a test file holds it, from the stem and 2 to 5
-// choices, or says why it cannot be stored.
+// choices, or says why it cannot be stored. When every choice starts with a
+// letter of its own ("A. ", "b) "), each another, those letters are dropped.
 std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
                                         const std::vector<TextAt>& choices, std::size_t right,
                                         ImportResult& result);

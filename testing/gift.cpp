@@ -18,8 +18,8 @@ namespace {
 
 enum class Markup { Plain, Html };
 
-// The lines of one question: the bank's lines up to a blank line, without
-// comments and categories.
+// The lines of one question, without comments: from its first line to the
+// line of its closing brace, or to a blank line when it has no braces.
 struct Block {
     std::string text; // the lines joined with "\n"
     std::vector<int> lines;
@@ -30,29 +30,105 @@ struct Block {
             breaks += text[i] == '\n';
         return lines[std::min(breaks, lines.size() - 1)];
     }
+    void add(std::string_view line, int number) {
+        if (!lines.empty())
+            text += '\n';
+        text += line;
+        lines.push_back(number);
+    }
 };
 
+bool isComment(std::string_view trimmed) {
+    return StartsWith(trimmed, "//");
+}
+
+bool isCategory(std::string_view trimmed) {
+    return StartsWith(trimmed, "$CATEGORY:");
+}
+
+// Where a question stands towards its braces after a line.
+enum class Braces { None, Open, Closed };
+
+// The braces of the line, from the state before it.
+Braces bracesAfter(std::string_view line, Braces state) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+        } else if (line[i] == '{' && state == Braces::None) {
+            state = Braces::Open;
+        } else if (line[i] == '}' && state == Braces::Open) {
+            state = Braces::Closed;
+        }
+    }
+    return state;
+}
+
+// The first line from i on that is neither blank nor a comment, or the
+// number of lines.
+std::size_t nextContent(const std::vector<std::string>& lines, std::size_t i) {
+    for (; i < lines.size(); ++i) {
+        const std::string_view t = Trimmed(lines[i]);
+        if (!t.empty() && !isComment(t))
+            return i;
+    }
+    return lines.size();
+}
+
+// Whether that line goes on with the answers of an open brace: a bank often
+// leaves a blank line before "}".
+bool goesOnWithAnswers(const std::vector<std::string>& lines, std::size_t i) {
+    return i < lines.size() &&
+           std::string_view("}~=#%").find(Trimmed(lines[i]).front()) != std::string_view::npos;
+}
+
+// A question ends at its closing brace; the next one starts on the next line
+// that is not blank, a comment or a category, blank line between or not. One
+// without braces ends at a blank line, a category or a title "::" that
+// starts a line.
 std::vector<Block> giftBlocks(std::string_view utf8) {
     std::vector<Block> blocks;
     Block current;
+    Braces braces = Braces::None;
+    const auto close = [&] {
+        if (!current.lines.empty())
+            blocks.push_back(std::move(current));
+        current = Block{};
+        braces = Braces::None;
+    };
     const auto lines = platform::splitLines(WithoutBom(utf8));
+    // The line that a run of blank lines within braces leads to, looked for
+    // once a run.
+    std::size_t content = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view t = Trimmed(lines[i]);
-        if (t.empty()) {
+        const int number = static_cast<int>(i + 1);
+        if (isComment(t))
+            continue;
+        // A title or a category starts anew even while a brace is open: the
+        // question left open is named for its brace, the next one is read.
+        if (braces == Braces::Open && (StartsWith(t, "::") || isCategory(t)))
+            close();
+        if (braces == Braces::Open) {
+            if (t.empty() && content <= i)
+                content = nextContent(lines, i);
+            if (t.empty() && !goesOnWithAnswers(lines, content))
+                close();
+            else if (!t.empty())
+                current.add(lines[i], number);
             if (!current.lines.empty())
-                blocks.push_back(std::move(current));
-            current = Block{};
+                braces = bracesAfter(lines[i], braces);
             continue;
         }
-        if (StartsWith(t, "//") || StartsWith(t, "$CATEGORY:"))
+        if (t.empty() || isCategory(t)) {
+            close();
             continue;
-        if (!current.lines.empty())
-            current.text += '\n';
-        current.text += lines[i];
-        current.lines.push_back(static_cast<int>(i + 1));
+        }
+        if (braces == Braces::Closed || StartsWith(t, "::"))
+            close();
+        current.add(lines[i], number);
+        braces = bracesAfter(lines[i], braces);
     }
-    if (!current.lines.empty())
-        blocks.push_back(std::move(current));
+    close();
     return blocks;
 }
 
@@ -134,7 +210,23 @@ TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup mar
     return TextAt{std::string(Trimmed(text)), line};
 }
 
+// A format marker "[html]", "[moodle]", "[plain]" or "[markdown]" at pos,
+// which is then past it. Only [html] is read as markup.
+std::optional<Markup> markupAt(std::string_view s, std::size_t& pos) {
+    if (pos >= s.size() || s[pos] != '[')
+        return std::nullopt;
+    const std::size_t close = s.find(']', pos);
+    if (close == npos)
+        return std::nullopt;
+    const std::string tag = lowerAscii(s.substr(pos + 1, close - pos - 1));
+    if (tag != "html" && tag != "moodle" && tag != "plain" && tag != "markdown")
+        return std::nullopt;
+    pos = close + 1;
+    return tag == "html" ? Markup::Html : Markup::Plain;
+}
+
 struct GiftAnswer {
+    Markup markup = Markup::Plain;
     char mark = '~';
     std::size_t at = 0;   // of the mark
     std::size_t from = 0; // the text, without the weight and the feedback
@@ -180,17 +272,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             return SourceFault{line, "название вопроса не закрыто «::»"};
         pos = skipSpace(end + 2);
     }
-    Markup markup = Markup::Plain;
-    if (pos < b.size() && b[pos] == '[') {
-        const std::size_t close = b.find(']', pos);
-        if (close != npos) {
-            const std::string tag = lowerAscii(b.substr(pos + 1, close - pos - 1));
-            if (tag == "html" || tag == "moodle" || tag == "plain" || tag == "markdown") {
-                markup = tag == "html" ? Markup::Html : Markup::Plain;
-                pos = close + 1;
-            }
-        }
-    }
+    const Markup markup = markupAt(b, pos).value_or(Markup::Plain);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const auto skip = [&](const char* type) {
         result.skipped.push_back(SkippedQuestion{line, type});
@@ -223,14 +305,23 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     std::vector<GiftAnswer> answers;
     const std::size_t first = findUnescaped(b, open + 1, close, "=~");
     if (!Trimmed(b.substr(open + 1, first - open - 1)).empty())
-        return SourceFault{block.lineAt(open), "текст перед первым ответом в «{ }»"};
+        return SourceFault{block.lineAt(skipSpace(open + 1)), "текст перед первым ответом в «{ }»"};
     for (std::size_t at = first; at < close;) {
         const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
+        // "~=a": "=" starts a right answer wherever it stands, so the "~"
+        // before it holds nothing.
+        if (b[at] == '~' && next < close && b[next] == '=' &&
+            Trimmed(b.substr(at + 1, next - at - 1)).empty()) {
+            at = next;
+            continue;
+        }
         GiftAnswer a;
         a.mark = b[at];
         a.at = at;
         std::size_t text = skipSpace(at + 1);
         a.weight = weightAt(b, text);
+        text = skipSpace(text);
+        a.markup = markupAt(b, text).value_or(markup);
         a.from = text;
         a.to = std::min(findUnescaped(b, text, next, "#"), next);
         answers.push_back(a);
@@ -258,7 +349,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         return SourceFault{block.lineAt(open), "меньше двух вариантов ответа"};
     std::vector<TextAt> choices;
     for (const auto& a : answers) {
-        choices.push_back(giftText(block, a.from, a.to, markup));
+        choices.push_back(giftText(block, a.from, a.to, a.markup));
         if (choices.back().text.empty())
             return SourceFault{block.lineAt(a.at), "пустой вариант ответа"};
     }
@@ -310,10 +401,9 @@ ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (progress && !progress(i, blocks.size()))
             return result;
-        if (auto fault = readGiftBlock(blocks[i], result)) {
-            result.fault = fault;
-            return result;
-        }
+        // One broken question keeps no other from being read.
+        if (auto fault = readGiftBlock(blocks[i], result))
+            result.broken.push_back(std::move(*fault));
     }
     return result;
 }
@@ -324,8 +414,13 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
         escaped = "[plain]" + escaped;
     out += escaped + " {\r\n";
-    for (std::size_t k = 0; k < q.choices.size(); ++k)
-        out += (k == q.right ? "=" : "~") + giftEscaped(q.choices[k]) + "\r\n";
+    for (std::size_t k = 0; k < q.choices.size(); ++k) {
+        std::string choice = giftEscaped(q.choices[k]);
+        // Else a format marker of its own.
+        if (StartsWith(choice, "["))
+            choice = "[plain]" + choice;
+        out += (k == q.right ? "=" : "~") + choice + "\r\n";
+    }
     out += "}\r\n\r\n";
 }
 

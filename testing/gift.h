@@ -9,7 +9,8 @@
 // named and left out.
 namespace quiz {
 
-// A byte-order mark at the start is skipped.
+// A byte-order mark at the start is skipped. A question that cannot be read
+// is named among the broken ones and the reading goes on.
 ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress = {});
 
 // Whether a question with its answers in braces makes the bytes a GIFT bank.

@@ -66,3 +66,15 @@ TestOptions OptionsPanel::options() const {
 }
 
 } // namespace quiz
+
+namespace quiz {
+
+void OptionsPanel::setOptions(const TestOptions& o) {
+    ShuffleQuestions->setChecked(o.shuffleQuestions);
+    ShuffleAnswers->setChecked(o.shuffleAnswers);
+    DrawCount->setValue(o.draw);
+    TimeLimit->setValue(o.minutes);
+    AttemptLimit->setValue(o.attempts);
+}
+
+} // namespace quiz

@@ -21,6 +21,7 @@ public:
     explicit OptionsPanel(QWidget* parent);
 
     TestOptions options() const;
+    void setOptions(const TestOptions& options);
 
 private:
     QCheckBox* ShuffleQuestions;

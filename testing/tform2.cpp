@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -92,6 +93,7 @@ TForm2::TForm2(accounts::SessionState& state, QWidget* parent)
     options_ = new OptionsPanel(Panel1);
     options_->move(0, 256);
 
+    widgets::connectHandler(Edit9, &QLineEdit::textChanged, this, &TForm2::Edit9Change);
     widgets::connectHandler(Edit10, &ClickableEdit::clicked, this, &TForm2::Edit10Click);
     widgets::connectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     widgets::connectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -120,6 +122,18 @@ void TForm2::Edit10Click() {
         return;
     Edit10->setText(QDir::toNativeSeparators(file));
     platform::setCurrentDirectory(QFileInfo(file).absolutePath().toStdString());
+    // The test of that name may lie in the new folder.
+    Edit9Change();
+}
+
+// The name of a test that exists shows its options, so that a build that
+// mends it keeps them; another name leaves them as they stand.
+void TForm2::Edit9Change() {
+    const auto name = widgets::checkedTestName(Edit9->text());
+    if (!name)
+        return;
+    if (const auto existing = FindExistingTest(*name))
+        options_->setOptions(existing->options);
 }
 
 void TForm2::Button1Click() {
@@ -130,8 +144,15 @@ void TForm2::Button1Click() {
         widgets::Dialogs::error(this, name.refusal());
         return;
     }
-    const BuildResult result =
-        buildOffThread(QDir::fromNativeSeparators(Edit10->text()).toStdString(), *name);
+    if (const auto existing = FindExistingTest(*name)) {
+        if (widgets::Dialogs::warning(this, widgets::fromUtf8(ReplaceTestQuestion(*existing)),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    const std::string source = QDir::fromNativeSeparators(Edit10->text()).toStdString();
+    BuildResult result = buildOffThread(source, *name, BrokenQuestions::Refuse);
+    if (result.fault && result.readable > 0 && askLeaveOutBroken(result))
+        result = buildOffThread(source, *name, BrokenQuestions::LeaveOut);
     showScratch();
     if (result.cancelled)
         return;
@@ -139,6 +160,8 @@ void TForm2::Button1Click() {
         widgets::Dialogs::error(this, widgets::fromUtf8(*refusal));
         return;
     }
+    if (result.fault && result.readable > 0)
+        return; // the questions that could be read were not wanted
     if (result.fault) {
         widgets::Dialogs::error(this, QStringLiteral("Строка %1: %2")
                                           .arg(result.fault->line)
@@ -155,7 +178,8 @@ void TForm2::Button1Click() {
 // own while this one keeps the windows going, under a dialog whose "Отмена"
 // stops it. Nothing is written once it has stopped; a cancel that comes when
 // the write has begun lets the write end.
-BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName& name) {
+BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName& name,
+                                   BrokenQuestions brokenOnes) {
     QProgressDialog progress(QStringLiteral("Создание теста из файла «%1»…")
                                  .arg(QFileInfo(QString::fromStdString(source)).fileName()),
                              QStringLiteral("Отмена"), 0, 100, this);
@@ -194,7 +218,7 @@ BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName&
     building_ = true;
     std::thread worker([&] {
         try {
-            result = BuildTestFile(source, name, working, options, reports);
+            result = BuildTestFile(source, name, working, options, reports, brokenOnes);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -209,15 +233,41 @@ BuildResult TForm2::buildOffThread(const std::string& source, const NewTestName&
     return result;
 }
 
+// A bank with questions that cannot be read makes a test of the rest only
+// when the administrator says so, having seen which they are.
+bool TForm2::askLeaveOutBroken(const BuildResult& result) {
+    QString listed;
+    constexpr int kListed = 10;
+    const int count = static_cast<int>(result.broken.size());
+    for (int i = 0; i < std::min(count, kListed); ++i) {
+        const SourceFault& f = result.broken[static_cast<std::size_t>(i)];
+        listed += QStringLiteral("\nСтрока %1: %2").arg(f.line).arg(widgets::fromUtf8(f.message));
+    }
+    if (count > kListed)
+        listed += QStringLiteral("\n… и ещё %1").arg(count - kListed);
+    return widgets::Dialogs::warning(
+               this,
+               QStringLiteral("Вопросы с ошибками (%1) не читаются:%2\n\nСоздать тест из "
+                              "остальных вопросов (%3), а эти пропустить?")
+                   .arg(count)
+                   .arg(listed)
+                   .arg(result.readable),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 // The message names only the first of the questions left out; the whole
 // list goes to a file on request.
 void TForm2::offerSkippedList(const BuildResult& result) {
-    if (widgets::Dialogs::warning(
-            this,
-            QStringLiteral("Вопросов других типов, не вошедших в тест: %1. Сохранить их полный "
-                           "список в файл?")
-                .arg(result.skipped.size()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const QString question =
+        result.broken.empty()
+            ? QStringLiteral("Вопросов других типов, не вошедших в тест: %1. Сохранить их "
+                             "полный список в файл?")
+                  .arg(result.skipped.size())
+            : QStringLiteral("Вопросов, не вошедших в тест: %1. Сохранить их полный список в "
+                             "файл?")
+                  .arg(result.skipped.size() + result.broken.size());
+    if (widgets::Dialogs::warning(this, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
         return;
     const QFileInfo built(QString::fromStdString(result.file));
     const QString target = widgets::Dialogs::saveFileName(

@@ -36,6 +36,7 @@ public:
     explicit TForm2(accounts::SessionState& state, QWidget* parent = nullptr);
 
     void FormShow();
+    void Edit9Change();
     void Edit10Click();
     void Button1Click();
     void Button2Click();
@@ -51,7 +52,9 @@ protected:
 private:
     void showScratch();
     void exportTo(ExchangeFormat format);
-    BuildResult buildOffThread(const std::string& source, const NewTestName& name);
+    BuildResult buildOffThread(const std::string& source, const NewTestName& name,
+                               BrokenQuestions brokenOnes);
+    bool askLeaveOutBroken(const BuildResult& result);
     void offerSkippedList(const BuildResult& result);
 
     accounts::SessionState& state_;

@@ -365,6 +365,7 @@ int main(int argc, char** argv) {
                     QTest::keyClick(modal, Qt::Key_Escape);
             });
         });
+        widgets::Dialogs::setNextAnswer(QMessageBox::Yes); // Test1 is replaced
         admin.builderWindow()->findChild<QPushButton*>("Button1")->click();
         // A bank whose questions are nearly all of other types: the message,
         // then the offer of the whole list.
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
             if (QWidget* modal = QApplication::activeModalWidget())
                 QTest::keyClick(modal, Qt::Key_Escape);
         });
+        widgets::Dialogs::setNextAnswer(QMessageBox::Yes); // Test1 is replaced
         admin.builderWindow()->findChild<QPushButton*>("Button1")->click();
         admin.builderWindow()->close();
     });

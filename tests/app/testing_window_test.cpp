@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -207,6 +209,8 @@ private slots:
     void builderRefusesWhatCannotBeStored();
     void cancelledBuildOfALargeBankWritesNothing();
     void manyLeftOutQuestionsAreListedInShortAndSavedInFull();
+    void brokenAikenQuestionsAreLeftOutOnlyWhenAsked();
+    void builderShowsWhatATestHoldsAndAsksBeforeReplacingIt();
     void sampleCourseTestsCanBeTaken_data();
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
@@ -541,7 +545,8 @@ void TestingWindowTest::testFromAnAikenBank() {
         QCOMPARE(Dialogs::last().caption, QString("Information"));
         QCOMPARE(Dialogs::last().text,
                  QString("Создание тестов успешно завершено.\n") +
-                     QDir::toNativeSeparators(QDir::currentPath() + "/test1.ini"));
+                     QDir::toNativeSeparators(QDir::currentPath() + "/test1.ini") +
+                     "\nВопросов взято: 2, не вошло: 0.");
         QCOMPARE(label, QString("Вопрос №2"));
     }
     QDir().mkpath("data/tests");
@@ -743,6 +748,7 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
             QTest::mouseClick(progress()->findChild<QPushButton*>(), Qt::LeftButton);
             cancelled = true;
         });
+        Dialogs::setNextAnswer(QMessageBox::Yes); // the test built above is replaced
         builder->findChild<QPushButton*>("Button1")->click();
         labelAfter = builder->findChild<QLabel*>("Label1")->text();
         builder->close();
@@ -753,7 +759,9 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
     QCOMPARE(labelBefore, QString("Вопрос №1"));
     QCOMPARE(labelAfter, labelBefore);
     QCOMPARE(course_->read("Test1.ini"), before);
-    QVERIFY(Dialogs::shown().isEmpty()); // a cancel says nothing
+    // The replacement was asked before; a cancel says nothing.
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown()[0].text.contains("уже существует"));
     QVERIFY(builder->findChild<QProgressDialog*>("BuildProgress") == nullptr);
 }
 
@@ -780,6 +788,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
         declined = Dialogs::shown();
         filesAfterDecline = QDir(folder).entryList({"*.txt"});
         Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::Yes); // the test of the first build is replaced
         Dialogs::setNextAnswer(QMessageBox::Ok);
         Dialogs::setNextAnswer(QMessageBox::Yes);
         Dialogs::setNextFileName(folder + "/left-out.txt");
@@ -796,13 +805,15 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(declined[1].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(filesAfterDecline, QStringList());
 
+    QVERIFY(saved.takeFirst().text.contains("уже существует"));
     QCOMPARE(saved.size(), 3);
     QCOMPARE(saved[0].caption, QString("Information"));
     const QStringList lines = saved[0].text.split('\n');
     QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
-    QCOMPARE(lines[2], QString("Вопросы других типов не вошли в тест:"));
-    QCOMPARE(lines[3], QString("Строка 3: верно/неверно"));
-    QCOMPARE(lines.last(), QString("… и ещё 482"));
+    QCOMPARE(lines[2], QString("Вопросов взято: 1, не вошло: 500."));
+    QCOMPARE(lines[3], QString("Вопросы других типов не вошли в тест:"));
+    QCOMPARE(lines[4], QString("Строка 3: верно/неверно"));
+    QCOMPARE(lines.last(), QString("… и ещё 483"));
     QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
     QCOMPARE(saved[2].text,
              "Файл сохранён:\n" + QDir::toNativeSeparators(folder + "/left-out.txt"));
@@ -815,6 +826,125 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
                             QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
     for (int i = 1; i <= 500; ++i)
         QCOMPARE(listed[i], QString("Строка %1: верно/неверно").arg(1 + 2 * i));
+}
+
+// A bank with a broken question builds the rest only when the administrator
+// says so; said "No", nothing is written and nothing more is shown.
+void TestingWindowTest::brokenAikenQuestionsAreLeftOutOnlyWhenAsked() {
+    course_->write("bank.txt", "Answer the first?\r\nA) a\r\nB) b\r\nAnswer: A\r\n\r\n"
+                               "Broken\r\nA) a\r\n\r\n"
+                               "Second\r\nA. x\r\nB. y\r\nanswer: b\r\n");
+    const QString folder = QDir::currentPath();
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    QList<Dialogs::Shown> declined;
+    bool writtenAfterNo = true;
+    QList<Dialogs::Shown> accepted;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/bank.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("Test1");
+        Dialogs::setNextAnswer(QMessageBox::No);
+        builder->findChild<QPushButton*>("Button1")->click();
+        declined = Dialogs::shown();
+        writtenAfterNo = QFileInfo::exists(folder + "/Test1.ini");
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        accepted = Dialogs::shown();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(declined.size(), 1);
+    QCOMPARE(declined[0].caption, QString("Warning"));
+    QCOMPARE(declined[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(declined[0].text,
+             QString("Вопросы с ошибками (1) не читаются:\nСтрока 6: вопрос не закончен строкой "
+                     "«ANSWER: …»\n\nСоздать тест из остальных вопросов (2), а эти пропустить?"));
+    QVERIFY(!writtenAfterNo);
+    QCOMPARE(accepted.size(), 2);
+    QCOMPARE(accepted[1].caption, QString("Information"));
+    QCOMPARE(accepted[1].text,
+             "Создание тестов успешно завершено.\n" +
+                 QDir::toNativeSeparators(folder + "/Test1.ini") +
+                 "\nВопросов взято: 2, не вошло: 1.\nВопросы с ошибками не вошли в тест:\n"
+                 "Строка 6: вопрос не закончен строкой «ANSWER: …»");
+    QVERIFY(course_->exists("Test1.ini"));
+}
+
+// Typing the name of a test that exists shows its own options, so that a
+// build that mends its questions keeps them; replacing it is asked first.
+void TestingWindowTest::builderShowsWhatATestHoldsAndAsksBeforeReplacingIt() {
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    const QString folder = QDir::currentPath();
+    QByteArray source;
+    for (const char right : {'A', 'B', 'C'}) {
+        source += QByteArray("Q") + static_cast<char>(right - 'A' + '1') + "\r\n";
+        for (const char letter : {'A', 'B', 'C', 'D', 'E'})
+            source += letter + QByteArray(") ") + letter + (letter == right ? "*" : "") + "\r\n";
+    }
+    course_->write("t.txt", source);
+    const auto spin = [&](const char* name) { return builder->findChild<QSpinBox*>(name); };
+    const auto shuffle = [&] { return builder->findChild<QCheckBox*>("ShuffleQuestions"); };
+    QList<int> shownAfterTyping;
+    bool shuffledAfterTyping = false;
+    int shownAfterChoosing = 0;
+    QList<Dialogs::Shown> declined;
+    QByteArray afterNo;
+    QByteArray built;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(folder + "/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        auto* name = builder->findChild<QLineEdit*>("Edit9");
+        name->setText("Exam");
+        shuffle()->setChecked(true);
+        spin("DrawCount")->setValue(2);
+        spin("TimeLimit")->setValue(15);
+        spin("AttemptLimit")->setValue(3);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        built = course_->read("Exam.ini");
+        // Another test's options, then the name typed again.
+        name->setText("Other");
+        shuffle()->setChecked(false);
+        for (const char* s : {"DrawCount", "TimeLimit", "AttemptLimit"})
+            spin(s)->setValue(0);
+        name->clear();
+        QTest::keyClicks(name, "Exam");
+        shownAfterTyping = {spin("DrawCount")->value(), spin("TimeLimit")->value(),
+                            spin("AttemptLimit")->value()};
+        shuffledAfterTyping = shuffle()->isChecked();
+        // Choosing the source anew (its folder may hold the test) shows them too.
+        spin("TimeLimit")->setValue(0);
+        Dialogs::setNextFileName(folder + "/t.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        shownAfterChoosing = spin("TimeLimit")->value();
+        Dialogs::clearShown();
+        Dialogs::setNextAnswer(QMessageBox::No);
+        builder->findChild<QPushButton*>("Button1")->click();
+        declined = Dialogs::shown();
+        afterNo = course_->read("Exam.ini");
+        Dialogs::setNextAnswer(QMessageBox::Yes);
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(shownAfterTyping, QList<int>({2, 15, 3}));
+    QVERIFY(shuffledAfterTyping);
+    QCOMPARE(shownAfterChoosing, 15);
+    QCOMPARE(declined.size(), 1);
+    QCOMPARE(declined[0].caption, QString("Warning"));
+    QCOMPARE(declined[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(declined[0].text, "Тест \"" + QDir::toNativeSeparators(folder + "/Exam.ini") +
+                                   "\" уже существует (вопросов: 3, в попытке: 2, время: 15 мин, "
+                                   "попыток: 3, вопросы перемешиваются). Заменить его новым?");
+    QCOMPARE(afterNo, built);
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    // Rebuilt with the options it had.
+    QCOMPARE(course_->read("Exam.ini"), built);
 }
 
 void TestingWindowTest::sampleCourseTestsCanBeTaken_data() {

@@ -22,6 +22,8 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
     }
     for (const auto& s : result.skipped)
         FUZZ_CHECK(s.line >= 1 && s.line <= last && !s.type.empty());
+    for (const auto& b : result.broken)
+        FUZZ_CHECK(b.line >= 1 && b.line <= last && !b.message.empty());
     for (const auto& imported : result.questions) {
         FUZZ_CHECK(imported.line >= 1 && imported.line <= last);
         const quiz::StoredQuestion& q = imported.stored;

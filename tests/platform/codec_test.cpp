@@ -113,6 +113,45 @@ TEST(Codec, RefusesTextThatIsNotWellFormedUtf8) {
     EXPECT_EQ(codec::encode("\xD0\x90\xE2\x84\x96"), "\xC0\xB9"_st); // "А№"
 }
 
+// UTF-16 as a file holds it after its byte-order mark: whole, or up to the
+// code unit that is cut off or a surrogate without its pair.
+TEST(Codec, Utf16ReadsAsUtf8UpToItsFirstFault) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool bigEndian;
+        std::string utf8;
+        bool complete;
+    } cases[] = {
+        {"little-endian", std::string("Q\0\x19\x04\n\0", 6), false, "QЙ\n", true},
+        {"big-endian", std::string("\0Q\x04\x19", 4), true, "QЙ", true},
+        {"a surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), false, "😀", true},
+        {"a high surrogate alone",
+         std::string("a\0\x3D\xD8"
+                     "b\0",
+                     6),
+         false, "a", false},
+        {"a low surrogate alone", std::string("a\0\x00\xDE", 4), false, "a", false},
+        {"an odd byte at the end", std::string("a\0b", 3), false, "a", false},
+        {"nothing", "", false, "", true},
+    };
+    for (const auto& c : cases) {
+        const auto out = platform::codec::fromUtf16(c.bytes, c.bigEndian);
+        EXPECT_EQ(out.utf8, c.utf8) << c.name;
+        EXPECT_EQ(out.complete, c.complete) << c.name;
+    }
+}
+
+TEST(Codec, CountsWhatReadsAsUtf8) {
+    const auto utf8 = platform::codec::countUtf8("Вопрос? a");
+    EXPECT_EQ(utf8.multibyte, 6u);
+    EXPECT_EQ(utf8.invalid, 0u);
+    // "Вопрос" in the code page.
+    const auto codePage = platform::codec::countUtf8("\xC2\xEE\xEF\xF0\xEE\xF1 \xFF");
+    EXPECT_EQ(codePage.multibyte, 0u);
+    EXPECT_GE(codePage.invalid, 4u);
+}
+
 TEST(Codec, LetterCaseFoldsLatinCyrillicAndKazakh) {
     const auto same = [](const char* a, const char* b) {
         return codec::equalsIgnoreCase(codec::encode(a), codec::encode(b));

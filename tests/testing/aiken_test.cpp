@@ -23,6 +23,13 @@ TEST_F(Exchange, AikenBanksBuild) {
          "Второй\r\n\r\nA) да\r\nB) нет\r\nANSWER: A\r\n",
          "Қай әріп?|A) Ә|B) Ғ|C) Қ|D) Ң|E) Ө |5\n"
          "Второй|A) да |B) нет||||1\n"},
+        {"choices' own letters after Aiken's are dropped", "Q\nA) A. x\nB) C) y\nANSWER: B\n",
+         "Q|A) x|B) y ||||2\n"},
+        {"the answer line in any letter case, blanks before the colon, or without it",
+         "Q1\nA) a\nB) b\nAnswer: B\n\nQ2\nA) a\nB) b\nanswer :a\n\nQ3\nA) a\nB) b\nAnswer B\n",
+         "Q1|A) a|B) b ||||2\nQ2|A) a |B) b||||1\nQ3|A) a|B) b ||||2\n"},
+        {"a stem that begins with the word \"answer\"",
+         "Answer the question\nA) a\nB) b\nANSWER: A\n", "Answer the question|A) a |B) b||||1\n"},
         {"the answer letter names its choice, choices keep their order",
          "Q\nB) bee\nA) ay\nANSWER: A\n", "Q|A) bee|B) ay ||||2\n"},
     };
@@ -46,11 +53,56 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
         {"an empty choice", "Q\nA)\nB) b\nANSWER: B\n", 2, "пустой"},
         {"a character the code page lacks", "Q\nA) a\nB) 漢字\nANSWER: A\n", 3,
          "символа «漢» (U+6F22) нет в кодировке теста"},
-        {"a stored-code-page file instead of UTF-8",
-         "\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1, "не в кодировке UTF-8"},
+        {"a file said to be UTF-8 that is not",
+         "\xEF\xBB\xBF\xC2\xEE\xEF\xF0\xEE\xF1\nA) a\nB) b\nANSWER: A\n", 1,
+         "не в кодировке UTF-8"},
         {"a control character", "Q\x1b\nA) a\nB) b\nANSWER: A\n", 1, "(код 27)"},
     };
     expectRefused(cases, true);
+}
+
+// Like the reference platform, the reader goes on past a broken question; a
+// build names them all and, when asked to, makes the test of the rest.
+TEST_F(Exchange, AikenBankWithBrokenQuestionsBuildsTheReadableOnesWhenAsked) {
+    const std::string bank = testsupport::slurp(EXCHANGE_FIXTURES_DIR "/aiken_broken.txt");
+    ASSERT_FALSE(bank.empty());
+    const auto refused = build(bank);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->line, 1);
+    EXPECT_EQ(refused.fault->message, "меньше двух вариантов ответа");
+    EXPECT_EQ(refused.readable, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini"));
+    const std::string broken = "Строка 1: меньше двух вариантов ответа\n"
+                               "Строка 5: вариант ответа стоит до вопроса\n"
+                               "Строка 14: вопрос не закончен строкой «ANSWER: …»";
+    std::string listed;
+    for (const auto& f : refused.broken)
+        listed +=
+            (listed.empty() ? "" : "\n") + ("Строка " + std::to_string(f.line) + ": " + f.message);
+    EXPECT_EQ(listed, broken);
+
+    testsupport::spit(dir.path() / "bank.txt", bank);
+    const auto r =
+        BuildTestFile(dir.file("bank.txt"), testsupport::testName(platform::asciiStored("Test1")),
+                      scratch, {}, {}, BrokenQuestions::LeaveOut);
+    ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
+    EXPECT_EQ(built(), "Какой файл хранит сцену Blender?|A) .blend |B) .txt||||1\n"
+                       "Сколько граней у куба?|A) Четыре (без пробела)|B) Шесть (без пробела) "
+                       "||||2\n");
+    EXPECT_EQ(BuildDoneMessage(r), "Создание тестов успешно завершено.\n" + r.file +
+                                       "\nВопросов взято: 2, не вошло: 3.\n"
+                                       "Вопросы с ошибками не вошли в тест:\n" +
+                                       broken);
+
+    // A bank with no readable question is refused whatever was asked.
+    std::filesystem::remove(dir.path() / "Test1.ini");
+    testsupport::spit(dir.path() / "bank.txt", "Q\nA) a\nANSWER: A\n");
+    const auto none =
+        BuildTestFile(dir.file("bank.txt"), testsupport::testName(platform::asciiStored("Test1")),
+                      scratch, {}, {}, BrokenQuestions::LeaveOut);
+    ASSERT_TRUE(none.fault);
+    EXPECT_EQ(none.readable, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini"));
 }
 
 TEST_F(Exchange, AikenRefusesWhatItCannotHoldAndWritesNothing) {

@@ -110,10 +110,11 @@ TEST_F(BankLimits, TextIsReadWhateverItsSize) {
     } cases[] = {
         {"a zero byte past the first 64 KB is a fault of its line",
          "Q\n" + std::string(70000, 'x') + std::string("\0\n", 2), "(код 0)"},
-        // Read as text of another encoding later; not taken for a binary file.
-        {"UTF-16 with its byte-order mark", std::string("\xFF\xFEQ\0\n\0", 6), "(код 0)"},
+        // Read as the text it holds; not taken for a binary file.
+        {"UTF-16 with its byte-order mark", std::string("\xFF\xFEQ\0\n\0", 6),
+         "у вопроса нет ответа A)"},
         {"UTF-16 big-endian with its byte-order mark", std::string("\xFE\xFF\0Q\0\n", 6),
-         "(код 0)"},
+         "у вопроса нет ответа A)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -321,3 +321,44 @@ TEST_F(Builder, BuiltFileServesATest) {
 }
 
 } // namespace
+
+namespace {
+
+// What a build of a name would replace is found and told before it is.
+TEST_F(Builder, AnExistingTestIsFoundWithWhatItHolds) {
+    const NewTestName name = testName(testsupport::stored("Test1"));
+    EXPECT_FALSE(FindExistingTest(name)) << "no file";
+    testsupport::spit(dir.path() / "Test1.ini", "[notes]\r\nx=1\r\n");
+    EXPECT_FALSE(FindExistingTest(name)) << "no test file";
+    std::filesystem::remove(dir.path() / "Test1.ini");
+
+    const std::string source = "Q1\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n"
+                               "Q2\r\nA) a\r\nB) b*\r\nC) c\r\nD) d\r\nE) e\r\n";
+    const struct {
+        const char* name;
+        TestOptions options;
+        const char* holds;
+    } cases[] = {
+        {"no options", {}, "вопросов: 2"},
+        {"every option",
+         {true, true, 1, 20, 2},
+         "вопросов: 2, в попытке: 1, время: 20 мин, попыток: 2, вопросы перемешиваются, ответы "
+         "перемешиваются"},
+        {"answers shuffled only", {false, true, 0, 0, 0}, "вопросов: 2, ответы перемешиваются"},
+    };
+    testsupport::spit(dir.path() / "source.txt", source);
+    for (const auto& c : cases) {
+        ASSERT_FALSE(BuildTestFile(dir.file("source.txt"), name, scratch, c.options).fault);
+        const auto existing = FindExistingTest(name);
+        ASSERT_TRUE(existing) << c.name;
+        EXPECT_EQ(existing->file, dir.file("Test1.ini")) << c.name;
+        EXPECT_EQ(existing->questions, 2) << c.name;
+        EXPECT_EQ(existing->options, c.options) << c.name;
+        EXPECT_EQ(ReplaceTestQuestion(*existing), "Тест \"" + dir.file("Test1.ini") +
+                                                      "\" уже существует (" + c.holds +
+                                                      "). Заменить его новым?")
+            << c.name;
+    }
+}
+
+} // namespace

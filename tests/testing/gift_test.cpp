@@ -32,12 +32,71 @@ TEST_F(Exchange, GiftBanksBuild) {
         {"a stem of several lines keeps its line breaks, answers on lines of their own",
          "Бірінші жол\nвторая строка {\n  =иә\n  ~жоқ\n}\n",
          "Бірінші жол\r\nвторая строка|A) иә |B) жоқ||||1\n"},
+        {"\"=\" after \"~\" starts the right answer", "I ___ here. {~=have been ~was}\nQ {~a ~ =b}",
+         "I ___ here.|A) have been |B) was||||1\nQ|A) a|B) b ||||2\n"},
+        {"format markers before answers, after a weight too",
+         "Q {=[plain]blue ~[moodle]red ~%0%[markdown]green ~%-50% [PLAIN] grey}",
+         "Q|A) blue |B) red|C) green|D) grey||1\n"},
+        {"an [html] answer of a plain question, entities of HTML 4",
+         "Q {=[html]&laquo;да&raquo;&nbsp;&ndash; <b>так</b> ~нет&hellip;}",
+         "Q|A) «да» – так |B) нет&hellip;||||1\n"},
+        {"a [plain] answer of an [html] question keeps its tags",
+         "[html]<b>Q</b>&nbsp;&mdash; &#8470;1 {=[plain]<b>x</b> ~y&amp;z}",
+         "Q — №1|A) <b>x</b> |B) y&z||||1\n"},
+        {"answers' own letters are dropped, in any order, after a weight",
+         "Q {~A. Liam ~B) Noah ~%100%D) Это ~c) Оно}", "Q|A) Liam|B) Noah|C) Это |D) Оно||3\n"},
+        {"Cyrillic letters of their own", "Q {=а) да ~Б. нет}", "Q|A) да |B) нет||||1\n"},
+        {"letters kept where one answer has none or two share one",
+         "Q1 {=A. Lincoln ~Washington}\nQ2 {=A) x ~a) y}\nQ3 {=A.B ~B.C}",
+         "Q1|A) A. Lincoln |B) Washington||||1\nQ2|A) A) x |B) a) y||||1\n"
+         "Q3|A) A.B |B) B.C||||1\n"},
         {"comments, categories and blank lines between questions",
          "// комментарий\n$CATEGORY: $course$/top/x\n\n\nQ1 {=a ~b}\n// между\n\n\nQ2 {~a "
          "=b ~c ~d ~e}",
          "Q1|A) a |B) b||||1\nQ2|A) a|B) b |C) c|D) d|E) e|2\n"},
     };
     expectBuilt(cases);
+}
+
+// A question ends at its closing brace: what follows, blank line or not,
+// is the next one, and every one is taken or named.
+TEST_F(Exchange, GiftQuestionsAreAllAccountedFor) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::string questions;
+        std::string skipped;
+        const char* count;
+    } cases[] = {
+        {"titled questions without a blank line between",
+         "::A:: Q1? {\n=yes\n~no\n}\n::B:: Q2? {\n=yes\n~no\n}\n",
+         "Q1?|A) yes |B) no||||1\nQ2?|A) yes |B) no||||1\n", "", "2, не вошло: 0"},
+        {"a category and a title right after a brace",
+         "::Вопрос 13:: Q1 {=a ~b}\n$CATEGORY: $course$/top/x\n::Вопрос 14::Q2 {~c =d}\n",
+         "Q1|A) a |B) b||||1\nQ2|A) c|B) d ||||2\n", "", "2, не вошло: 0"},
+        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {T}\nQ3 {~e =f}\n",
+         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 верно/неверно\n", "2, не вошло: 1"},
+        {"a blank line before the closing brace", "Q {\n=a\n~b\n\n}\nR {=c ~d}",
+         "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "", "2, не вошло: 0"},
+        {"a comment between the answers", "Q {\n=a\n// not this one\n~b\n}", "Q|A) a |B) b||||1\n",
+         "", "1, не вошло: 0"},
+        {"a text right after a question is a description of its own",
+         "Q {=a ~b}\nПросто текст\n::T:: Ещё текст\n\nR {=c ~d}",
+         "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "2 описание\n3 описание\n", "2, не вошло: 2"},
+        {"the words after a brace on its line belong to it",
+         "Кітап {=оқылды ~жазылды} кеше.\nQ {=a ~b}", "Q|A) a |B) b||||1\n",
+         "1 вопрос с пропущенным словом\n", "1, не вошло: 1"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(built(), c.questions) << c.name;
+        EXPECT_EQ(skippedList(r.skipped), c.skipped) << c.name;
+        EXPECT_NE(BuildDoneMessage(r).find(std::string("\nВопросов взято: ") + c.count + "."),
+                  std::string::npos)
+            << c.name << ": " << BuildDoneMessage(r);
+    }
 }
 
 TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
@@ -65,9 +124,10 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         ASSERT_FALSE(r.fault) << c.name << ": " << r.fault->message;
         EXPECT_EQ(built(), "Q|A) a |B) b||||1\n") << c.name;
         EXPECT_EQ(skippedList(r.skipped), "4 " + std::string(c.type) + "\n") << c.name;
-        EXPECT_EQ(BuildDoneMessage(r),
-                  "Создание тестов успешно завершено.\n" + r.file +
-                      "\nВопросы других типов не вошли в тест:\nСтрока 4: " + std::string(c.type))
+        EXPECT_EQ(BuildDoneMessage(r), "Создание тестов успешно завершено.\n" + r.file +
+                                           "\nВопросов взято: 1, не вошло: 1.\nВопросы других "
+                                           "типов не вошли в тест:\nСтрока 4: " +
+                                           std::string(c.type))
             << c.name;
     }
 }
@@ -87,6 +147,16 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
         {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2, "(U+1F600)"},
         {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3,
          "перед первым"},
+        {"text before the first answer, on its own line", "Q1 {=a ~b}\nQ {\nx\n=a ~b}", 3,
+         "перед первым"},
+        {"a fault past a blank line within the braces, at its own line", "::T::Q {\n=a\n~b\n\n~\n}",
+         5, "пустой"},
+        {"a brace left open before the next question", "Q1 {\n=a\n~b\n\n::Q2:: R {=c ~d}", 1,
+         "нет закрывающей"},
+        {"a brace left open right before a title", "Q1 {\n=a\n~b\n::Q2:: R {=c ~d}", 1,
+         "нет закрывающей"},
+        {"a brace left open right before a category",
+         "Q0 {=a ~b}\nQ1 {\n=a\n$CATEGORY: x\nR {=c ~d}", 2, "нет закрывающей"},
         {"only questions of other types", "Q {T}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
@@ -110,6 +180,66 @@ TEST_F(Exchange, BankOfALargePlatform) {
                                       "46 числовой ответ\n49 эссе\n"
                                       "54 несколько правильных ответов\n");
     EXPECT_EQ(r.questions, 4);
+}
+
+// A bank as course authors keep them, nobody's here: every question it holds
+// is taken or named, those written right after another too.
+TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
+    const std::string bank = testsupport::slurp(EXCHANGE_FIXTURES_DIR "/course_bank.gift");
+    ASSERT_FALSE(bank.empty());
+    std::size_t inFile = 0;
+    for (const auto& line : platform::splitLines(bank))
+        inFile += line.rfind("::", 0) == 0;
+    const auto r = build(bank);
+    ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
+    EXPECT_EQ(inFile, 36u);
+    EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
+    EXPECT_EQ(r.questions, 25);
+    const std::string dumped = built();
+    for (const char* question : {
+             "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
+             "Choose the correct form: «They ___ already left»|A) have |B) has|C) had been|||1\n",
+             "Which word is a noun?|A) quickly|B) beautiful|C) engineer |D) run||3\n",
+             "Le mot «vis» signifie…|A) screw |B) nut – ecrou|C) bolt|||1\n",
+             "Что измеряет штангенциркуль?|A) массу|B) размеры |C) температуру|||2\n",
+             "Сколько граней у куба?|A) Шесть |B) Четыре|C) Восемь|D) Двенадцать||1\n",
+             "What does CAD stand for?|A) Computer-aided design |B) Cut and drill|C) Central "
+             "axis direction|||1\n",
+             "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
+         })
+        EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 25, не вошло: 11."), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A broken question keeps no other from being read: the build refuses the
+// bank at it, naming every broken one, or leaves them out when told to.
+TEST_F(Exchange, GiftBankWithBrokenQuestionsBuildsTheRestWhenAsked) {
+    const std::string bank = "Q1 {=a ~b}\n\nQ2 {\n=a ~b ~c ~d ~e ~f\n}\n"
+                             "Q3 {~a ~b}\nQ4 {~c =d}\n";
+    const auto refused = build(bank);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->line, 4);
+    EXPECT_EQ(refused.readable, 2);
+    ASSERT_EQ(refused.broken.size(), 2u);
+    EXPECT_EQ(refused.broken[1].line, 6);
+    EXPECT_EQ(refused.broken[1].message, "нет правильного ответа («=» или «~%100%»)");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Test1.ini"));
+
+    testsupport::spit(dir.path() / "bank.txt", bank);
+    const auto r =
+        BuildTestFile(dir.file("bank.txt"), testsupport::testName(platform::asciiStored("Test1")),
+                      scratch, {}, {}, BrokenQuestions::LeaveOut);
+    ASSERT_FALSE(r.fault);
+    EXPECT_EQ(built(), "Q1|A) a |B) b||||1\nQ4|A) c|B) d ||||2\n");
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 2, не вошло: 2.\nВопросы с ошибками не "
+                                       "вошли в тест:\nСтрока 4: больше пяти вариантов ответа\n"
+                                       "Строка 6: нет правильного ответа"),
+              std::string::npos)
+        << BuildDoneMessage(r);
 }
 
 } // namespace
