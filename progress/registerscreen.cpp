@@ -3,10 +3,12 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "platform/rtlerror.h"
+#include "progress/attemptsdialog.h"
 #include "progress/csv.h"
 #include "progress/openattempts.h"
 #include "progress/report.h"
 #include "progress/resultslog.h"
+#include "progress/studentattempts.h"
 #include "testing/attemptlimit.h"
 #include "widgets/checked.h"
 #include "widgets/dialogs.h"
@@ -328,6 +330,8 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     widgets::connectHandler(DeleteUserButton, &QToolButton::clicked, this,
                             &RegisterScreen::DeleteUserButtonClick);
     connect(back, &QToolButton::clicked, this, &RegisterScreen::backClicked);
+    widgets::connectHandler(RegisterGrid, &QTableView::doubleClicked, this,
+                            &RegisterScreen::RegisterGridDblClick);
 }
 
 void RegisterScreen::setAttemptContext(const quiz::FolderClock* folderClock, const Clock* clock,
@@ -462,6 +466,23 @@ void RegisterScreen::EndAttemptButtonClick() {
         widgets::Dialogs::information(
             this,
             QStringLiteral("Попытка завершена: тест %1, оценка %2.").arg(test).arg(ended.mark));
+}
+
+TermFiles RegisterScreen::termFiles() const {
+    return PresentTermFiles(state_.ReportFile);
+}
+
+void RegisterScreen::RegisterGridDblClick(const QModelIndex& index) {
+    const QModelIndex source = proxy_->mapToSource(index);
+    if (!source.isValid() || model_->isGroupRow(source.row()))
+        return;
+    const platform::StoredText name = model_->rows()[static_cast<std::size_t>(source.row())].name;
+    StudentAttempts attempts = LoadStudentAttempts(name, termFiles());
+    auto* dialog =
+        new AttemptsDialog(QStringLiteral("Попытки пользователя \"%1\"").arg(widgets::shown(name)),
+                           std::move(attempts), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 std::optional<platform::StoredText> RegisterScreen::chosenUser() const {

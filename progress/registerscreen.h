@@ -116,6 +116,8 @@ public:
     void GrantAttemptButtonClick();
     // The chosen student's open attempt ended as it stands.
     void EndAttemptButtonClick();
+    // A double-click on a student's row: that student's attempts.
+    void RegisterGridDblClick(const QModelIndex& index);
 
 signals:
     void backClicked();
@@ -129,6 +131,7 @@ private:
     const quiz::KeptAttempt* openAttemptOf(const platform::StoredText& name) const;
     QString openAttemptText(const quiz::KeptAttempt& attempt) const;
     Report report() const;
+    TermFiles termFiles() const;
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;
