@@ -161,6 +161,8 @@ public:
     void N32Click();
     // The question analysis.
     void N35Click();
+    // The close of the term into the archive.
+    void NzakrytSemestrClick();
 
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,

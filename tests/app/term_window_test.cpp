@@ -3,15 +3,25 @@
 // window as a teacher works.
 #include "app/tform1.h"
 #include "progress/attemptsdialog.h"
+#include "progress/term.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
 #include "windowtest.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace windowtest;
 using widgets::Dialogs;
@@ -61,6 +71,36 @@ void takeTestTwice() {
     student->close();
 }
 
+// What the teacher does in the close's dialog: a name a folder may not have
+// first, then the name given, the choice, and the dialog's OK.
+struct TermAnswers {
+    QString defaultName;
+    QString refusal;
+    bool found = false;
+};
+
+void answerTermDialog(QObject* context, const QString& name, const QString& radio,
+                      TermAnswers& seen) {
+    QTimer::singleShot(0, context, [=, &seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        seen.found = dialog != nullptr && dialog->objectName() == "TermDialog";
+        if (!seen.found) {
+            if (dialog != nullptr)
+                dialog->reject();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>("ArchiveNameEdit");
+        seen.defaultName = edit->text();
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->setText("2026/27");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen.refusal = dialog->findChild<QLabel*>("ArchiveNameRefusal")->text();
+        edit->setText(name);
+        QTest::mouseClick(dialog->findChild<QRadioButton*>(radio), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 class TermWindowTest : public QObject {
@@ -71,6 +111,8 @@ private slots:
     void cleanup() { endCase(course_); }
 
     void doubleClickShowsTheAttempts();
+    void closeTermAsATeacher_data();
+    void closeTermAsATeacher();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -102,6 +144,76 @@ void TermWindowTest::doubleClickShowsTheAttempts() {
     // The group's row is nobody's.
     doubleClickRow(*form, "Среднее по группе");
     QVERIFY(attemptsDialog(*form) == nullptr);
+}
+
+void TermWindowTest::closeTermAsATeacher_data() {
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QStringList>("usersAfter");
+    QTest::newRow("keep the accounts") << "KeepAccountsRadio" << QStringList{"Жанар"};
+    QTest::newRow("remove every student") << "RemoveStudentsRadio" << QStringList{};
+}
+
+void TermWindowTest::closeTermAsATeacher() {
+    QFETCH(QString, radio);
+    QFETCH(QStringList, usersAfter);
+    takeTestTwice();
+    const QByteArray log = course_->read("report.txt");
+    const QByteArray answers = course_->read("answers.log");
+    QCOMPARE(log.count('\n'), 2);
+    auto form = adminOnRegister();
+    QVERIFY(menuFlag(*form, "NzakrytSemestr"));
+    QCOMPARE(textOf(*form, "NzakrytSemestr"), QString("Закрыть семестр…"));
+
+    // The teacher thinks better of it at the confirmation: nothing changes.
+    TermAnswers seen;
+    answerTermDialog(this, "Осень 2026", radio, seen);
+    Dialogs::setNextAnswer(QMessageBox::Cancel);
+    choose(*form, "NzakrytSemestr");
+    QVERIFY(seen.found);
+    QCOMPARE(seen.defaultName, QDate::currentDate().toString("yyyy-MM-dd"));
+    QCOMPARE(seen.refusal, widgets::fromUtf8(progress::kArchiveNameCharacterMessage));
+    QCOMPARE(course_->read("report.txt"), log);
+    QVERIFY(!QFileInfo::exists("archive/Осень 2026"));
+
+    answerTermDialog(this, "Осень 2026", radio, seen);
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(*form, "NzakrytSemestr");
+    QVERIFY(seen.found);
+    const auto shown = Dialogs::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].caption, QString("Warning"));
+    QVERIFY2(shown[0].text.contains("archive\\Осень 2026"), qPrintable(shown[0].text));
+    QCOMPARE(shown[1].text, QString("Семестр закрыт. Его данные сохранены в папке "
+                                    "archive\\Осень 2026."));
+    // The archive holds the term; the new term starts empty.
+    QCOMPARE(course_->read("archive/Осень 2026/report.txt"), log);
+    QCOMPARE(course_->read("archive/Осень 2026/answers.log"), answers);
+    QVERIFY(QFileInfo::exists("archive/Осень 2026/users.ini"));
+    QCOMPARE(course_->read("report.txt"), QByteArray());
+    QCOMPARE(course_->read("answers.log"), QByteArray());
+    // The register on screen shows the new term.
+    QStringList names;
+    for (const QString& row : shownRows(*component<QTableView>(*form, "RegisterGrid")->model()))
+        names << row.section('|', 0, 0);
+    QCOMPARE(names, usersAfter + QStringList{"Среднее по группе"});
+
+    // The same name again is refused in the dialog, which stays open.
+    bool refusedAgain = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog->findChild<QLineEdit*>("ArchiveNameEdit")->setText("Осень 2026");
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        refusedAgain =
+            dialog->isVisible() && dialog->findChild<QLabel*>("ArchiveNameRefusal")->text() ==
+                                       "Архив \"Осень 2026\" уже есть. Выберите другое название!";
+        dialog->reject();
+    });
+    choose(*form, "NzakrytSemestr");
+    QVERIFY(refusedAgain);
 }
 
 QTEST_MAIN(TermWindowTest)
