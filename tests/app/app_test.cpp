@@ -109,13 +109,14 @@ void AppTest::menuModes_data() {
     const QStringList always{"nlab", "Nprak", "Nrk", "N18", "N8", "N21", "Ne"};
     QTest::newRow("guest") << "guest" << (always + QStringList{"NaFormuAvtorizazii"})
                            << QStringList{"N0", "Nadm", "ComboBox1"};
-    QTest::newRow("student") << "student" << (always + QStringList{"N0", "Nadm", "Ni"})
-                             << QStringList{"notch", "Ntun", "nred", "NaFormuAvtorizazii",
-                                            "ComboBox1"};
-    QTest::newRow("administrator")
-        << "admin"
-        << (always + QStringList{"N0", "Nadm", "Ni", "notch", "Ntun", "nred", "ComboBox1"})
-        << QStringList{"NaFormuAvtorizazii"};
+    QTest::newRow("student")
+        << "student" << (always + QStringList{"N0", "Nadm", "Ni"})
+        << QStringList{"notch",    "Ntun", "nred", "NzakrytSemestr", "NaFormuAvtorizazii",
+                       "ComboBox1"};
+    QTest::newRow("administrator") << "admin"
+                                   << (always + QStringList{"N0", "Nadm", "Ni", "notch", "Ntun",
+                                                            "nred", "NzakrytSemestr", "ComboBox1"})
+                                   << QStringList{"NaFormuAvtorizazii"};
 }
 
 void AppTest::menuModes() {
@@ -381,7 +382,8 @@ void AppTest::menuCaptionsInOrder_data() {
     QTest::newRow("N8") << "N8"
                         << "Әдістемелік матеалдар" << QStringList{"N13", "N14", "N10", "N17"};
     QTest::newRow("Nadm") << "Nadm"
-                          << "Басқару" << QStringList{"Ni", "notch", "Ntun", "nred"};
+                          << "Басқару"
+                          << QStringList{"Ni", "notch", "Ntun", "nred", "NzakrytSemestr"};
     QTest::newRow("notch") << "notch"
                            << "Есеп" << QStringList{"N30", "N32", "N35"};
     QTest::newRow("N21") << "N21"
@@ -410,6 +412,7 @@ void AppTest::menuCaptionsInOrder() {
                                           {"N30", "Отчет по проведению тестов"},
                                           {"Ntun", "Настройки администратора"},
                                           {"nred", "Тестті өзгерту"},
+                                          {"NzakrytSemestr", "Закрыть семестр…"},
                                           {"N15", "Автор туралы"},
                                           {"Npoisk", "Іздеу / Поиск"},
                                           {"Npechat", "Басып шығару / Печать"}};
