@@ -16,6 +16,7 @@
 
 class QBarSet;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -118,6 +119,8 @@ public:
     void EndAttemptButtonClick();
     // A double-click on a student's row: that student's attempts.
     void RegisterGridDblClick(const QModelIndex& index);
+    // The term shown: the present one, or an archived one read-only.
+    void TermComboSelect();
 
 signals:
     void backClicked();
@@ -132,12 +135,17 @@ private:
     QString openAttemptText(const quiz::KeptAttempt& attempt) const;
     Report report() const;
     TermFiles termFiles() const;
+    void fillTerms();
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;
     RegisterModel* model_;
     RegisterProxy* proxy_;
     QLineEdit* RegisterFilter;
+    QComboBox* TermCombo;
+    QLabel* ArchiveLabel;
+    // The archived term shown, by its folder's name; none for the present.
+    std::optional<platform::StoredText> archive_;
     QTableView* RegisterGrid;
     QChartView* MarksChart;
     QValueAxis* countAxis_;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -101,6 +102,22 @@ void answerTermDialog(QObject* context, const QString& name, const QString& radi
     });
 }
 
+// The text of a PDF.
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(file));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList namesShown(const app::TForm1& form) {
+    QStringList names;
+    for (const QString& row : shownRows(*component<QTableView>(form, "RegisterGrid")->model()))
+        names << row.section('|', 0, 0);
+    return names;
+}
+
 } // namespace
 
 class TermWindowTest : public QObject {
@@ -113,6 +130,7 @@ private slots:
     void doubleClickShowsTheAttempts();
     void closeTermAsATeacher_data();
     void closeTermAsATeacher();
+    void archivedTermOpensReadOnly();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -194,10 +212,7 @@ void TermWindowTest::closeTermAsATeacher() {
     QCOMPARE(course_->read("report.txt"), QByteArray());
     QCOMPARE(course_->read("answers.log"), QByteArray());
     // The register on screen shows the new term.
-    QStringList names;
-    for (const QString& row : shownRows(*component<QTableView>(*form, "RegisterGrid")->model()))
-        names << row.section('|', 0, 0);
-    QCOMPARE(names, usersAfter + QStringList{"Среднее по группе"});
+    QCOMPARE(namesShown(*form), usersAfter + QStringList{"Среднее по группе"});
 
     // The same name again is refused in the dialog, which stays open.
     bool refusedAgain = false;
@@ -214,6 +229,67 @@ void TermWindowTest::closeTermAsATeacher() {
     });
     choose(*form, "NzakrytSemestr");
     QVERIFY(refusedAgain);
+}
+
+void TermWindowTest::archivedTermOpensReadOnly() {
+    takeTestTwice();
+    auto form = adminOnRegister();
+    TermAnswers seen;
+    answerTermDialog(this, "Осень 2026", "RemoveStudentsRadio", seen);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    choose(*form, "NzakrytSemestr");
+    QVERIFY(seen.found);
+    QCOMPARE(namesShown(*form), QStringList{"Среднее по группе"});
+
+    // The teacher chooses the archived term from the list beside the search.
+    auto* terms = component<QComboBox>(*form, "TermCombo");
+    QCOMPARE(terms->count(), 2);
+    QCOMPARE(terms->itemText(0), QString("Текущий семестр"));
+    QCOMPARE(terms->itemText(1), QString("Архив: Осень 2026"));
+    terms->setFocus();
+    QTest::keyClick(terms, Qt::Key_Down);
+    QCOMPARE(namesShown(*form), (QStringList{"Жанар", "Среднее по группе"}));
+    QVERIFY(component<QLabel>(*form, "ArchiveLabel")->isVisible());
+    QCOMPARE(textOf(*form, "ArchiveLabel"),
+             QString("Архив семестра «Осень 2026»: только просмотр"));
+    chooseRegisterRow(*form, "Жанар", 1);
+    QCOMPARE(component<QTableView>(*form, "RegisterGrid")->currentIndex().data().toString(),
+             QString("5"));
+    for (const char* button :
+         {"ResetPasswordButton", "DeleteUserButton", "GrantAttemptButton", "EndAttemptButton"})
+        QVERIFY2(!widget(*form, button)->isEnabled(), button);
+
+    // Its log and its register go out as the present term's do.
+    Dialogs::clearShown();
+    const QString csv = course_->path() + "/журнал.csv";
+    Dialogs::setNextFileName(csv);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "ExportLogButton");
+    QCOMPARE(course_->read("журнал.csv").count("Жанар"), 2);
+    const QString pdf = course_->path() + "/ведомость.pdf";
+    Dialogs::setNextFileName(pdf);
+    Dialogs::setNextAnswer(QMessageBox::Ok);
+    click(*form, "RegisterPdfButton");
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("архив семестра «Осень 2026»"), qPrintable(text));
+    QVERIFY(text.contains("Жанар"));
+
+    // Her attempts, from the archive's logs.
+    doubleClickRow(*form, "Жанар");
+    QTRY_VERIFY(attemptsDialog(*form) != nullptr);
+    QCOMPARE(attemptsDialog(*form)->attemptsTable()->rowCount(), 2);
+    QVERIFY(
+        attemptsDialog(*form)->findChild<QLabel*>("AttemptsTitle")->text().contains("Осень 2026"));
+    attemptsDialog(*form)->close();
+    QTRY_VERIFY(attemptsDialog(*form) == nullptr);
+
+    // Back to the present term, which may be changed again.
+    QTest::keyClick(terms, Qt::Key_Up);
+    QCOMPARE(namesShown(*form), QStringList{"Среднее по группе"});
+    QVERIFY(!component<QLabel>(*form, "ArchiveLabel")->isVisible());
+    // The archive is as it was written.
+    QCOMPARE(course_->read("archive/Осень 2026/report.txt").count('\n'), 2);
 }
 
 QTEST_MAIN(TermWindowTest)
