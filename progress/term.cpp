@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 namespace progress {
 
@@ -134,21 +135,27 @@ std::vector<Account> accountsOf(std::string_view usersFile) {
 }
 
 // Every account as a registration leaves it: test 1 at "1", the others and
-// the attempt counts at 0; its password, stamp and anything else kept.
+// the attempt counts at 0; its password, stamp and anything else kept. One
+// replacement of the file, however many the accounts.
 void clearMarks(const std::vector<Account>& accounts, const accounts::RegistryLock& lock) {
+    accounts::ScrambledBatch batch(lock.usersFile(), &lock.usersLock());
     for (const Account& a : accounts) {
-        accounts::ScrambledValues values = {{accounts::MarkKey(1), platform::asciiStored("1")}};
+        batch.write(a.name, accounts::MarkKey(1), platform::asciiStored("1"));
         for (int n = 2; n <= kStoredTests; ++n)
-            values.emplace_back(accounts::MarkKey(n), platform::asciiStored("0"));
+            batch.write(a.name, accounts::MarkKey(n), platform::asciiStored("0"));
         for (const std::string& key : a.counts)
-            values.emplace_back(key, platform::asciiStored("0"));
-        accounts::WriteScrambledKeys(a.name, values, accounts::kUsersFile, &lock.usersLock());
+            batch.write(a.name, key, platform::asciiStored("0"));
     }
+    batch.save();
 }
 
 void removeAccounts(const std::vector<Account>& accounts, const accounts::RegistryLock& lock) {
+    std::unordered_set<std::string> names;
     for (const Account& a : accounts)
-        platform::EraseProfileSection(a.name.bytes(), lock.usersFile(), &lock.usersLock());
+        names.insert(platform::codec::folded(a.name.bytes()));
+    platform::EraseProfileSections(
+        [&](std::string_view name) { return names.count(platform::codec::folded(name)) != 0; },
+        lock.usersFile(), &lock.usersLock());
 }
 
 class Locks {

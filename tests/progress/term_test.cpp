@@ -29,13 +29,13 @@ Files snapshot(const fs::path& folder, bool withArchive = false) {
     for (auto it = fs::recursive_directory_iterator(folder);
          it != fs::recursive_directory_iterator(); ++it) {
         const fs::path relative = fs::relative(it->path(), folder);
-        if (!withArchive && relative.native().rfind(kArchiveFolder, 0) == 0 &&
-            *relative.begin() == kArchiveFolder) {
+        if (!withArchive && *relative.begin() == kArchiveFolder) {
             it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file() && relative.filename().string()[0] != '.')
-            files[relative.generic_string()] = testsupport::slurp(it->path());
+        const std::string name = platform::utf8Path(relative.filename());
+        if (it->is_regular_file() && name[0] != '.')
+            files[relative.generic_u8string()] = testsupport::slurp(it->path());
     }
     return files;
 }
