@@ -220,7 +220,7 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     TermCombo->setObjectName(QStringLiteral("TermCombo"));
     TermCombo->setFont(text);
     TermCombo->setGeometry(748, 10, 164, 24);
-    TermCombo->setToolTip(QStringLiteral("Семестр / Семестр"));
+    TermCombo->setToolTip(QStringLiteral("Текущий семестр или закрытый, из архива"));
 
     model_ = new RegisterModel(this);
     proxy_ = new RegisterProxy(this);
