@@ -80,7 +80,9 @@ private:
 // replacement; reads give the file as it was read under the lock.
 class ScrambledBatch {
 public:
-    explicit ScrambledBatch(std::string path) : batch_(std::move(path)) {}
+    // A caller that holds the file's lock already passes it.
+    explicit ScrambledBatch(std::string path, const platform::FileLock* held = nullptr)
+        : batch_(std::move(path), held) {}
     bool hasSection(platform::StoredView section) const {
         return batch_.hasSection(section.bytes());
     }

@@ -65,27 +65,6 @@ bool listed(const std::vector<platform::StoredText>& names, platform::StoredView
     return false;
 }
 
-// The registry's critical section: the users file's lock, then the list's.
-// Where either cannot be had, nothing is written.
-class RegistryLock {
-public:
-    RegistryLock()
-        : usersFile_(platform::profilePath(kUsersFile)), usersLock_(usersFile_),
-          listLock_(listPath()) {
-        if (usersLock_.error())
-            platform::throwUnableToWrite(usersFile_);
-        if (listLock_.error())
-            platform::throwCannotCreate(listPath(), listLock_.error());
-    }
-    const std::string& usersFile() const { return usersFile_; }
-    const platform::FileLock& usersLock() const { return usersLock_; }
-
-private:
-    std::string usersFile_;
-    platform::FileLock usersLock_;
-    platform::FileLock listLock_;
-};
-
 void reach(const std::function<void(RegistryStep)>& onStep, RegistryStep step) {
     if (onStep)
         onStep(step);
@@ -147,6 +126,14 @@ void listThenWrite(std::vector<platform::StoredText>& list,
 }
 
 } // namespace
+
+RegistryLock::RegistryLock()
+    : usersFile_(platform::profilePath(kUsersFile)), usersLock_(usersFile_), listLock_(listPath()) {
+    if (usersLock_.error())
+        platform::throwUnableToWrite(usersFile_);
+    if (listLock_.error())
+        platform::throwCannotCreate(listPath(), listLock_.error());
+}
 
 platform::StoredText NewRegistrationStamp() {
     // Two copies registering the same name in the same tick still differ by

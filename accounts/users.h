@@ -3,6 +3,7 @@
 #include "accounts/inputcheck.h"
 #include "accounts/scrambled.h"
 #include "accounts/sessionstate.h"
+#include "platform/files.h"
 #include "platform/storedtext.h"
 
 #include <array>
@@ -73,6 +74,22 @@ void SaveUsersList(const std::vector<platform::StoredText>& names);
 // which a later registration of the name completes without listing it twice.
 // The points of that section, for tests that stop a copy at each:
 enum class RegistryStep { Locked, Listed, SectionWritten, SectionErased, Unlisted };
+
+// The registry's critical section: the users file's lock, then the list's.
+// Where either cannot be had, the constructor throws and nothing is written.
+class RegistryLock {
+public:
+    RegistryLock();
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    const std::string& usersFile() const { return usersFile_; }
+    const platform::FileLock& usersLock() const { return usersLock_; }
+
+private:
+    std::string usersFile_;
+    platform::FileLock usersLock_;
+    platform::FileLock listLock_;
+};
 
 // Whether the users file has a section of that name (letter case ignored).
 bool IsRegistered(platform::StoredView name);

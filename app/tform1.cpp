@@ -20,6 +20,8 @@
 #include "progress/progressscreen.h"
 #include "progress/registerscreen.h"
 #include "progress/reviewdialog.h"
+#include "progress/term.h"
+#include "progress/termdialog.h"
 #include "testing/attemptlimit.h"
 #include "testing/options.h"
 #include "testing/session.h"
@@ -259,11 +261,15 @@ void TForm1::buildMenu() {
     widgets::connectHandler(
         addItem(Nadm, "Nimport", QStringLiteral("Импорт списка группы…"), "report.png"),
         &QAction::triggered, this, &TForm1::NimportClick);
+    widgets::connectHandler(
+        addItem(Nadm, "NzakrytSemestr", QStringLiteral("Закрыть семестр…"), "report.png"),
+        &QAction::triggered, this, &TForm1::NzakrytSemestrClick);
     Nadm->menuAction()->setVisible(false);
     notch->menuAction()->setVisible(false);
     menuElement(QStringLiteral("Ntun"))->setVisible(false);
     menuElement(QStringLiteral("nred"))->setVisible(false);
     menuElement(QStringLiteral("Nimport"))->setVisible(false);
+    menuElement(QStringLiteral("NzakrytSemestr"))->setVisible(false);
 
     widgets::connectHandler(
         addItem(nullptr, "NaFormuAvtorizazii", QStringLiteral("Авторизация формаға"), nullptr),
@@ -409,7 +415,8 @@ void TForm1::EnterStudentMode() {
 void TForm1::EnterAdminMode() {
     ShowContentScreen();
     for (const char* name :
-         {"N0", "notch", "nred", "Ni", "Ntun", "Nimport", "nlab", "Nprak", "Nrk", "Nadm"})
+         {"N0", "notch", "nred", "Ni", "Ntun", "Nimport", "nlab", "Nprak", "Nrk", "Nadm",
+          "NzakrytSemestr"})
         setVisibleFlag(name, true);
     Panel2->userList()->show();
     setVisibleFlag("NaFormuAvtorizazii", false);
@@ -1198,6 +1205,33 @@ void TForm1::NimportClick() {
         if (Panel8->isVisible())
             Panel8->reload();
     });
+}
+
+void TForm1::NzakrytSemestrClick() {
+    if (!LeaveRunningTest())
+        return;
+    progress::TermDialog dialog(widgets::fromUtf8(progress::DefaultArchiveName(clock_->now())),
+                                this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.archiveName())
+        return;
+    const progress::ArchiveName& name = *dialog.archiveName();
+    const QString folder = QStringLiteral("archive\\%1").arg(widgets::shown(name));
+    const QString question =
+        dialog.choice() == progress::NewTerm::RemoveStudents
+            ? QStringLiteral("Закрыть семестр и удалить всех студентов с их оценками?\n"
+                             "Данные семестра будут сохранены в папке %1.")
+            : QStringLiteral("Закрыть семестр и очистить оценки всех студентов?\n"
+                             "Данные семестра будут сохранены в папке %1.");
+    if (widgets::Dialogs::warning(this, question.arg(folder),
+                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    progress::CloseTerm(name, dialog.choice(), state_.ReportFile);
+    users_ = accounts::LoadUsersList();
+    showUsers();
+    if (Panel8->isVisible())
+        Panel8->reload();
+    widgets::Dialogs::information(
+        this, QStringLiteral("Семестр закрыт. Его данные сохранены в папке %1.").arg(folder));
 }
 
 void TForm1::N35Click() {

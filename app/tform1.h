@@ -163,6 +163,8 @@ public:
     void N35Click();
     // The class list from a spreadsheet, through its preview.
     void NimportClick();
+    // The close of the term into the archive.
+    void NzakrytSemestrClick();
 
     // The clock and formats of the results log's lines.
     void setLogClock(std::unique_ptr<progress::Clock> clock,

@@ -28,4 +28,9 @@ std::string utf8Path(const std::filesystem::path& path);
 // may have written "Test1.ini" for "test1.ini"), else the path unchanged.
 std::filesystem::path resolveCase(const std::filesystem::path& path);
 
+// Whether Windows takes the name for a device (CON, PRN, AUX, NUL, COM0-COM9,
+// LPT0-LPT9, CONIN$, CONOUT$, CLOCK$, letter case ignored), whatever follows
+// its first dot: no file or folder may be named so.
+bool isDeviceName(std::string_view name);
+
 } // namespace platform

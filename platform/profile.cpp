@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace platform {
 
@@ -521,6 +522,32 @@ void EraseProfileSection(std::string_view section, const std::string& path, cons
         throwUnableToWrite(path);
 }
 
+void EraseProfileSections(const std::function<bool(std::string_view name)>& erase,
+                          const std::string& path, const FileLock* held) {
+    std::optional<FileLock> own;
+    lockUnlessHeld(own, held, path);
+    const std::string text = readForUpdate(path);
+    const std::string_view all = text;
+    std::vector<std::string_view> pieces;
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0; // where the text not yet given to pieces starts
+    SectionSpan span;
+    for (std::size_t pos = 0; nextHeader(all, pos, nullptr, span);) {
+        SectionSpan next;
+        span.end = nextHeader(all, span.body, nullptr, next) ? next.header : all.size();
+        pos = span.end;
+        if (!seen.insert(folded(span.name)).second || !erase(span.name))
+            continue;
+        pieces.push_back(all.substr(kept, span.header - kept));
+        kept = span.end;
+    }
+    if (pieces.empty())
+        return;
+    pieces.push_back(all.substr(kept));
+    if (writeReplacing(path, pieces) != 0)
+        throwUnableToWrite(path);
+}
+
 // Reader for checks of a whole file: every value of it, kept by folded names.
 ProfileSnapshot::ProfileSnapshot(const std::string& path) {
     std::error_code ec;
@@ -707,9 +734,8 @@ bool ProfileScan::insert(std::string_view name, std::uint64_t h) {
     return true;
 }
 
-ProfileBatch::ProfileBatch(std::string path) : path_(std::move(path)), lock_(path_) {
-    if (lock_.error())
-        throwUnableToWrite(path_);
+ProfileBatch::ProfileBatch(std::string path, const FileLock* held) : path_(std::move(path)) {
+    lockUnlessHeld(lock_, held, path_);
     text_ = readForUpdate(path_);
     edit_ = std::make_unique<ProfileEdit>(text_.text());
 }

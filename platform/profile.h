@@ -61,6 +61,13 @@ private:
 void EraseProfileSection(std::string_view section, const std::string& path,
                          const FileLock* held = nullptr);
 
+// Removes in one replacement the sections that erase chooses by name, as
+// EraseProfileSection of each such name would one after the other: the first
+// section of a name is the one looked at. Nothing is written when none is
+// chosen.
+void EraseProfileSections(const std::function<bool(std::string_view name)>& erase,
+                          const std::string& path, const FileLock* held = nullptr);
+
 // Every value of a file, read once: lookups as GetPrivateProfileString would
 // answer them, for checks that look at a whole file. A file that exists but
 // cannot be read answers as an empty one, and readError() tells why.
@@ -117,7 +124,8 @@ class ProfileEdit;
 // leave it. The file stays locked from the read to the end of the batch.
 class ProfileBatch {
 public:
-    explicit ProfileBatch(std::string path);
+    // A caller that holds the file's lock already passes it.
+    explicit ProfileBatch(std::string path, const FileLock* held = nullptr);
     ~ProfileBatch();
     // Whether the file, as read under the lock, has a section of that name.
     bool hasSection(std::string_view section) const;
@@ -132,8 +140,8 @@ public:
 
 private:
     std::string path_;
-    FileLock lock_;
-    WholeFile text_; // the file as read
+    std::optional<FileLock> lock_; // none when the caller holds it
+    WholeFile text_;               // the file as read
     std::unique_ptr<ProfileEdit> edit_;
 };
 

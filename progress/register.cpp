@@ -8,6 +8,7 @@
 #include "platform/profile.h"
 #include "platform/rtlerror.h"
 #include "platform/strtoint.h"
+#include "progress/answerslog.h"
 
 #include <cmath>
 #include <optional>
@@ -111,43 +112,61 @@ GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows) {
     return summary;
 }
 
+std::optional<LogLineFields> SplitLogLine(std::string_view line) {
+    std::size_t end = line.size();
+    std::size_t at[4];
+    for (std::size_t& a : at) {
+        if (end < kLogSeparator.size() ||
+            (a = line.rfind(kLogSeparator, end - kLogSeparator.size())) == std::string_view::npos)
+            return std::nullopt;
+        end = a;
+    }
+    const auto between = [&](std::size_t from, std::size_t to) {
+        from += kLogSeparator.size();
+        return line.substr(from, to - from);
+    };
+    // at[0] ends the test's field, at[3] the user's.
+    return LogLineFields{line.substr(0, at[3]), between(at[3], at[2]), between(at[2], at[1]),
+                         between(at[1], at[0]), line.substr(at[0] + kLogSeparator.size())};
+}
+
 std::unordered_map<std::string, std::optional<LocalTime>>
 UsersWithTest1(std::string_view logText, const LogTimeReader& times) {
     std::unordered_map<std::string, std::optional<LocalTime>> users;
     forEachListLine(logText, [&](std::string_view line) {
-        // From the right: a name may hold the separator itself.
-        std::size_t end = line.size();
-        std::size_t at[4];
-        for (std::size_t& a : at) {
-            if (end < kLogSeparator.size() ||
-                (a = line.rfind(kLogSeparator, end - kLogSeparator.size())) ==
-                    std::string_view::npos)
-                return;
-            end = a;
-        }
-        // at[0] ends the test's field, at[1] starts it.
-        const std::size_t from = at[1] + kLogSeparator.size();
-        if (line.substr(from, at[0] - from) != "test1")
+        const auto fields = SplitLogLine(line);
+        if (!fields || fields->test != "test1")
             return;
-        const std::size_t timeAt = at[3] + kLogSeparator.size();
-        const std::size_t dateAt = at[2] + kLogSeparator.size();
-        const auto when =
-            times.read(line.substr(timeAt, at[2] - timeAt), line.substr(dateAt, at[1] - dateAt));
-        const auto [it, added] = users.emplace(folded(line.substr(0, at[3])), when);
+        const auto when = times.read(fields->time, fields->date);
+        const auto [it, added] = users.emplace(folded(fields->user), when);
         if (!added && it->second && (!when || *it->second < *when))
             it->second = when;
     });
     return users;
 }
 
+TermFiles PresentTermFiles(platform::StoredView reportFile) {
+    TermFiles files;
+    files.usersFile = platform::profilePath(accounts::kUsersFile);
+    files.usersList = platform::nativeName(accounts::kUsersList);
+    if (!reportFile.empty())
+        files.resultsLog = platform::nativeName(platform::codec::decode(reportFile));
+    files.answersLog = platform::nativeName(kAnswersFile);
+    return files;
+}
+
 std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
                                       const RegionalFormats& formats) {
-    const platform::WholeFile usersFile(platform::profilePath(accounts::kUsersFile));
-    const platform::WholeFile usersList(platform::nativeName(accounts::kUsersList));
+    return LoadRegister(PresentTermFiles(reportFile), formats);
+}
+
+std::vector<RegisterRow> LoadRegister(const TermFiles& term, const RegionalFormats& formats) {
+    const platform::WholeFile usersFile(term.usersFile);
+    const platform::WholeFile usersList(term.usersList);
     // An empty name is no log at all: every "1" of test 1 is registration's.
     std::unordered_map<std::string, std::optional<LocalTime>> tookTest1;
-    if (!reportFile.empty()) {
-        const platform::WholeFile log(platform::nativeName(platform::codec::decode(reportFile)));
+    if (!term.resultsLog.empty()) {
+        const platform::WholeFile log(term.resultsLog);
         tookTest1 = UsersWithTest1(log.text(), LogTimeReader(formats));
     }
 

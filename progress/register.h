@@ -49,6 +49,26 @@ struct GroupSummary {
 };
 GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows);
 
+// Where a term's files lie, as full paths: the present term beside the
+// program, or an archived one in its folder. An empty results log is none.
+struct TermFiles {
+    std::string usersFile;
+    std::string usersList;
+    std::string resultsLog;
+    std::string answersLog;
+};
+// The present term: the users files, the log the settings name and
+// "answers.log", relative to the current directory.
+TermFiles PresentTermFiles(platform::StoredView reportFile);
+
+// The fields of a results log line, "user | time | date | test | mark",
+// found from the right, since a name may hold the separator itself; none
+// for a line not in the form.
+struct LogLineFields {
+    std::string_view user, time, date, test, mark;
+};
+std::optional<LogLineFields> SplitLogLine(std::string_view line);
+
 // One row per user section of the users file (a section with a password:
 // the administrator's marks are no account), in the order of the users list,
 // then the sections that the list lacks in file order. A "test1" of 1 is
@@ -60,6 +80,9 @@ GroupSummary SummarizeGroup(const std::vector<RegisterRow>& rows);
 // file reads as empty. Throws the run time's I/O error when a file that
 // exists cannot be read.
 std::vector<RegisterRow> LoadRegister(platform::StoredView reportFile,
+                                      const RegionalFormats& formats = SystemFormats());
+// The same from the files of a term.
+std::vector<RegisterRow> LoadRegister(const TermFiles& term,
                                       const RegionalFormats& formats = SystemFormats());
 
 // The users (folded to lower case) that have a line for "test1" in the log's

@@ -2,11 +2,15 @@
 
 #include "accounts/users.h"
 #include "platform/codec.h"
+#include "platform/files.h"
 #include "platform/rtlerror.h"
+#include "progress/attemptsdialog.h"
 #include "progress/csv.h"
 #include "progress/openattempts.h"
 #include "progress/report.h"
 #include "progress/resultslog.h"
+#include "progress/studentattempts.h"
+#include "progress/term.h"
 #include "testing/attemptlimit.h"
 #include "widgets/checked.h"
 #include "widgets/dialogs.h"
@@ -237,7 +241,13 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
 
     label(this, "Label50", QStringLiteral("Сводная ведомость"), 8, 8, fontOf(kTimes, 21));
     label(this, "Label51", QStringLiteral("Поиск по имени:"), 430, 14, bold);
-    RegisterFilter = widgets::ui::edit(this, "RegisterFilter", QRect(560, 10, 352, 24), text);
+    RegisterFilter = widgets::ui::edit(this, "RegisterFilter", QRect(560, 10, 180, 24), text);
+    // An archived term is chosen here and shown read-only.
+    TermCombo = new QComboBox(this);
+    TermCombo->setObjectName(QStringLiteral("TermCombo"));
+    TermCombo->setFont(text);
+    TermCombo->setGeometry(748, 10, 164, 24);
+    TermCombo->setToolTip(QStringLiteral("Текущий семестр или закрытый, из архива"));
 
     label(this, "Label52", QStringLiteral("Топ / Группа:"), 8, 48, bold);
     RegisterGroupBox = new QComboBox(this);
@@ -331,6 +341,9 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     // The open attempts, under the table.
     OpenAttemptLabel = label(this, "OpenAttemptLabel", QString(), 8, 412, text);
     OpenAttemptLabel->resize(420, 22);
+    ArchiveLabel = label(this, "ArchiveLabel", QString(), 8, 412, bold);
+    ArchiveLabel->resize(900, 22);
+    ArchiveLabel->hide();
     GrantAttemptButton =
         speedButton(this, "GrantAttemptButton", QStringLiteral("Разрешить ещё попытку…"),
                     QRect(436, 404, 250, 32), text, kBlack, QString(), false);
@@ -368,6 +381,10 @@ RegisterScreen::RegisterScreen(QWidget* parent, std::vector<platform::StoredText
     widgets::connectHandler(DeleteUserButton, &QToolButton::clicked, this,
                             &RegisterScreen::DeleteUserButtonClick);
     connect(back, &QToolButton::clicked, this, &RegisterScreen::backClicked);
+    widgets::connectHandler(RegisterGrid, &QTableView::doubleClicked, this,
+                            &RegisterScreen::RegisterGridDblClick);
+    widgets::connectHandler(TermCombo, &QComboBox::activated, this,
+                            &RegisterScreen::TermComboSelect);
 }
 
 void RegisterScreen::setAttemptContext(const quiz::FolderClock* folderClock, const Clock* clock,
@@ -377,7 +394,47 @@ void RegisterScreen::setAttemptContext(const quiz::FolderClock* folderClock, con
     formats_ = formats;
 }
 
+void RegisterScreen::fillTerms() {
+    const QSignalBlocker quiet(TermCombo);
+    TermCombo->clear();
+    TermCombo->addItem(QStringLiteral("Текущий семестр"));
+    bool found = false;
+    for (const platform::StoredText& name : ArchivedTerms()) {
+        TermCombo->addItem(QStringLiteral("Архив: %1").arg(widgets::shown(name)),
+                           QByteArray::fromStdString(name.bytes()));
+        if (archive_ && name == *archive_) {
+            TermCombo->setCurrentIndex(TermCombo->count() - 1);
+            found = true;
+        }
+    }
+    if (!found)
+        archive_.reset();
+}
+
+void RegisterScreen::TermComboSelect() {
+    const QByteArray name = TermCombo->currentData().toByteArray();
+    if (name.isEmpty())
+        archive_.reset();
+    else
+        archive_ = platform::StoredText::fromBytes(name.toStdString());
+    reload();
+}
+
 void RegisterScreen::reload() {
+    fillTerms();
+    ArchiveLabel->setVisible(archive_.has_value());
+    OpenAttemptLabel->setVisible(!archive_);
+    if (archive_) {
+        // Nothing of an archived term changes: no attempt is ended there.
+        ArchiveLabel->setText(
+            QStringLiteral("Архив семестра «%1»: только просмотр").arg(widgets::shown(*archive_)));
+        open_.clear();
+        openReadAt_.reset();
+        model_->setOpenAttempts({});
+        model_->setRows(LoadRegister(termFiles()));
+        updateChart();
+        return;
+    }
     // The attempts first, so that an overdue one's mark is in the table.
     std::optional<std::int64_t> now;
     if (folderClock_ != nullptr) {
@@ -508,14 +565,15 @@ void RegisterScreen::updateChart() {
 }
 
 void RegisterScreen::updateButtons() {
-    const bool chosen = chosenUser().has_value();
+    // An archived term is read, never changed.
+    const bool chosen = chosenUser().has_value() && !archive_;
     ResetPasswordButton->setEnabled(chosen);
     DeleteUserButton->setEnabled(chosen);
     SetGroupButton->setEnabled(chosen);
     GrantAttemptButton->setEnabled(chosen);
     const auto name = chosenUser();
     const quiz::KeptAttempt* open = name ? openAttemptOf(*name) : nullptr;
-    EndAttemptButton->setEnabled(open != nullptr);
+    EndAttemptButton->setEnabled(open != nullptr && !archive_);
     OpenAttemptLabel->setText(open != nullptr ? openAttemptText(*open) : QString());
 }
 
@@ -536,6 +594,8 @@ const quiz::KeptAttempt* RegisterScreen::openAttemptOf(const platform::StoredTex
 }
 
 void RegisterScreen::GrantAttemptButtonClick() {
+    if (archive_)
+        return;
     const auto name = chosenUser();
     if (!name)
         return;
@@ -566,6 +626,8 @@ void RegisterScreen::GrantAttemptButtonClick() {
 }
 
 void RegisterScreen::EndAttemptButtonClick() {
+    if (archive_)
+        return;
     const auto name = chosenUser();
     const quiz::KeptAttempt* open = name ? openAttemptOf(*name) : nullptr;
     if (open == nullptr || clock_ == nullptr || formats_ == nullptr)
@@ -592,6 +654,24 @@ void RegisterScreen::EndAttemptButtonClick() {
             QStringLiteral("Попытка завершена: тест %1, оценка %2.").arg(test).arg(ended.mark));
 }
 
+TermFiles RegisterScreen::termFiles() const {
+    return archive_ ? ArchivedTermFiles(*archive_) : PresentTermFiles(state_.ReportFile);
+}
+
+void RegisterScreen::RegisterGridDblClick(const QModelIndex& index) {
+    const QModelIndex source = proxy_->mapToSource(index);
+    if (!source.isValid() || model_->isGroupRow(source.row()))
+        return;
+    const platform::StoredText name = model_->rows()[static_cast<std::size_t>(source.row())].name;
+    StudentAttempts attempts = LoadStudentAttempts(name, termFiles());
+    QString title = QStringLiteral("Попытки пользователя \"%1\"").arg(widgets::shown(name));
+    if (archive_)
+        title += QStringLiteral(" — архив семестра «%1»").arg(widgets::shown(*archive_));
+    auto* dialog = new AttemptsDialog(title, std::move(attempts), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
 std::optional<platform::StoredText> RegisterScreen::chosenUser() const {
     const QModelIndexList chosen = RegisterGrid->selectionModel()->selectedRows();
     if (chosen.isEmpty())
@@ -610,7 +690,10 @@ void RegisterScreen::ExportButtonClick() {
 
 void RegisterScreen::ExportLogButtonClick() {
     // A log that cannot be read is reported before anything is asked.
-    const CsvRows rows = LogCsvRows(LoadResultsLog(state_.ReportFile));
+    const CsvRows rows =
+        LogCsvRows(archive_ ? platform::StoredText::fromBytes(platform::readFile(
+                                  termFiles().resultsLog, platform::FileErrors::Stream))
+                            : LoadResultsLog(state_.ReportFile));
     ExportFile(this, "zhurnal.csv",
                [&rows](const QString& file) { WriteCsvFile(file.toStdString(), rows); });
 }
@@ -625,6 +708,8 @@ Report RegisterScreen::report() const {
                 .arg(group->empty() ? QStringLiteral("без группы")
                                     : QStringLiteral("группа %1").arg(widgets::shown(*group)))
                 .arg(kRegisterTests);
+    if (archive_)
+        r.heading += QStringLiteral(" — архив семестра «%1»").arg(widgets::shown(*archive_));
     // Ten columns of marks beside the names: A4 on its side, the names given
     // the most room so that each is read whole on one line.
     r.wideColumn = 0;
@@ -643,6 +728,8 @@ void RegisterScreen::RegisterPrintButtonClick() {
 }
 
 void RegisterScreen::ResetPasswordButtonClick() {
+    if (archive_)
+        return;
     const auto name = chosenUser();
     if (!name)
         return;
@@ -671,6 +758,8 @@ void RegisterScreen::ResetPasswordButtonClick() {
 }
 
 void RegisterScreen::DeleteUserButtonClick() {
+    if (archive_)
+        return;
     const auto name = chosenUser();
     if (!name)
         return;

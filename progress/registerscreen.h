@@ -127,6 +127,10 @@ public:
     void EndAttemptButtonClick();
     // The chosen student's group, typed or picked from the groups there are.
     void SetGroupButtonClick();
+    // A double-click on a student's row: that student's attempts.
+    void RegisterGridDblClick(const QModelIndex& index);
+    // The term shown: the present one, or an archived one read-only.
+    void TermComboSelect();
 
 signals:
     void backClicked();
@@ -142,6 +146,8 @@ private:
     const quiz::KeptAttempt* openAttemptOf(const platform::StoredText& name) const;
     QString openAttemptText(const quiz::KeptAttempt& attempt) const;
     Report report() const;
+    TermFiles termFiles() const;
+    void fillTerms();
 
     std::vector<platform::StoredText>& users_;
     const accounts::SessionState& state_;
@@ -150,6 +156,10 @@ private:
     QLineEdit* RegisterFilter;
     QComboBox* RegisterGroupBox;
     QToolButton* SetGroupButton;
+    QComboBox* TermCombo;
+    QLabel* ArchiveLabel;
+    // The archived term shown, by its folder's name; none for the present.
+    std::optional<platform::StoredText> archive_;
     QTableView* RegisterGrid;
     QChartView* MarksChart;
     QValueAxis* countAxis_;

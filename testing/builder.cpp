@@ -300,23 +300,6 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     return result;
 }
 
-// Windows opens the device of such a name, whatever follows its first dot.
-bool isDeviceName(std::string_view name) {
-    std::string base(name.substr(0, name.find('.')));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    for (char& c : base) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
-        if (base == device)
-            return true;
-    }
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '0' && base[3] <= '9';
-}
-
 } // namespace
 
 std::string BuildDoneMessage(const BuildResult& result) {
@@ -380,7 +363,7 @@ accounts::Checked<NewTestName> NewTestName::parse(platform::StoredView stored) {
     // Windows drops a final dot or blank, so "users." would be users.ini.
     if (name.back() == '.' || name.back() == ' ')
         return Refusal{kTestNameEndMessage};
-    if (isDeviceName(name))
+    if (platform::isDeviceName(name))
         return Refusal{kTestNameDeviceMessage};
     if (name.size() > accounts::kLongestText)
         return Refusal{kTestNameTooLongMessage};

@@ -100,4 +100,9 @@ Typed<quiz::NewTestName> checkedTestName(const QString& name) {
                                     [](const auto& n) { return quiz::NewTestName::parse(n); });
 }
 
+Typed<progress::ArchiveName> checkedArchiveName(const QString& name) {
+    return check<progress::ArchiveName>(
+        std::array{&name}, {}, [](const auto& n) { return progress::ArchiveName::parse(n); });
+}
+
 } // namespace widgets

@@ -2,6 +2,7 @@
 
 #include "accounts/adminsettings.h"
 #include "accounts/inputcheck.h"
+#include "progress/term.h"
 #include "testing/builder.h"
 
 #include <QString>
@@ -66,5 +67,8 @@ Typed<accounts::NewAdminSettings> checkedSettings(const QString& login, const QS
 // The name of a test to build; a character that the code page lacks as in
 // the settings.
 Typed<quiz::NewTestName> checkedTestName(const QString& name);
+
+// The name of a folder of the archive, as the test's name.
+Typed<progress::ArchiveName> checkedArchiveName(const QString& name);
 
 } // namespace widgets

@@ -110,12 +110,12 @@ void AppTest::menuModes_data() {
     QTest::newRow("guest") << "guest" << (always + QStringList{"NaFormuAvtorizazii"})
                            << QStringList{"N0", "Nadm", "ComboBox1"};
     QTest::newRow("student") << "student" << (always + QStringList{"N0", "Nadm", "Ni"})
-                             << QStringList{
-                                    "notch",    "Ntun", "nred", "Nimport", "NaFormuAvtorizazii",
-                                    "ComboBox1"};
+                             << QStringList{"notch", "Ntun", "nred", "Nimport", "NzakrytSemestr",
+                                            "NaFormuAvtorizazii", "ComboBox1"};
     QTest::newRow("administrator") << "admin"
                                    << (always + QStringList{"N0", "Nadm", "Ni", "notch", "Ntun",
-                                                            "nred", "Nimport", "ComboBox1"})
+                                                            "nred", "Nimport", "NzakrytSemestr",
+                                                            "ComboBox1"})
                                    << QStringList{"NaFormuAvtorizazii"};
 }
 
@@ -382,7 +382,8 @@ void AppTest::menuCaptionsInOrder_data() {
     QTest::newRow("N8") << "N8"
                         << "Әдістемелік матеалдар" << QStringList{"N13", "N14", "N10", "N17"};
     QTest::newRow("Nadm") << "Nadm"
-                          << "Басқару" << QStringList{"Ni", "notch", "Ntun", "nred", "Nimport"};
+                          << "Басқару"
+                          << QStringList{"Ni", "notch", "Ntun", "nred", "Nimport", "NzakrytSemestr"};
     QTest::newRow("notch") << "notch"
                            << "Есеп" << QStringList{"N30", "N32", "N35"};
     QTest::newRow("N21") << "N21"
@@ -411,6 +412,7 @@ void AppTest::menuCaptionsInOrder() {
                                           {"N30", "Отчет по проведению тестов"},
                                           {"Ntun", "Настройки администратора"},
                                           {"nred", "Тестті өзгерту"},
+                                          {"NzakrytSemestr", "Закрыть семестр…"},
                                           {"N15", "Автор туралы"},
                                           {"Npoisk", "Іздеу / Поиск"},
                                           {"Npechat", "Басып шығару / Печать"}};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -94,6 +95,35 @@ TEST_F(Profile, EraseRemovesOneSectionAndNothingElse) {
     EXPECT_EQ(slurp(ini), "[a]\r\nk=1\r\n[c]\r\nk=3\r\n");
     EraseProfileSection("x", dir.file("none.ini"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.ini")));
+}
+
+// Many sections erased in one write leave what erasing them one by one would:
+// a leading comment, a name in other letter case, a second section of a
+// name, a header with blanks before it.
+TEST_F(Profile, EraseManyAsOneByOne) {
+    const std::string text = "; note\r\n[a]\r\nk=1\r\n  [B]\r\nk=2\r\n[c]\r\nk=3\r\n[b]\r\nk=4\r\n"
+                             "[d]\r\nk=5";
+    const struct {
+        const char* name;
+        std::vector<std::string> erased;
+    } cases[] = {{"none", {}},
+                 {"one", {"c"}},
+                 {"by folded name", {"b", "d"}},
+                 {"all", {"a", "b", "c", "d"}}};
+    for (const auto& c : cases) {
+        testsupport::spit(ini, text);
+        for (const std::string& name : c.erased)
+            EraseProfileSection(name, ini);
+        const std::string oneByOne = slurp(ini);
+        testsupport::spit(ini, text);
+        EraseProfileSections(
+            [&](std::string_view name) {
+                return std::find(c.erased.begin(), c.erased.end(), codec::folded(name)) !=
+                       c.erased.end();
+            },
+            ini);
+        EXPECT_EQ(slurp(ini), oneByOne) << c.name;
+    }
 }
 
 TEST_F(Profile, RefusedWritesNameTheFullPathAndLeaveTheFileAsItWas) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "accounts/inputcheck.h"
+#include "accounts/users.h"
 #include "platform/storedtext.h"
 #include "testing/builder.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,18 @@ inline accounts::Password password(platform::StoredView text) {
 }
 inline quiz::NewTestName testName(platform::StoredView text) {
     return accepted<quiz::NewTestName>(text);
+}
+
+// Registers the name as the sign-in screen does, with the password "pw";
+// the registration's time, in seconds since 1970.
+inline std::int64_t registeredNow(platform::StoredView name) {
+    accounts::SessionState state;
+    std::vector<platform::StoredText> list;
+    if (accounts::RegisterUser(state, list, userName(name),
+                               password(platform::asciiStored("pw"))) !=
+        accounts::RegisterResult::Registered)
+        throw std::logic_error("not registered");
+    return *accounts::RegistrationTime(*state.Registration);
 }
 
 } // namespace testsupport
