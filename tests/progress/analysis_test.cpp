@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iterator>
@@ -371,6 +372,38 @@ TEST(Analysis, RebuiltTestsQuestionsAreToldApartByTheirHash) {
     EXPECT_EQ(a.questions[2].section, 2);
     EXPECT_EQ(a.questions[2].asked, 3);
     EXPECT_EQ(a.questions[2].versions, 1);
+}
+
+// A form is the question's text and its key together: each attempt below
+// meets section 1 in the form given, and section 2 unchanged.
+TEST(Analysis, FormsOfASectionDifferInTextOrKey) {
+    const struct {
+        const char* name;
+        std::vector<std::string> forms; // "chosen:right:hash" of section 1, attempt by attempt
+        std::vector<int> asked;         // per row of section 1, by first appearance
+    } cases[] = {
+        {"one form", {"1:1:000000aa", "2:1:000000aa"}, {2}},
+        {"another text", {"1:1:000000aa", "1:1:000000bb", "1:1:000000aa"}, {2, 1}},
+        {"another key", {"1:1:000000aa", "1:2:000000aa"}, {1, 1}},
+        {"the key of one and the text of another",
+         {"1:1:000000aa", "1:2:000000bb", "1:2:000000aa", "1:1:000000bb"},
+         {1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < c.forms.size(); ++i)
+            text += line("U" + std::to_string(i), 2, "1:" + c.forms[i] + " 2:1:1:00000002");
+        const TestAnalysis a = AnalyseTest(ParseAnswersLog(text), 2, AttemptChoice::All);
+        ASSERT_EQ(a.questions.size(), c.asked.size() + 1) << c.name;
+        for (std::size_t r = 0; r < c.asked.size(); ++r) {
+            EXPECT_EQ(a.questions[r].section, 1) << c.name;
+            EXPECT_EQ(a.questions[r].version, static_cast<int>(r) + 1) << c.name;
+            EXPECT_EQ(a.questions[r].versions, static_cast<int>(c.asked.size())) << c.name;
+            EXPECT_EQ(a.questions[r].asked, c.asked[r]) << c.name << ", row " << r;
+        }
+        EXPECT_EQ(a.questions.back().asked, static_cast<int>(c.forms.size())) << c.name;
+        EXPECT_EQ(a.questions.back().versions, 1) << c.name;
+    }
 }
 
 TEST(Analysis, NoAttemptsOfTheTest) {
