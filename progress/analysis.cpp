@@ -2,6 +2,7 @@
 
 #include "accounts/scrambled.h"
 #include "accounts/users.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -442,6 +444,31 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
                   return std::tie(a.section, a.version) < std::tie(b.section, b.version);
               });
     return result;
+}
+
+CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& attemptIndexes) {
+    CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
+                  "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
+    std::vector<LoggedAnswer> answers;
+    for (const std::uint32_t i : attemptIndexes) {
+        const LoggedAttempt& attempt = log.attempts[i];
+        const std::string user = platform::codec::decode(log.users[attempt.user]);
+        AttemptAnswers(log, attempt, answers);
+        const std::size_t reached = QuestionsReached(answers);
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const LoggedAnswer& a = answers[k];
+            char code[9];
+            std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(a.hash));
+            // One never reached was not left unanswered either.
+            const bool shown = k < reached;
+            rows.push_back({user, std::string(attempt.whenText()),
+                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
+                            std::to_string(a.section), code,
+                            shown ? AnswerLetter(a.chosen) : std::string(kNotReached),
+                            AnswerLetter(a.right), shown ? (answeredRight(a) ? "1" : "0") : ""});
+        }
+    }
+    return rows;
 }
 
 std::vector<platform::StoredText> CurrentQuestionTexts(int test) {

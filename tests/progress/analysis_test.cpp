@@ -406,6 +406,39 @@ TEST(Analysis, FormsOfASectionDifferInTextOrKey) {
     }
 }
 
+// The answers' table lists every question of an attempt in the order asked;
+// those it never reached say so rather than pass for unanswered.
+TEST(Analysis, AnswersTableTellsQuestionsNeverReached) {
+    // "Әсел" ran out of time on question 2 of 4; B answered all but the last.
+    std::string text =
+        line("\xA3\xF1\xE5\xEB", 1, "3:2:2:0000abcd 1:0:4:00000001 4:0:1:00000002 2:0:3:00000003");
+    text += line("B", 1, "1:4:4:00000001 2:1:3:00000003 3:2:2:0000abcd 4:0:1:00000002");
+    const AnswersLog log = ParseAnswersLog(text);
+    const TestAnalysis a = AnalyseTest(log, 1, AttemptChoice::All);
+    const CsvRows rows = AnswersCsvRows(log, a.attemptIndexes);
+    const CsvRows expected = {
+        {"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса", "Код вопроса",
+         "Ответ", "Верный ответ", "Верно"},
+        {"Әсел", "2026-09-01 10:00:00", "test1", "1", "3", "0000abcd", "B", "B", "1"},
+        {"Әсел", "2026-09-01 10:00:00", "test1", "2", "1", "00000001", "", "D", "0"},
+        {"Әсел", "2026-09-01 10:00:00", "test1", "3", "4", "00000002", "не показан", "A", ""},
+        {"Әсел", "2026-09-01 10:00:00", "test1", "4", "2", "00000003", "не показан", "C", ""},
+        {"B", "2026-09-01 10:00:00", "test1", "1", "1", "00000001", "D", "D", "1"},
+        {"B", "2026-09-01 10:00:00", "test1", "2", "2", "00000003", "A", "C", "0"},
+        {"B", "2026-09-01 10:00:00", "test1", "3", "3", "0000abcd", "B", "B", "1"},
+        {"B", "2026-09-01 10:00:00", "test1", "4", "4", "00000002", "", "A", "0"},
+    };
+    EXPECT_EQ(rows, expected);
+    // The rows of a question agree with its figures: shown as often as asked.
+    for (const QuestionStats& q : a.questions) {
+        const auto shown = std::count_if(rows.begin() + 1, rows.end(), [&](const auto& row) {
+            return row[4] == std::to_string(q.section) && !row[8].empty();
+        });
+        EXPECT_EQ(shown, q.asked) << "section " << q.section;
+    }
+    EXPECT_EQ(AnswersCsvRows(log, {}).size(), 1u) << "the header alone";
+}
+
 TEST(Analysis, NoAttemptsOfTheTest) {
     const TestAnalysis a = AnalyseTest(ParseAnswersLog(sixStudents()), 5, AttemptChoice::All);
     EXPECT_EQ(a.attempts, 0);
