@@ -308,34 +308,9 @@ bool answeredRight(const LoggedAnswer& a) {
     return a.chosen != 0 && a.chosen == a.right;
 }
 
-// One form of a question: its section, its text and its key. Two attempts
-// met the same question only when all three agree.
-struct Form {
-    int section;
-    std::uint32_t hash;
-    std::uint8_t right;
-
-    bool operator==(const Form& o) const {
-        return section == o.section && hash == o.hash && right == o.right;
-    }
-};
-
-struct FormHash {
-    std::size_t operator()(const Form& f) const {
-        // The three fields mixed into one word; equality still compares them.
-        std::uint64_t k =
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.section)) << 32 | f.hash) ^
-            static_cast<std::uint64_t>(f.right) << 61;
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdULL;
-        k ^= k >> 33;
-        return static_cast<std::size_t>(k);
-    }
-};
-
-// The questions' figures gathered attempt by attempt: a row per form, found
-// by a hash of the form, so that a section met in many forms costs no more
-// per answer than one met in one.
+// The questions' figures gathered attempt by attempt: a row per form of a
+// section, found through hash maps, so that a section met in many forms (a
+// bank drawn from, a test rebuilt often) costs no more per answer than one.
 class QuestionTally {
 public:
     explicit QuestionTally(std::vector<QuestionStats>& rows) : rows_(rows) {}
@@ -360,7 +335,7 @@ public:
     void finish() {
         for (std::size_t row = 0; row < rows_.size(); ++row) {
             QuestionStats& q = rows_[row];
-            q.versions = formsOfSection_[q.section];
+            q.versions = sections_[q.section].forms;
             if (q.asked >= kDiscriminationMinimum)
                 q.discrimination = sums_[row].correlation();
         }
@@ -372,13 +347,13 @@ private:
     struct Sums {
         double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
 
-        void add(int score, double y0) {
+        void add(int score, double rest) {
             n += 1;
             x += score;
-            y += y0;
+            y += rest;
             xx += score;
-            yy += y0 * y0;
-            xy += score * y0;
+            yy += rest * rest;
+            xy += score * rest;
         }
         std::optional<double> correlation() const {
             const double cov = n * xy - x * y;
@@ -391,24 +366,45 @@ private:
         }
     };
 
+    // A section's forms: most sections have one, found at once; the others
+    // by their text's hash and their key, both whole in the map's key.
+    struct Section {
+        std::size_t firstRow = 0;
+        int forms = 0;
+        std::unordered_map<std::uint64_t, std::size_t> otherRows;
+    };
+
     std::size_t rowOf(const LoggedAnswer& a) {
-        const auto [it, added] = rowOfForm_.emplace(Form{a.section, a.hash, a.right}, rows_.size());
-        if (added) {
-            QuestionStats q;
-            q.section = a.section;
-            q.hash = a.hash;
-            q.right = a.right;
-            q.version = ++formsOfSection_[a.section];
-            rows_.push_back(q);
-            sums_.emplace_back();
+        Section& section = sections_[a.section];
+        if (section.forms > 0) {
+            const QuestionStats& first = rows_[section.firstRow];
+            if (first.hash == a.hash && first.right == a.right)
+                return section.firstRow;
         }
-        return it->second;
+        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 8 | a.right;
+        if (section.forms > 1) {
+            const auto it = section.otherRows.find(form);
+            if (it != section.otherRows.end())
+                return it->second;
+        }
+        const std::size_t row = rows_.size();
+        if (section.forms == 0)
+            section.firstRow = row;
+        else
+            section.otherRows.emplace(form, row);
+        QuestionStats q;
+        q.section = a.section;
+        q.hash = a.hash;
+        q.right = a.right;
+        q.version = ++section.forms;
+        rows_.push_back(q);
+        sums_.emplace_back();
+        return row;
     }
 
     std::vector<QuestionStats>& rows_;
     std::vector<Sums> sums_;
-    std::unordered_map<Form, std::size_t, FormHash> rowOfForm_;
-    std::unordered_map<int, int> formsOfSection_;
+    std::unordered_map<int, Section> sections_;
 };
 
 } // namespace
