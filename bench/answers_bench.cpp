@@ -11,14 +11,21 @@ using namespace benchsupport;
 
 namespace {
 
+// An answers file made by makeText once, in a temporary folder of its own.
+template <typename MakeText>
+std::string answersFileOnce(const std::string& folder, MakeText makeText) {
+    const auto file = std::filesystem::temp_directory_path() / folder / "answers.log";
+    if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(file.parent_path());
+        platform::replaceFile(platform::utf8Path(file), makeText(), platform::FileErrors::RunTime);
+    }
+    return platform::utf8Path(file);
+}
+
 // 100,000 attempts of 2,000 students over the seven tests, 20 questions each
 // asked in a shuffled order, some left unanswered, as the program writes them.
 std::string answersFile(long lines) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("coursebook-bench-answers-" + std::to_string(lines));
-    const auto file = dir / "answers.log";
-    if (!std::filesystem::exists(file)) {
-        std::filesystem::create_directories(dir);
+    return answersFileOnce("coursebook-bench-answers-" + std::to_string(lines), [lines] {
         std::mt19937 random(7);
         std::string text;
         for (long i = 0; i < lines; ++i) {
@@ -41,9 +48,8 @@ std::string answersFile(long lines) {
             }
             text += "\r\n";
         }
-        platform::replaceFile(platform::utf8Path(file), text, platform::FileErrors::RunTime);
-    }
-    return platform::utf8Path(file);
+        return text;
+    });
 }
 
 void OpenAnalysis(benchmark::State& state) {
@@ -73,8 +79,43 @@ void EveryTestAndChoice(benchmark::State& state) {
     });
 }
 
+// One section met in as many forms as attempts (a question drawn from a bank,
+// or a test rebuilt between attempts), beside one unchanged: the analysis
+// must grow with the forms, not with their square. The floor is a raw read
+// of the file into a reused buffer.
+std::string manyFormsFile(long forms) {
+    return answersFileOnce("coursebook-bench-forms-" + std::to_string(forms), [forms] {
+        std::string text;
+        for (long i = 0; i < forms; ++i) {
+            char head[160];
+            std::snprintf(head, sizeof head,
+                          "student%ld | 2026-09-%02ld 10:%02ld:00 | test1 | 1:%ld:%ld:%08x "
+                          "2:1:1:00000002\r\n",
+                          i, 1 + i % 28, i % 60, 1 + i % 5, 1 + i / 5 % 5,
+                          0x9e3779b9u * static_cast<unsigned>(i + 1));
+            text += head;
+        }
+        return text;
+    });
+}
+
+void ManyFormsOfASection(benchmark::State& state) {
+    const std::string path = manyFormsFile(state.range(0));
+    PlainReader rawRead;
+    const CallTime base = timePerCall([&] { rawRead(path); });
+    runAgainst(state, base, "x_raw_reads", [&] {
+        const progress::AnswersLog log = progress::LoadAnswersLog(path);
+        const progress::TestAnalysis a =
+            progress::AnalyseTest(log, 1, progress::AttemptChoice::All);
+        if (a.questions.size() != static_cast<std::size_t>(state.range(0)) + 1)
+            state.SkipWithError("forms missing");
+        benchmark::DoNotOptimize(a);
+    });
+}
+
 } // namespace
 
+BENCHMARK(ManyFormsOfASection)->Arg(25000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryTestAndChoice)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAnalysis)->Arg(100000)->Unit(benchmark::kMillisecond);
 

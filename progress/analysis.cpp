@@ -2,6 +2,7 @@
 
 #include "accounts/scrambled.h"
 #include "accounts/users.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -278,47 +280,148 @@ int QuestionStats::strongerDistractor() const {
     return best;
 }
 
-TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) {
-    TestAnalysis result;
+namespace {
+
+// The attempts of the test that the choice counts, in file order.
+std::vector<std::uint32_t> chosenAttempts(const AnswersLog& log, int test, AttemptChoice choice) {
+    std::vector<std::uint32_t> chosen;
     if (choice == AttemptChoice::All) {
         for (std::size_t i = 0; i < log.attempts.size(); ++i) {
             if (log.attempts[i].test == test)
-                result.attemptIndexes.push_back(static_cast<std::uint32_t>(i));
+                chosen.push_back(static_cast<std::uint32_t>(i));
         }
-    } else {
-        std::vector<bool> seen(log.users.size(), false);
-        for (std::size_t i = log.attempts.size(); i-- > 0;) {
-            const LoggedAttempt& a = log.attempts[i];
-            if (a.test == test && !seen[a.user]) {
-                seen[a.user] = true;
-                result.attemptIndexes.push_back(static_cast<std::uint32_t>(i));
-            }
+        return chosen;
+    }
+    std::vector<bool> seen(log.users.size(), false);
+    for (std::size_t i = log.attempts.size(); i-- > 0;) {
+        const LoggedAttempt& a = log.attempts[i];
+        if (a.test == test && !seen[a.user]) {
+            seen[a.user] = true;
+            chosen.push_back(static_cast<std::uint32_t>(i));
         }
-        std::reverse(result.attemptIndexes.begin(), result.attemptIndexes.end());
+    }
+    std::reverse(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+bool answeredRight(const LoggedAnswer& a) {
+    return a.chosen != 0 && a.chosen == a.right;
+}
+
+// The questions' figures gathered attempt by attempt: a row per form of a
+// section, found through hash maps, so that a section met in many forms (a
+// bank drawn from, a test rebuilt often) costs no more per answer than one.
+class QuestionTally {
+public:
+    explicit QuestionTally(std::vector<QuestionStats>& rows) : rows_(rows) {}
+
+    // The answers of one attempt that it put before the student; right and
+    // asked are the attempt's own, every question counted.
+    void count(const std::vector<LoggedAnswer>& answers, int right, int asked) {
+        for (const LoggedAnswer& a : answers) {
+            const std::size_t row = rowOf(a);
+            QuestionStats& q = rows_[row];
+            const int x = answeredRight(a);
+            ++q.asked;
+            q.correct += x;
+            ++q.chosen[a.chosen];
+            if (asked > 1)
+                sums_[row].add(x, static_cast<double>(right - x) / (asked - 1));
+        }
     }
 
-    // The sums of the correlation of x (the question's score) with X (the
+    // The figures told once every attempt is counted: the section's number of
+    // forms and the discrimination.
+    void finish() {
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            QuestionStats& q = rows_[row];
+            q.versions = sections_[q.section].forms;
+            if (q.asked >= kDiscriminationMinimum)
+                q.discrimination = sums_[row].correlation();
+        }
+    }
+
+private:
+    // The sums of the correlation of x (the question's score) with y (the
     // share right on the rest of the attempt).
     struct Sums {
         double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+
+        void add(int score, double rest) {
+            n += 1;
+            x += score;
+            y += rest;
+            xx += score;
+            yy += rest * rest;
+            xy += score * rest;
+        }
+        std::optional<double> correlation() const {
+            const double cov = n * xy - x * y;
+            const double vx = n * xx - x * x;
+            const double vy = n * yy - y * y;
+            // Scores that never vary say nothing of the question.
+            if (vx > 1e-9 && vy > 1e-9)
+                return 100.0 * cov / std::sqrt(vx * vy);
+            return std::nullopt;
+        }
     };
-    // The rows of each section's forms, by section: a test has few sections
-    // and a section few forms.
-    std::unordered_map<int, std::vector<std::size_t>> rowsOfSection;
-    std::vector<Sums> sums;
+
+    // A section's forms: most sections have one, found at once; the others
+    // by their text's hash and their key, both whole in the map's key.
+    struct Section {
+        std::size_t firstRow = 0;
+        int forms = 0;
+        std::unordered_map<std::uint64_t, std::size_t> otherRows;
+    };
+
+    std::size_t rowOf(const LoggedAnswer& a) {
+        Section& section = sections_[a.section];
+        if (section.forms > 0) {
+            const QuestionStats& first = rows_[section.firstRow];
+            if (first.hash == a.hash && first.right == a.right)
+                return section.firstRow;
+        }
+        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 8 | a.right;
+        if (section.forms > 1) {
+            const auto it = section.otherRows.find(form);
+            if (it != section.otherRows.end())
+                return it->second;
+        }
+        const std::size_t row = rows_.size();
+        if (section.forms == 0)
+            section.firstRow = row;
+        else
+            section.otherRows.emplace(form, row);
+        QuestionStats q;
+        q.section = a.section;
+        q.hash = a.hash;
+        q.right = a.right;
+        q.version = ++section.forms;
+        rows_.push_back(q);
+        sums_.emplace_back();
+        return row;
+    }
+
+    std::vector<QuestionStats>& rows_;
+    std::vector<Sums> sums_;
+    std::unordered_map<int, Section> sections_;
+};
+
+} // namespace
+
+TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) {
+    TestAnalysis result;
+    QuestionTally tally(result.questions);
     double shares = 0;
     std::vector<LoggedAnswer> answers;
-    std::vector<std::uint32_t> counted;
-    counted.reserve(result.attemptIndexes.size());
-    for (const std::uint32_t i : result.attemptIndexes) {
+    for (const std::uint32_t i : chosenAttempts(log, test, choice)) {
         if (!AttemptAnswers(log, log.attempts[i], answers)) {
             ++result.unreadable;
             continue;
         }
-        counted.push_back(i);
-        int right = 0;
-        for (const LoggedAnswer& a : answers)
-            right += a.chosen != 0 && a.chosen == a.right;
+        result.attemptIndexes.push_back(i);
+        const int right =
+            static_cast<int>(std::count_if(answers.begin(), answers.end(), answeredRight));
         const int asked = static_cast<int>(answers.size());
         ++result.attempts;
         shares += 100.0 * right / asked;
@@ -326,73 +429,42 @@ TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice) 
         // The questions never put before the student are no one's to judge;
         // the attempt's share still counts them, as its mark did.
         answers.resize(QuestionsReached(answers));
-        for (const LoggedAnswer& a : answers) {
-            std::vector<std::size_t>& forms = rowsOfSection[a.section];
-            std::size_t row = sums.size();
-            for (const std::size_t r : forms) {
-                if (result.questions[r].hash == a.hash && result.questions[r].right == a.right) {
-                    row = r;
-                    break;
-                }
-            }
-            if (row == sums.size()) {
-                QuestionStats q;
-                q.section = a.section;
-                q.hash = a.hash;
-                q.right = a.right;
-                q.version = static_cast<int>(forms.size()) + 1;
-                forms.push_back(row);
-                result.questions.push_back(q);
-                sums.emplace_back();
-            }
-            QuestionStats& q = result.questions[row];
-            const int x = a.chosen != 0 && a.chosen == a.right;
-            ++q.asked;
-            q.correct += x;
-            ++q.chosen[a.chosen];
-            if (asked > 1) {
-                Sums& s = sums[row];
-                const double y = static_cast<double>(right - x) / (asked - 1);
-                s.n += 1;
-                s.x += x;
-                s.y += y;
-                s.xx += x;
-                s.yy += y * y;
-                s.xy += x * y;
-            }
-        }
+        tally.count(answers, right, asked);
     }
-    result.attemptIndexes = std::move(counted);
     if (result.attempts > 0)
         result.meanShare = shares / result.attempts;
-
-    for (std::size_t q = 0; q < result.questions.size(); ++q) {
-        QuestionStats& stats = result.questions[q];
-        stats.versions = static_cast<int>(rowsOfSection[stats.section].size());
-        const Sums& s = sums[q];
-        if (stats.asked < kDiscriminationMinimum)
-            continue;
-        const double cov = s.n * s.xy - s.x * s.y;
-        const double vx = s.n * s.xx - s.x * s.x;
-        const double vy = s.n * s.yy - s.y * s.y;
-        // Scores that never vary say nothing of the question.
-        if (vx > 1e-9 && vy > 1e-9)
-            stats.discrimination = 100.0 * cov / std::sqrt(vx * vy);
-    }
-    std::vector<std::size_t> order(result.questions.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const auto& qa = result.questions[a];
-        const auto& qb = result.questions[b];
-        return std::tie(qa.section, qa.version) < std::tie(qb.section, qb.version);
-    });
-    std::vector<QuestionStats> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t i : order)
-        sorted.push_back(result.questions[i]);
-    result.questions = std::move(sorted);
+    tally.finish();
+    // By section, then by form; no two rows share both.
+    std::sort(result.questions.begin(), result.questions.end(),
+              [](const QuestionStats& a, const QuestionStats& b) {
+                  return std::tie(a.section, a.version) < std::tie(b.section, b.version);
+              });
     return result;
+}
+
+CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& attemptIndexes) {
+    CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
+                  "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
+    std::vector<LoggedAnswer> answers;
+    for (const std::uint32_t i : attemptIndexes) {
+        const LoggedAttempt& attempt = log.attempts[i];
+        const std::string user = platform::codec::decode(log.users[attempt.user]);
+        AttemptAnswers(log, attempt, answers);
+        const std::size_t reached = QuestionsReached(answers);
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const LoggedAnswer& a = answers[k];
+            char code[9];
+            std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(a.hash));
+            // One never reached was not left unanswered either.
+            const bool shown = k < reached;
+            rows.push_back({user, std::string(attempt.whenText()),
+                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
+                            std::to_string(a.section), code,
+                            shown ? AnswerLetter(a.chosen) : std::string(kNotReached),
+                            AnswerLetter(a.right), shown ? (answeredRight(a) ? "1" : "0") : ""});
+        }
+    }
+    return rows;
 }
 
 std::vector<platform::StoredText> CurrentQuestionTexts(int test) {

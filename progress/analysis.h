@@ -2,6 +2,7 @@
 
 #include "platform/storedtext.h"
 #include "progress/answerslog.h"
+#include "progress/csv.h"
 
 #include <array>
 #include <cstdint>
@@ -107,6 +108,17 @@ struct TestAnalysis {
 };
 
 TestAnalysis AnalyseTest(const AnswersLog& log, int test, AttemptChoice choice);
+
+// What the answers' table says in the answer's cell of a question the
+// attempt never reached.
+inline constexpr std::string_view kNotReached = "не показан";
+
+// The answers of the attempts given (indexes into log.attempts) as a table:
+// one row per question of each attempt, in the order asked. A question never
+// put before the student (see QuestionsReached) says kNotReached and leaves
+// its "right" cell empty: the attempt's rows still sum to its right answers,
+// and a column's mean per question is the analysis' share right.
+CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& attemptIndexes);
 
 // The question texts of test n's file as it stands, as quiz::ReadQuestionTexts
 // gives them (indexed by section): a row whose hash matches one of them shows it.

@@ -275,24 +275,7 @@ void AnalysisScreen::refresh() {
 
 void AnalysisScreen::AnswersCsvButtonClick() {
     ExportFile(this, "otvety.csv", [this](const QString& file) {
-        CsvRows rows{{"Пользователь", "Дата и время", "Тест", "№ по порядку", "№ вопроса",
-                      "Код вопроса", "Ответ", "Верный ответ", "Верно"}};
-        std::vector<LoggedAnswer> answers;
-        for (const std::uint32_t i : model_->analysis().attemptIndexes) {
-            const LoggedAttempt& attempt = log_.attempts[i];
-            const std::string user = widgets::shown(log_.users[attempt.user]).toStdString();
-            AttemptAnswers(log_, attempt, answers);
-            for (std::size_t k = 0; k < answers.size(); ++k) {
-                const LoggedAnswer& a = answers[k];
-                rows.push_back(
-                    {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
-                     std::to_string(k + 1), std::to_string(a.section),
-                     QStringLiteral("%1").arg(a.hash, 8, 16, QLatin1Char('0')).toStdString(),
-                     AnswerLetter(a.chosen), AnswerLetter(a.right),
-                     a.chosen != 0 && a.chosen == a.right ? "1" : "0"});
-            }
-        }
-        WriteCsvFile(file.toStdString(), rows);
+        WriteCsvFile(file.toStdString(), AnswersCsvRows(log_, model_->analysis().attemptIndexes));
     });
 }
 

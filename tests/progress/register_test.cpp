@@ -2,7 +2,7 @@
 #include "accounts/users.h"
 #include "platform/codec.h"
 #include "progress/register.h"
-#include "support/checked.h"
+#include "support/registration.h"
 #include "support/stored.h"
 #include "support/tempdir.h"
 
@@ -232,19 +232,12 @@ TEST(Register, LogTimesReadBackAsWritten) {
 // the old account's line for test 1: its "1" is still registration's.
 TEST(Register, NameRegisteredAgainStartsWithoutTheOldLines) {
     testsupport::TempDir dir;
-    accounts::SessionState state;
-    std::vector<platform::StoredText> list;
-    ASSERT_EQ(accounts::RegisterUser(state, list, testsupport::userName("Bolat"_st),
-                                     testsupport::password("pw"_st)),
-              accounts::RegisterResult::Registered);
+    const LocalTime at = testsupport::registeredAt("Bolat"_st);
     const PictureFormats formats("H:mm:ss", "dd.MM.yyyy");
     const auto line = [&](const LocalTime& t) {
         return "Bolat | " + formats.longTime(t).bytes() + " | " + formats.shortDate(t).bytes() +
                " | test1 | 1\r\n";
     };
-    const auto registered = accounts::RegistrationTime(*state.Registration);
-    ASSERT_TRUE(registered.has_value());
-    const LocalTime at = LocalTimeOf(*registered);
     const LocalTime yearBefore{at.year - 1, at.month, at.day, at.hour, at.minute, at.second};
     const LocalTime yearAfter{at.year + 1, at.month, at.day, at.hour, at.minute, at.second};
 
