@@ -101,9 +101,8 @@ std::string manyFormsFile(long forms) {
 
 void ManyFormsOfASection(benchmark::State& state) {
     const std::string path = manyFormsFile(state.range(0));
-    PlainReader rawRead;
-    const CallTime base = timePerCall([&] { rawRead(path); });
-    runAgainst(state, base, "x_raw_reads", [&] {
+    const CallTime base = rawReadTime({path});
+    runAgainst(state, base, "x_raw_read", [&] {
         const progress::AnswersLog log = progress::LoadAnswersLog(path);
         const progress::TestAnalysis a =
             progress::AnalyseTest(log, 1, progress::AttemptChoice::All);

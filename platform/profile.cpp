@@ -526,8 +526,8 @@ void EraseProfileSections(const std::function<bool(std::string_view name)>& eras
                           const std::string& path, const FileLock* held) {
     std::optional<FileLock> own;
     lockUnlessHeld(own, held, path);
-    const std::string text = readForUpdate(path);
-    const std::string_view all = text;
+    const WholeFile file = readForUpdate(path);
+    const std::string_view all = file.text();
     std::vector<std::string_view> pieces;
     std::unordered_set<std::string> seen;
     std::size_t kept = 0; // where the text not yet given to pieces starts

@@ -102,7 +102,7 @@ Typed<quiz::NewTestName> checkedTestName(const QString& name) {
 
 Typed<progress::ArchiveName> checkedArchiveName(const QString& name) {
     return check<progress::ArchiveName>(
-        std::array{&name}, {}, [](const auto& n) { return progress::ArchiveName::parse(n); });
+        std::array{&name}, codecMessage, [](const auto& n) { return progress::ArchiveName::parse(n); });
 }
 
 } // namespace widgets
