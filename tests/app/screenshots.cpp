@@ -17,6 +17,7 @@
 #include "windowtest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -237,6 +238,34 @@ int main(int argc, char** argv) {
     shoot("11-class-register-open-attempt");
     grid->selectRow(1);
     shoot("11-class-register");
+    // Her attempts on a double-click, the first of them opened.
+    emit grid->doubleClicked(grid->model()->index(0, 0));
+    if (auto* attempts = adminForm.findChild<QDialog*>("AttemptsDialog")) {
+        if (auto* table = attempts->findChild<QTableView*>("AttemptsTable"))
+            table->selectRow(0);
+        shoot("11f-student-attempts");
+        attempts->close();
+    }
+    shootModal("11g-close-term", [&] { choose(adminForm, "NzakrytSemestr"); });
+    // A term closed before, as the close leaves it in the archive, opened
+    // read-only in the register.
+    {
+        const QDir here = QDir::current();
+        const QString term = QStringLiteral("archive/2026-06-30/");
+        here.mkpath(term + "data/info");
+        for (const char* file :
+             {"users.ini", "users", "answers.log", "report.txt", "data/info/tumb.db"})
+            QFile::copy(here.filePath(QLatin1String(file)), here.filePath(term + file));
+        choose(adminForm, "N32");
+        if (auto* terms = adminForm.findChild<QComboBox*>("TermCombo");
+            terms && terms->count() > 1) {
+            terms->setCurrentIndex(1);
+            emit terms->activated(1);
+            shoot("11h-archived-term");
+            terms->setCurrentIndex(0);
+            emit terms->activated(0);
+        }
+    }
     // Her next sign-in offers the attempt; Escape declines it, and the box
     // that follows gives its mark.
     app::Coursebook again;
@@ -255,11 +284,12 @@ int main(int argc, char** argv) {
         click(againForm, "SpeedButton3");
     });
     againForm.hide();
+    grid->selectRow(1);
     // The reset dialog refusing two different passwords.
     shootModal("11a-reset-password-refused", [&] {
         QTimer::singleShot(100, [] {
             QWidget* dialog = QApplication::activeModalWidget();
-            if (dialog == nullptr)
+            if (dialog == nullptr || dialog->findChild<QLineEdit*>("NewPasswordEdit") == nullptr)
                 return;
             dialog->findChild<QLineEdit*>("NewPasswordEdit")->setText("жаңа");
             dialog->findChild<QLineEdit*>("NewPasswordAgainEdit")->setText("жана");
