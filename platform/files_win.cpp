@@ -184,18 +184,24 @@ int os::createExclusive(const fs::path& path, const TargetInfo&) {
 int os::renameOver(const fs::path& from, const fs::path& to, bool targetExists) {
     // A virus scanner or another reader often holds a file for a moment:
     // wait a little for it before giving up the atomic replacement.
-    // ReplaceFileW keeps the replaced file's attributes and access rights.
+    // ReplaceFileW keeps the replaced file's attributes and access rights;
+    // it is given whole paths, as some systems refuse a relative one.
+    std::error_code ec;
+    const fs::path whole = fs::absolute(to, ec);
+    const fs::path& target = ec ? to : whole;
+    const fs::path wholeFrom = fs::absolute(from, ec);
+    const fs::path& source = ec ? from : wholeFrom;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (targetExists && !mayBeReplaced(to)) {
+        if (targetExists && !mayBeReplaced(target)) {
             Sleep(25);
             continue;
         }
         const BOOL done =
             targetExists
-                ? ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                ? ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                nullptr, nullptr)
-                : MoveFileExW(from.c_str(), to.c_str(),
+                : MoveFileExW(source.c_str(), target.c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (done)
             return 0;

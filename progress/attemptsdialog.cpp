@@ -66,6 +66,8 @@ AttemptsDialog::AttemptsDialog(const QString& title, StudentAttempts attempts, Q
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    // The figures read whole, their headers too; the date takes what is left.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int row = 0; row < table_->rowCount(); ++row) {
         const StudentAttempt& a = attempts_.attempts[static_cast<std::size_t>(row)];
