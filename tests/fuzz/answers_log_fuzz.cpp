@@ -277,13 +277,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 readable.push_back(i);
                 int right = 0;
                 std::map<std::tuple<int, std::uint32_t, int>, bool> asking;
-                for (const progress::LoggedAnswer& x : answers) {
+                // Answers come in order: the questions after the last one
+                // answered, but for the one then on screen, were never shown
+                // and count in the mark alone.
+                std::size_t shown = 0;
+                for (std::size_t k = 0; k < answers.size(); ++k) {
+                    if (answers[k].chosen != 0)
+                        shown = k + 1;
+                }
+                shown = std::min(shown + 1, answers.size());
+                for (std::size_t k = 0; k < answers.size(); ++k) {
+                    const progress::LoggedAnswer& x = answers[k];
+                    const bool ok = x.chosen != 0 && x.chosen == x.right;
+                    right += ok;
+                    if (k >= shown)
+                        continue;
                     const auto key = std::make_tuple(x.section, x.hash, static_cast<int>(x.right));
                     progress::QuestionStats& q = sums[key];
                     ++q.asked;
-                    const bool ok = x.chosen != 0 && x.chosen == x.right;
                     q.correct += ok;
-                    right += ok;
                     ++q.chosen[x.chosen];
                     asking[key] = true;
                 }
