@@ -46,7 +46,38 @@ int hexValue(char c) {
 }
 
 // "section:chosen:right:hash" items, one space between them: the section
-// of up to nine digits, the answers one digit each, the hash eight hex digits.
+// of up to nine digits, the answers one digit each (several right answers:
+// the letters ticked, or "0" for none, and the right letters), the hash
+// eight hex digits.
+// One answer field up to its ':': a digit 0 to 5, or letters "A" to "E" in
+// order as a set.
+bool parseField(const char*& p, const char* end, std::uint8_t& digit, std::uint8_t& set,
+                bool& letters) {
+    const char* start = p;
+    while (p < end && *p != ':')
+        ++p;
+    if (p == end || p == start)
+        return false;
+    const std::string_view field(start, static_cast<std::size_t>(p - start));
+    letters = field[0] >= 'A' && field[0] <= 'E';
+    if (!letters) {
+        if (field.size() != 1 || field[0] < '0' || field[0] > '5')
+            return false;
+        digit = static_cast<std::uint8_t>(field[0] - '0');
+    } else {
+        int last = -1;
+        for (const char c : field) {
+            const int k = c - 'A';
+            if (k <= last || k > 4)
+                return false;
+            set = static_cast<std::uint8_t>(set | 1u << k);
+            last = k;
+        }
+    }
+    ++p;
+    return true;
+}
+
 bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -58,14 +89,17 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
             a.section = a.section * 10 + static_cast<int>(d);
             ++p;
         }
-        // ":c:r:" and the hash.
-        if (p == digits || end - p < 13 || p[0] != ':' || p[2] != ':' || p[4] != ':')
+        if (p == digits || p == end || *p != ':')
             return false;
-        const unsigned chosen = static_cast<unsigned>(p[1] - '0');
-        const unsigned right = static_cast<unsigned>(p[3] - '0');
-        if (chosen > 5 || right > 5)
+        ++p;
+        bool chosenLetters = false;
+        bool rightLetters = false;
+        if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
+            !parseField(p, end, a.right, a.rightSet, rightLetters) || end - p < 8)
             return false;
-        p += 5;
+        // Only a set's "none" may be a digit beside letters.
+        if (chosenLetters != rightLetters && (chosenLetters || a.chosen != 0))
+            return false;
         std::uint32_t hash = 0;
         for (int i = 0; i < 8; ++i) {
             const int v = hexValue(p[i]);
@@ -79,13 +113,21 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
                 return false;
             ++p;
         }
-        a.chosen = static_cast<std::uint8_t>(chosen);
-        a.right = static_cast<std::uint8_t>(right);
         a.hash = hash;
         into.push_back(a);
     }
     return true;
 }
+
+} // namespace
+
+bool LoggedRight(const LoggedAnswer& a) {
+    if (a.rightSet != 0)
+        return a.chosenSet == a.rightSet;
+    return a.chosen != 0 && a.chosen == a.right;
+}
+
+namespace {
 
 // Whether a section stands twice in an attempt, which asks each question once:
 // counted twice, it would weigh double in every figure of the question.
@@ -305,7 +347,7 @@ std::vector<std::uint32_t> chosenAttempts(const AnswersLog& log, int test, Attem
 }
 
 bool answeredRight(const LoggedAnswer& a) {
-    return a.chosen != 0 && a.chosen == a.right;
+    return LoggedRight(a);
 }
 
 // The questions' figures gathered attempt by attempt: a row per form of a
@@ -324,7 +366,14 @@ public:
             const int x = answeredRight(a);
             ++q.asked;
             q.correct += x;
-            ++q.chosen[a.chosen];
+            if (a.rightSet == 0) {
+                ++q.chosen[a.chosen];
+            } else {
+                // Each answer ticked counts; none ticked counts as no answer.
+                for (std::size_t k = 0; k < 5; ++k)
+                    q.chosen[k + 1] += (a.chosenSet >> k) & 1u;
+                q.chosen[0] += a.chosenSet == 0 ? 1 : 0;
+            }
             if (asked > 1)
                 sums_[row].add(x, static_cast<double>(right - x) / (asked - 1));
         }

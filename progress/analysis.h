@@ -28,7 +28,14 @@ struct LoggedAnswer {
     std::uint8_t chosen = 0; // 0 for none
     std::uint8_t right = 0;
     std::uint32_t hash = 0;
+    // Several right answers: the sets (bits 0 to 4 for answers 1 to 5) of
+    // the answers ticked and of the right ones; chosen and right stay 0.
+    std::uint8_t chosenSet = 0;
+    std::uint8_t rightSet = 0;
 };
+
+// Whether a logged answer was right (all of several right answers ticked).
+bool LoggedRight(const LoggedAnswer& a);
 
 struct LoggedAttempt {
     std::uint32_t user = 0;      // index into AnswersLog::users
