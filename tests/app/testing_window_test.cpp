@@ -215,6 +215,7 @@ private slots:
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
     void wholeTestByKeyboardAsByDoubleClicks();
+    void severalAnswersAndTrueFalseByMouseAndKeyboard();
     void keysMarkAnswers_data();
     void keysMarkAnswers();
     void marksClearedForEachQuestion();
@@ -1075,6 +1076,73 @@ void TestingWindowTest::wholeTestByKeyboardAsByDoubleClicks() {
     QVERIFY(enabled(*form, "N2") && enabled(*form, "test2"));
     QVERIFY(enabled(*form, "N33") && enabled(*form, "test4"));
     QVERIFY(!enabled(*form, "N3"));
+}
+
+void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
+    writeTestFile("test1",
+                  {{"Қайсысы дұрыс? (мышь)", 1},
+                   {"Қайсысы дұрыс? (пернетақта)", 1},
+                   {"Жер шар тәрізді емес.", 1},
+                   {"Жартылай", 1},
+                   {"Бір жауап", 3}},
+                  5);
+    const std::string file = "\\data\\tests\\test1.ini";
+    const auto put = [&](int section, const char* key, const QString& value) {
+        accounts::WriteScrambled(widgets::stored(QString::number(section)), key,
+                                 widgets::stored(value), file);
+    };
+    put(1, "type", "several");
+    put(1, "ap", "13");
+    put(2, "type", "several");
+    put(2, "ap", "24");
+    put(3, "type", "truefalse");
+    put(3, "ap", "2");
+    put(4, "type", "several");
+    put(4, "ap", "12");
+    put(4, "w", "50;50;-100;0;0");
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+
+    // By mouse: boxes A and C, then the answer button.
+    for (int k = 1; k <= 5; ++k) {
+        QVERIFY(widget(*form, QString("CheckBox%1").arg(k))->isVisible());
+        QVERIFY(!widget(*form, QString("RadioButton%1").arg(k))->isVisible());
+    }
+    auto* answerButton = component<QPushButton>(*form, "AnswerButton");
+    QVERIFY(answerButton->isVisible());
+    QCOMPARE(answerButton->text(), QString("Жауап беру / Ответить"));
+    for (const char* box : {"CheckBox1", "CheckBox3"})
+        QTest::mouseClick(widget(*form, box), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Қайсысы дұрыс? (пернетақта)"));
+    QVERIFY2(!component<QCheckBox>(*form, "CheckBox1")->isChecked(), "cleared for the next");
+
+    // By keyboard: B and D ticked, E ticked and unticked, Enter.
+    press(*form, {digit(2), letter("d"), digit(5), letter("e"), kEnter});
+    QCOMPARE(form->session().CorrectCount, 2);
+
+    // True or false: two radio buttons in words, the boxes gone.
+    QCOMPARE(textOf(*form, "RadioButton1"), QString("Дұрыс / Верно"));
+    QCOMPARE(textOf(*form, "RadioButton2"), QString("Қате / Неверно"));
+    QVERIFY(!widget(*form, "RadioButton3")->isVisible());
+    QVERIFY(!widget(*form, "CheckBox1")->isVisible());
+    QVERIFY(!answerButton->isVisible());
+    answer(*form, 2);
+    QCOMPARE(form->session().CorrectCount, 3);
+
+    // Weighted: A alone is half of it.
+    press(*form, {letter("a"), kEnter});
+    QCOMPARE(form->session().PartialPoints, 0.5);
+    answer(*form, 1); // one choice, wrong
+
+    // 3.5 of 5: 70 percent, mark 4.
+    QCOMPARE(form->session().Percent, 70.0);
+    QCOMPARE(form->session().Mark, 4);
+    QCOMPARE(storedValue("Жанар", "test1"), QString("4"));
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 1:AC:AC:") && log.contains(" 2:BD:BD:") && log.contains(" 3:2:2:") &&
+                 log.contains(" 4:A:AB:") && log.contains(" 5:1:3:"),
+             log.constData());
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {
