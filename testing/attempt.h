@@ -86,10 +86,6 @@ struct ShownQuestion : Question {
     AnswerKey key; // its type and what its answer is scored against
 };
 
-// The captions of a true/false question's two answers.
-inline constexpr std::string_view kTrueCaption = "Дұрыс / Верно";
-inline constexpr std::string_view kFalseCaption = "Қате / Неверно";
-
 // Whether an answer is one to show: a question of a bank may have fewer
 // than five, the rest empty (or blank).
 bool HoldsAnswer(platform::StoredView answer);

@@ -284,10 +284,16 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[0] = q.question.text;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k)
             w[1 + k] = q.question.answers[k];
-        w[6] = platform::asciiStored(std::to_string(q.right));
+        const bool several = q.key.type == QuestionType::Several;
+        w[6] = platform::asciiStored(std::to_string(several ? AnswerDigits(q.key.right) : q.right));
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
+        // A question of one choice keeps the keys it always had.
+        if (q.key.type != QuestionType::OneChoice)
+            batch.write(w[7], "type", platform::asciiStored(TypeName(q.key.type)));
+        if (several && q.key.weights)
+            batch.write(w[7], kWeightsKey, platform::asciiStored(WeightsText(*q.key.weights)));
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);

@@ -37,6 +37,11 @@ inline constexpr std::string_view kTrueFalseType = "truefalse";
 // question scores all or nothing.
 inline constexpr const char* kWeightsKey = "w";
 
+// The captions of a true/false question's two answers, whatever its file
+// holds.
+inline constexpr std::string_view kTrueCaption = "Дұрыс / Верно";
+inline constexpr std::string_view kFalseCaption = "Қате / Неверно";
+
 QuestionType TypeNamed(std::string_view stored);
 std::string_view TypeName(QuestionType type);
 

@@ -771,7 +771,7 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
 void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QByteArray bank = "Q {=a ~b}\n\n";
     for (int i = 0; i < 500; ++i)
-        bank += "Верно? {T}\n\n";
+        bank += "Ось глубины? {=Z}\n\n";
     course_->write("bank.gift", bank);
     const QString folder = QDir::currentPath();
     app::Coursebook windows;
@@ -813,7 +813,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
     QCOMPARE(lines[2], QString("Вопросов взято: 1, не вошло: 500."));
     QCOMPARE(lines[3], QString("Вопросы других типов не вошли в тест:"));
-    QCOMPARE(lines[4], QString("Строка 3: верно/неверно"));
+    QCOMPARE(lines[4], QString("Строка 3: короткий ответ"));
     QCOMPARE(lines.last(), QString("… и ещё 483"));
     QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
     QCOMPARE(saved[2].text,
@@ -826,7 +826,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(listed[0], "Вопросы других типов не вошли в тест " +
                             QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
     for (int i = 1; i <= 500; ++i)
-        QCOMPARE(listed[i], QString("Строка %1: верно/неверно").arg(1 + 2 * i));
+        QCOMPARE(listed[i], QString("Строка %1: короткий ответ").arg(1 + 2 * i));
 }
 
 // A bank with a broken question builds the rest only when the administrator
