@@ -239,6 +239,20 @@ std::vector<LeftOut> leftOut(const BuildResult& result) {
     return sections;
 }
 
+// The keys of a question's type. A question of one choice keeps the keys it
+// always had, unless the file it replaces gave its section others: they are
+// then emptied, which reads as none.
+void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section,
+                   const AnswerKey& key) {
+    const auto put = [&](const char* name, const std::string& value) {
+        if (!value.empty() || batch.read(section, name))
+            batch.write(section, name, platform::asciiStored(value));
+    };
+    put("type", std::string(TypeName(key.type)));
+    put(kWeightsKey, key.type == QuestionType::Several && key.weights ? WeightsText(*key.weights)
+                                                                      : std::string());
+}
+
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
@@ -289,11 +303,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
-        // A question of one choice keeps the keys it always had.
-        if (q.key.type != QuestionType::OneChoice)
-            batch.write(w[7], "type", platform::asciiStored(TypeName(q.key.type)));
-        if (several && q.key.weights)
-            batch.write(w[7], kWeightsKey, platform::asciiStored(WeightsText(*q.key.weights)));
+        writeTypeKeys(batch, w[7], q.key);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
@@ -543,6 +553,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     const auto writeQuestion = [&](const BuilderScratch& w) {
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
+        writeTypeKeys(batch, w.values[7], AnswerKey{});
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))

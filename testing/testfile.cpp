@@ -168,7 +168,7 @@ StoredQuestion ReadQuestion(std::string_view file, int number) {
     const platform::StoredText w =
         s.has(kWeightsKey) ? s.read(kWeightsKey) : platform::StoredText();
     q.key = keyOf(type.bytes(), ap.bytes(),
-                  s.has(kWeightsKey) ? std::optional<std::string_view>(w.bytes()) : std::nullopt);
+                  w.empty() ? std::nullopt : std::optional<std::string_view>(w.bytes()));
     if (q.key.type == QuestionType::Several)
         q.right = 0;
     return q;
@@ -249,7 +249,9 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
             whole.questions.clear();
             return whole;
         }
-        const bool hasWeights = ini.has(section(n), kWeightsKey);
+        // An emptied key is none.
+        const bool hasWeights =
+            ini.has(section(n), kWeightsKey) && !value(section(n), kWeightsKey).empty();
         const std::string w = hasWeights ? value(section(n), kWeightsKey) : "";
         const AnswerKey key =
             keyOf(type, ap, hasWeights ? std::optional<std::string_view>(w) : std::nullopt);

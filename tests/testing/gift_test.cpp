@@ -286,6 +286,16 @@ TEST_F(Exchange, GiftTrueFalseAndSeveralAnswersInAndOut) {
     const ExportResult aiken = ExportQuestions(whole.questions, ExchangeFormat::Aiken);
     ASSERT_TRUE(aiken.refusal);
     EXPECT_NE(aiken.refusal->find("Вопрос 1: "), std::string::npos) << *aiken.refusal;
+
+    // Built again over it from questions of one choice: no type is left behind.
+    ASSERT_FALSE(build("A {=a ~b}\n\nB {=c ~d}\n\nC {=e ~f}\n").fault);
+    const WholeTestFile again = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(again.refusal) << *again.refusal;
+    for (const StoredQuestion& one : again.questions) {
+        EXPECT_EQ(one.key.type, QuestionType::OneChoice);
+        EXPECT_FALSE(one.key.weights);
+        EXPECT_EQ(one.right, 1);
+    }
 }
 
 } // namespace
