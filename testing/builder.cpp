@@ -550,10 +550,19 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,
     // so writing them once, at the question's last line, leaves the same file.
-    const auto writeQuestion = [&](const BuilderScratch& w) {
+    // The answers marked in the question being read: more than one makes it
+    // a question of several right answers.
+    unsigned marks = 0;
+    const auto writeQuestion = [&](BuilderScratch& w) {
+        AnswerKey key;
+        if (AnswerDigits(marks) > 9) {
+            key = {QuestionType::Several, marks, std::nullopt};
+            w.values[6] = platform::asciiStored(std::to_string(AnswerDigits(marks)));
+        }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
-        writeTypeKeys(batch, w.values[7], AnswerKey{});
+        writeTypeKeys(batch, w.values[7], key);
+        marks = 0;
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))
@@ -564,6 +573,9 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
                 std::string answer(line);
+                // An answer written again keeps only its own mark.
+                const unsigned bit = 1u << k;
+                marks = answer.back() == '*' ? marks | bit : marks & ~bit;
                 if (answer.back() == '*')
                     answer.back() = ' ';
                 w[static_cast<std::size_t>(1 + k)] = platform::StoredText::fromBytes(answer);

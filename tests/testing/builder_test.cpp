@@ -54,6 +54,25 @@ TEST_F(Builder, SevenLineExampleWritesBothQuestionsAndCountsThem) {
                  std::filesystem::exists(dir.path() / "Edit8.ini"));
 }
 
+// Several answers marked "*" make a question of several right answers; one
+// mark keeps the keys a question always had.
+TEST_F(Builder, SeveralMarkedAnswersMakeAQuestionOfSeveralRightAnswers) {
+    const auto r = build("Q1\r\nA) x*\r\nB) y\r\nC) c*\r\nD) d\r\nE) e\r\n"
+                         "Q2\r\nA) z\r\nB) w*\r\nC) c2\r\nD) d2\r\nE) e2\r\n");
+    ASSERT_FALSE(r.fault) << r.fault->message;
+    EXPECT_EQ(value("1", "type"), "several");
+    EXPECT_EQ(value("1", "ap"), "13");
+    EXPECT_EQ(value("1", "a3"), "C) c ");
+    EXPECT_EQ(value("2", "ap"), "2");
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(whole.refusal) << *whole.refusal;
+    EXPECT_EQ(whole.questions[0].key.type, QuestionType::Several);
+    EXPECT_EQ(whole.questions[0].key.right, 5u);
+    EXPECT_EQ(whole.questions[1].key.type, QuestionType::OneChoice);
+    const accounts::ScrambledFile file(dir.file("Test1.ini"));
+    EXPECT_FALSE(file.has("2", "type")) << "nothing new for one choice";
+}
+
 // The typed name is stored text; the file is named in the system's own
 // encoding, so every program finds it by that name.
 TEST_F(Builder, NamesInCyrillicAndKazakhNameTheFileAsTyped) {
