@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -300,10 +301,23 @@ bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
     return false;
 }
 
+// The letter of one choice, or those of a set of several right answers.
+std::string lettersOf(int number, unsigned set) {
+    if (set == 0)
+        return AnswerLetter(number);
+    std::string letters;
+    for (int k = 0; k < 5; ++k) {
+        if ((set >> k) & 1u)
+            letters += static_cast<char>('A' + k);
+    }
+    return letters;
+}
+
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i].chosen != 0)
+        // Several right answers: any box ticked.
+        if (answers[i].chosen != 0 || answers[i].chosenSet != 0)
             reached = i + 1;
     }
     // The one on the screen when the attempt ended, if any was left.
@@ -311,10 +325,18 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
 }
 
 int QuestionStats::strongerDistractor() const {
+    const auto isRight = [&](int a) {
+        return rightSet != 0 ? ((rightSet >> (a - 1)) & 1u) != 0 : a == right;
+    };
+    int least =
+        rightSet != 0 ? std::numeric_limits<int>::max() : chosen[static_cast<std::size_t>(right)];
+    for (int a = 1; a <= 5; ++a) {
+        if (rightSet != 0 && isRight(a))
+            least = std::min(least, chosen[static_cast<std::size_t>(a)]);
+    }
     int best = 0;
     for (int a = 1; a <= 5; ++a) {
-        if (a != right &&
-            chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(right)] &&
+        if (!isRight(a) && chosen[static_cast<std::size_t>(a)] > least &&
             (best == 0 ||
              chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(best)]))
             best = a;
@@ -427,10 +449,13 @@ private:
         Section& section = sections_[a.section];
         if (section.forms > 0) {
             const QuestionStats& first = rows_[section.firstRow];
-            if (first.hash == a.hash && first.right == a.right)
+            if (first.hash == a.hash && first.right == a.right && first.rightSet == a.rightSet)
                 return section.firstRow;
         }
-        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 8 | a.right;
+        // One choice keeps 1 to 5 in the low bits, several right answers
+        // their set above them.
+        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 16 |
+                                   static_cast<std::uint64_t>(a.rightSet) << 8 | a.right;
         if (section.forms > 1) {
             const auto it = section.otherRows.find(form);
             if (it != section.otherRows.end())
@@ -445,6 +470,7 @@ private:
         q.section = a.section;
         q.hash = a.hash;
         q.right = a.right;
+        q.rightSet = a.rightSet;
         q.version = ++section.forms;
         rows_.push_back(q);
         sums_.emplace_back();
@@ -506,11 +532,11 @@ CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& 
             std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(a.hash));
             // One never reached was not left unanswered either.
             const bool shown = k < reached;
-            rows.push_back({user, std::string(attempt.whenText()),
-                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
-                            std::to_string(a.section), code,
-                            shown ? AnswerLetter(a.chosen) : std::string(kNotReached),
-                            AnswerLetter(a.right), shown ? (answeredRight(a) ? "1" : "0") : ""});
+            rows.push_back(
+                {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
+                 std::to_string(k + 1), std::to_string(a.section), code,
+                 shown ? lettersOf(a.chosen, a.chosenSet) : std::string(kNotReached),
+                 lettersOf(a.right, a.rightSet), shown ? (answeredRight(a) ? "1" : "0") : ""});
         }
     }
     return rows;

@@ -88,7 +88,9 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers);
 struct QuestionStats {
     int section = 0;
     std::uint32_t hash = 0;
-    int right = 0;   // the key, 1 to 5
+    int right = 0; // the key, 1 to 5
+    // Several right answers: their set (bits 0 to 4), and right is 0.
+    unsigned rightSet = 0;
     int version = 1; // 1, 2, ... among the forms of the section, by first appearance
     int versions = 1;
     int asked = 0; // the attempts that put it before the student
@@ -100,8 +102,8 @@ struct QuestionStats {
     std::optional<double> discrimination;
 
     double facility() const { return asked == 0 ? 0.0 : 100.0 * correct / asked; }
-    // A wrong answer chosen more often than the right one (the most chosen),
-    // or 0.
+    // A wrong answer chosen more often than the right one (the most chosen;
+    // of several right answers, than the least chosen of them), or 0.
     int strongerDistractor() const;
 };
 
