@@ -12,6 +12,7 @@
 #include "app/searchdialog.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "progress/analysis.h"
 #include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
 #include "progress/classimportdialog.h"
@@ -1160,8 +1161,16 @@ QAction* TForm1::reviewedLecture() const {
 
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
-    for (const auto& q : review_.missed())
-        missed.append({q.number, widgets::shown(q.text)});
+    for (const auto& q : review_.missed()) {
+        // Several right answers: the letters ticked, as the attempts list
+        // gives them.
+        const std::string ticked =
+            q.several ? progress::AnswerLetters(quiz::AnswerSet(q.chosen)) : std::string();
+        missed.append({q.number, widgets::shown(q.text),
+                       !q.several       ? QString()
+                       : ticked.empty() ? QStringLiteral("—")
+                                        : QString::fromStdString(ticked)});
+    }
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.
     const bool open =

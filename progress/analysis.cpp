@@ -303,14 +303,7 @@ bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
 
 // The letter of one choice, or those of a set of several right answers.
 std::string lettersOf(int number, unsigned set) {
-    if (set == 0)
-        return AnswerLetter(number);
-    std::string letters;
-    for (int k = 0; k < 5; ++k) {
-        if ((set >> k) & 1u)
-            letters += static_cast<char>('A' + k);
-    }
-    return letters;
+    return set == 0 ? AnswerLetter(number) : AnswerLetters(set);
 }
 
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
@@ -549,6 +542,15 @@ std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
 std::string AnswerLetter(int number) {
     return number >= 1 && number <= 5 ? std::string(1, static_cast<char>('A' + number - 1))
                                       : std::string();
+}
+
+std::string AnswerLetters(unsigned set) {
+    std::string letters;
+    for (int k = 0; k < 5; ++k) {
+        if ((set >> k) & 1u)
+            letters += static_cast<char>('A' + k);
+    }
+    return letters;
 }
 
 std::string FormatPercent(double value) {

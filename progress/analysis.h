@@ -151,6 +151,8 @@ std::string DiscriminationColumnNote();
 std::string AnalysisSummary(const TestAnalysis& a);
 // "A" to "E"; empty for none.
 std::string AnswerLetter(int number);
+// The letters of a set of answers (bits 0 to 4), "AC"; empty for none.
+std::string AnswerLetters(unsigned set);
 // One decimal with a comma, as the settings write it: "63,4".
 std::string FormatPercent(double value);
 

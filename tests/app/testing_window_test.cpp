@@ -232,6 +232,7 @@ private slots:
     void sampleTest1ByKeyboardToLecture1();
     void reviewLineHasItsNumberOnce_data();
     void reviewLineHasItsNumberOnce();
+    void reviewLineShowsTheLettersTicked();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -1143,6 +1144,15 @@ void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
     QVERIFY2(log.contains(" 1:AC:AC:") && log.contains(" 2:BD:BD:") && log.contains(" 3:2:2:") &&
                  log.contains(" 4:A:AB:") && log.contains(" 5:1:3:"),
              log.constData());
+
+    // The review: the half-right one with the letters ticked.
+    click(*form, "ReviewButton");
+    QTRY_VERIFY(reviewDialog(*form) != nullptr);
+    const progress::ReviewDialog* review = reviewDialog(*form);
+    QCOMPARE(reviewedNumbers(*review), (QList<int>{4, 5}));
+    QCOMPARE(review->questions()->item(0)->text(),
+             QString("4. Жартылай — белгіленгені / отмечено: A"));
+    QCOMPARE(review->questions()->item(1)->text(), QString("5. Бір жауап"));
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {
@@ -1471,11 +1481,19 @@ void TestingWindowTest::reviewLineHasItsNumberOnce_data() {
                                                     << "6. 2019 жылы";
 }
 
+// Several right answers: the letters ticked follow the text, a dash for none.
+void TestingWindowTest::reviewLineShowsTheLettersTicked() {
+    QCOMPARE(progress::ReviewLine({3, "3. Түстер", "AC"}),
+             QStringLiteral("3. Түстер — белгіленгені / отмечено: AC"));
+    QCOMPARE(progress::ReviewLine({4, "Түстер", "—"}),
+             QStringLiteral("4. Түстер — белгіленгені / отмечено: —"));
+}
+
 void TestingWindowTest::reviewLineHasItsNumberOnce() {
     QFETCH(int, number);
     QFETCH(QString, text);
     QFETCH(QString, line);
-    QCOMPARE(progress::ReviewLine({number, text}), line);
+    QCOMPARE(progress::ReviewLine({number, text, QString()}), line);
 }
 
 QTEST_MAIN(TestingWindowTest)
