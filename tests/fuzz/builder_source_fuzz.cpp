@@ -3,12 +3,14 @@
 // and holds each question, its five answers and its right answer as the
 // source's lines give them.
 #include "fuzzsupport.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 #include "testing/banks.h"
 #include "testing/builder.h"
 #include "testing/exchange.h"
 #include "testing/testfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -118,8 +120,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string source(reinterpret_cast<const char*>(data), size);
-    // Banks of Aiken and GIFT have a target of their own.
-    if (quiz::DetectSourceFormat(source) != quiz::SourceFormat::Own)
+    // A source saved as Unicode (a byte-order mark) is read as its text;
+    // banks of Aiken and GIFT have a target of their own.
+    const quiz::bank::SourceText decoded = quiz::bank::ReadSourceText(source);
+    if (quiz::DetectSourceFormat(decoded.text) != quiz::SourceFormat::Own)
         return 0;
     const std::string sourcePath = fuzzsupport::file("source.txt");
     const std::string built = fuzzsupport::file("Test1.ini");
@@ -141,17 +145,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!fuzzsupport::exists(built));
         return 0;
     }
-    const std::vector<std::string> lines = platform::splitLines(source);
-    bool refused = false;
-    const auto questions = questionsOf(lines, refused);
+    std::vector<std::string> lines = platform::splitLines(decoded.text);
     if (result.fault) {
         FUZZ_CHECK(!fuzzsupport::exists(built));
         FUZZ_CHECK(result.fault->line >= 1);
+        // A broken UTF-16 text is named at the line it breaks in, of a
+        // text that was never read whole.
         FUZZ_CHECK(static_cast<std::size_t>(result.fault->line) <=
-                   std::max<std::size_t>(1, lines.size()));
+                   std::max({std::size_t{1}, lines.size(), platform::splitLines(source).size()}));
         FUZZ_CHECK(!result.fault->message.empty());
         return 0;
     }
+    FUZZ_CHECK(!decoded.fault);
+    if (decoded.unicode) {
+        for (auto& line : lines)
+            line = platform::codec::encode(line).bytes();
+    }
+    bool refused = false;
+    const auto questions = questionsOf(lines, refused);
     FUZZ_CHECK(!refused);
     FUZZ_CHECK(result.questions == static_cast<int>(questions.size()));
     FUZZ_CHECK(!quiz::CheckTestFile("\\Test1.ini"));
