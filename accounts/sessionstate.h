@@ -23,7 +23,8 @@ struct SessionState {
     std::array<std::uint8_t, 13> UserMarks{}; // indexed 1 to 12 by test number
     std::string CurrentTest;                  // "test1" to "test7": an ASCII component name
     int QuestionNo = 0;
-    int CorrectCount = 0;
+    int CorrectCount = 0;     // questions scored in full
+    double PartialPoints = 0; // the scores of questions scored in part (0 to 1 each)
     int QuestionTotal = 0;
     double Percent = 0.0;
     int Mark = 0;

@@ -12,6 +12,7 @@
 #include "app/searchdialog.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "progress/analysis.h"
 #include "progress/analysisscreen.h"
 #include "progress/answerslog.h"
 #include "progress/classimportdialog.h"
@@ -162,6 +163,8 @@ TForm1::TForm1(QWidget* parent)
     for (int k = 1; k <= 5; ++k)
         widgets::connectHandler(Panel3->answerButton(k), &quiz::AnswerButton::doubleClicked, this,
                                 answers[k - 1]);
+    widgets::connectHandler(Panel3, &quiz::TestScreen::ticksAnswered, this,
+                            &TForm1::AnswerButtonClick);
     widgets::connectHandler(Panel2, &progress::ProgressScreen::userChosen, this,
                             &TForm1::ComboBox1Select);
     widgets::connectHandler(Panel2, &progress::ProgressScreen::backClicked, this,
@@ -414,9 +417,8 @@ void TForm1::EnterStudentMode() {
 
 void TForm1::EnterAdminMode() {
     ShowContentScreen();
-    for (const char* name :
-         {"N0", "notch", "nred", "Ni", "Ntun", "Nimport", "nlab", "Nprak", "Nrk", "Nadm",
-          "NzakrytSemestr"})
+    for (const char* name : {"N0", "notch", "nred", "Ni", "Ntun", "Nimport", "nlab", "Nprak", "Nrk",
+                             "Nadm", "NzakrytSemestr"})
         setVisibleFlag(name, true);
     Panel2->userList()->show();
     setVisibleFlag("NaFormuAvtorizazii", false);
@@ -919,11 +921,12 @@ void TForm1::leaveLostAttempt(quiz::KeptStep step) {
                                                               : quiz::kEndedElsewhereMessage));
 }
 
-void TForm1::showQuestion(const quiz::Question& q) {
+void TForm1::showQuestion(const quiz::ShownQuestion& q) {
     QStringList answers;
     for (const auto& a : q.answers)
         answers << widgets::shown(a);
-    Panel3->showQuestion(widgets::shown(q.text), answers);
+    Panel3->showQuestion(widgets::shown(q.text), answers,
+                         q.key.type == quiz::QuestionType::Several);
 }
 
 void TForm1::answer(const char* button) {
@@ -948,6 +951,16 @@ void TForm1::RadioButton5DblClick() {
 }
 
 void TForm1::RadioButton6DblClick() {
+    // The button's component name is read once, as the answer's number.
+    answerWith(quiz::ChosenAnswerNumber(state_.ChosenAnswer));
+}
+
+void TForm1::AnswerButtonClick() {
+    state_.ChosenAnswer = "AnswerButton";
+    answerWith(Panel3->tickedAnswers());
+}
+
+void TForm1::answerWith(int chosen) {
     if (!testRunning_)
         return;
     // An answer after the time ran out, before the countdown saw it, is late.
@@ -955,8 +968,6 @@ void TForm1::RadioButton6DblClick() {
         TestTimerTimer();
         return;
     }
-    // The button's component name is read once, as the answer's number.
-    const int chosen = quiz::ChosenAnswerNumber(state_.ChosenAnswer);
     // Kept before it counts: a crash from here on loses nothing given.
     if (kept_) {
         const auto step = quiz::KeepAnswer(state_.CurrentUser, holder_, chosen);
@@ -1150,8 +1161,16 @@ QAction* TForm1::reviewedLecture() const {
 
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
-    for (const auto& q : review_.missed())
-        missed.append({q.number, widgets::shown(q.text)});
+    for (const auto& q : review_.missed()) {
+        // Several right answers: the letters ticked, as the attempts list
+        // gives them.
+        const std::string ticked =
+            q.several ? progress::AnswerLetters(quiz::AnswerSet(q.chosen)) : std::string();
+        missed.append({q.number, widgets::shown(q.text),
+                       !q.several       ? QString()
+                       : ticked.empty() ? QStringLiteral("—")
+                                        : QString::fromStdString(ticked)});
+    }
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.
     const bool open =

@@ -143,6 +143,8 @@ public:
     void RadioButton4DblClick();
     void RadioButton5DblClick();
     void RadioButton6DblClick();
+    // Answers a question of several right answers with the boxes ticked.
+    void AnswerButtonClick();
     void AppendToResultsLog();
     // The countdown of a timed test; at zero the test ends.
     void TestTimerTimer();
@@ -204,7 +206,9 @@ private:
     void showUsers();
     void chooseTest(const char* name);
     void answer(const char* button);
-    void showQuestion(const quiz::Question& q);
+    void showQuestion(const quiz::ShownQuestion& q);
+    // The answer processor: the button chosen (0 to 5) or the places ticked.
+    void answerWith(int chosen);
     enum class TestEnd {
         Recorded,       // graded, logged and saved
         AccountRemoved, // nothing could be written: the student was told

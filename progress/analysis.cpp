@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
@@ -46,7 +47,38 @@ int hexValue(char c) {
 }
 
 // "section:chosen:right:hash" items, one space between them: the section
-// of up to nine digits, the answers one digit each, the hash eight hex digits.
+// of up to nine digits, the answers one digit each (several right answers:
+// the letters ticked, or "0" for none, and the right letters), the hash
+// eight hex digits.
+// One answer field up to its ':': a digit 0 to 5, or letters "A" to "E" in
+// order as a set.
+bool parseField(const char*& p, const char* end, std::uint8_t& digit, std::uint8_t& set,
+                bool& letters) {
+    const char* start = p;
+    while (p < end && *p != ':')
+        ++p;
+    if (p == end || p == start)
+        return false;
+    const std::string_view field(start, static_cast<std::size_t>(p - start));
+    letters = field[0] >= 'A' && field[0] <= 'E';
+    if (!letters) {
+        if (field.size() != 1 || field[0] < '0' || field[0] > '5')
+            return false;
+        digit = static_cast<std::uint8_t>(field[0] - '0');
+    } else {
+        int last = -1;
+        for (const char c : field) {
+            const int k = c - 'A';
+            if (k <= last || k > 4)
+                return false;
+            set = static_cast<std::uint8_t>(set | 1u << k);
+            last = k;
+        }
+    }
+    ++p;
+    return true;
+}
+
 bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -58,14 +90,17 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
             a.section = a.section * 10 + static_cast<int>(d);
             ++p;
         }
-        // ":c:r:" and the hash.
-        if (p == digits || end - p < 13 || p[0] != ':' || p[2] != ':' || p[4] != ':')
+        if (p == digits || p == end || *p != ':')
             return false;
-        const unsigned chosen = static_cast<unsigned>(p[1] - '0');
-        const unsigned right = static_cast<unsigned>(p[3] - '0');
-        if (chosen > 5 || right > 5)
+        ++p;
+        bool chosenLetters = false;
+        bool rightLetters = false;
+        if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
+            !parseField(p, end, a.right, a.rightSet, rightLetters) || end - p < 8)
             return false;
-        p += 5;
+        // Only a set's "none" may be a digit beside letters.
+        if (chosenLetters != rightLetters && (chosenLetters || a.chosen != 0))
+            return false;
         std::uint32_t hash = 0;
         for (int i = 0; i < 8; ++i) {
             const int v = hexValue(p[i]);
@@ -79,13 +114,21 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
                 return false;
             ++p;
         }
-        a.chosen = static_cast<std::uint8_t>(chosen);
-        a.right = static_cast<std::uint8_t>(right);
         a.hash = hash;
         into.push_back(a);
     }
     return true;
 }
+
+} // namespace
+
+bool LoggedRight(const LoggedAnswer& a) {
+    if (a.rightSet != 0)
+        return a.chosenSet == a.rightSet;
+    return a.chosen != 0 && a.chosen == a.right;
+}
+
+namespace {
 
 // Whether a section stands twice in an attempt, which asks each question once:
 // counted twice, it would weigh double in every figure of the question.
@@ -258,10 +301,16 @@ bool AttemptAnswers(const AnswersLog& log, const LoggedAttempt& attempt,
     return false;
 }
 
+// The letter of one choice, or those of a set of several right answers.
+std::string lettersOf(int number, unsigned set) {
+    return set == 0 ? AnswerLetter(number) : AnswerLetters(set);
+}
+
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i].chosen != 0)
+        // Several right answers: any box ticked.
+        if (answers[i].chosen != 0 || answers[i].chosenSet != 0)
             reached = i + 1;
     }
     // The one on the screen when the attempt ended, if any was left.
@@ -269,10 +318,18 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
 }
 
 int QuestionStats::strongerDistractor() const {
+    const auto isRight = [&](int a) {
+        return rightSet != 0 ? ((rightSet >> (a - 1)) & 1u) != 0 : a == right;
+    };
+    int least =
+        rightSet != 0 ? std::numeric_limits<int>::max() : chosen[static_cast<std::size_t>(right)];
+    for (int a = 1; a <= 5; ++a) {
+        if (rightSet != 0 && isRight(a))
+            least = std::min(least, chosen[static_cast<std::size_t>(a)]);
+    }
     int best = 0;
     for (int a = 1; a <= 5; ++a) {
-        if (a != right &&
-            chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(right)] &&
+        if (!isRight(a) && chosen[static_cast<std::size_t>(a)] > least &&
             (best == 0 ||
              chosen[static_cast<std::size_t>(a)] > chosen[static_cast<std::size_t>(best)]))
             best = a;
@@ -305,7 +362,7 @@ std::vector<std::uint32_t> chosenAttempts(const AnswersLog& log, int test, Attem
 }
 
 bool answeredRight(const LoggedAnswer& a) {
-    return a.chosen != 0 && a.chosen == a.right;
+    return LoggedRight(a);
 }
 
 // The questions' figures gathered attempt by attempt: a row per form of a
@@ -324,7 +381,14 @@ public:
             const int x = answeredRight(a);
             ++q.asked;
             q.correct += x;
-            ++q.chosen[a.chosen];
+            if (a.rightSet == 0) {
+                ++q.chosen[a.chosen];
+            } else {
+                // Each answer ticked counts; none ticked counts as no answer.
+                for (std::size_t k = 0; k < 5; ++k)
+                    q.chosen[k + 1] += (a.chosenSet >> k) & 1u;
+                q.chosen[0] += a.chosenSet == 0 ? 1 : 0;
+            }
             if (asked > 1)
                 sums_[row].add(x, static_cast<double>(right - x) / (asked - 1));
         }
@@ -378,10 +442,13 @@ private:
         Section& section = sections_[a.section];
         if (section.forms > 0) {
             const QuestionStats& first = rows_[section.firstRow];
-            if (first.hash == a.hash && first.right == a.right)
+            if (first.hash == a.hash && first.right == a.right && first.rightSet == a.rightSet)
                 return section.firstRow;
         }
-        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 8 | a.right;
+        // One choice keeps 1 to 5 in the low bits, several right answers
+        // their set above them.
+        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 16 |
+                                   static_cast<std::uint64_t>(a.rightSet) << 8 | a.right;
         if (section.forms > 1) {
             const auto it = section.otherRows.find(form);
             if (it != section.otherRows.end())
@@ -396,6 +463,7 @@ private:
         q.section = a.section;
         q.hash = a.hash;
         q.right = a.right;
+        q.rightSet = a.rightSet;
         q.version = ++section.forms;
         rows_.push_back(q);
         sums_.emplace_back();
@@ -457,11 +525,11 @@ CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& 
             std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(a.hash));
             // One never reached was not left unanswered either.
             const bool shown = k < reached;
-            rows.push_back({user, std::string(attempt.whenText()),
-                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
-                            std::to_string(a.section), code,
-                            shown ? AnswerLetter(a.chosen) : std::string(kNotReached),
-                            AnswerLetter(a.right), shown ? (answeredRight(a) ? "1" : "0") : ""});
+            rows.push_back(
+                {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
+                 std::to_string(k + 1), std::to_string(a.section), code,
+                 shown ? lettersOf(a.chosen, a.chosenSet) : std::string(kNotReached),
+                 lettersOf(a.right, a.rightSet), shown ? (answeredRight(a) ? "1" : "0") : ""});
         }
     }
     return rows;
@@ -474,6 +542,15 @@ std::vector<platform::StoredText> CurrentQuestionTexts(int test) {
 std::string AnswerLetter(int number) {
     return number >= 1 && number <= 5 ? std::string(1, static_cast<char>('A' + number - 1))
                                       : std::string();
+}
+
+std::string AnswerLetters(unsigned set) {
+    std::string letters;
+    for (int k = 0; k < 5; ++k) {
+        if ((set >> k) & 1u)
+            letters += static_cast<char>('A' + k);
+    }
+    return letters;
 }
 
 std::string FormatPercent(double value) {

@@ -28,7 +28,14 @@ struct LoggedAnswer {
     std::uint8_t chosen = 0; // 0 for none
     std::uint8_t right = 0;
     std::uint32_t hash = 0;
+    // Several right answers: the sets (bits 0 to 4 for answers 1 to 5) of
+    // the answers ticked and of the right ones; chosen and right stay 0.
+    std::uint8_t chosenSet = 0;
+    std::uint8_t rightSet = 0;
 };
+
+// Whether a logged answer was right (all of several right answers ticked).
+bool LoggedRight(const LoggedAnswer& a);
 
 struct LoggedAttempt {
     std::uint32_t user = 0;      // index into AnswersLog::users
@@ -81,7 +88,9 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers);
 struct QuestionStats {
     int section = 0;
     std::uint32_t hash = 0;
-    int right = 0;   // the key, 1 to 5
+    int right = 0; // the key, 1 to 5
+    // Several right answers: their set (bits 0 to 4), and right is 0.
+    unsigned rightSet = 0;
     int version = 1; // 1, 2, ... among the forms of the section, by first appearance
     int versions = 1;
     int asked = 0; // the attempts that put it before the student
@@ -93,8 +102,8 @@ struct QuestionStats {
     std::optional<double> discrimination;
 
     double facility() const { return asked == 0 ? 0.0 : 100.0 * correct / asked; }
-    // A wrong answer chosen more often than the right one (the most chosen),
-    // or 0.
+    // A wrong answer chosen more often than the right one (the most chosen;
+    // of several right answers, than the least chosen of them), or 0.
     int strongerDistractor() const;
 };
 
@@ -142,6 +151,8 @@ std::string DiscriminationColumnNote();
 std::string AnalysisSummary(const TestAnalysis& a);
 // "A" to "E"; empty for none.
 std::string AnswerLetter(int number);
+// The letters of a set of answers (bits 0 to 4), "AC"; empty for none.
+std::string AnswerLetters(unsigned set);
 // One decimal with a comma, as the settings write it: "63,4".
 std::string FormatPercent(double value);
 

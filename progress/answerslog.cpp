@@ -27,7 +27,23 @@ platform::StoredText ComposeAnswersLine(platform::StoredView user, const LocalTi
     rest += " | ";
     rest += test;
     rest += " |";
+    // Several right answers go as letters, so that their items differ from
+    // one choice's digits: " 3:AC:BC:hash", none ticked " 3:0:BC:hash".
+    const auto letters = [](int digits) {
+        std::string text;
+        for (const char c : std::to_string(digits))
+            text += static_cast<char>('A' + (c - '1'));
+        return digits == 0 ? std::string("0") : text;
+    };
     for (const auto& q : asked) {
+        if (q.several) {
+            char hash[16];
+            std::snprintf(hash, sizeof hash, "%08lx",
+                          static_cast<unsigned long>(QuestionHash(q.text)));
+            rest += " " + std::to_string(q.section) + ":" + letters(q.chosen) + ":" +
+                    letters(q.rightAnswer) + ":" + hash;
+            continue;
+        }
         char item[64];
         std::snprintf(item, sizeof item, " %d:%d:%d:%08lx", q.section, q.chosen, q.rightAnswer,
                       static_cast<unsigned long>(QuestionHash(q.text)));

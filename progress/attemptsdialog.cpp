@@ -42,6 +42,16 @@ QString letterOf(int answer) {
     return answer >= 1 && answer <= 5 ? QString(QChar(u'A' + (answer - 1))) : QStringLiteral("—");
 }
 
+// The letters of a set of answers (bits 0 to 4), "—" for none.
+QString lettersOf(unsigned set) {
+    QString letters;
+    for (int k = 0; k < 5; ++k) {
+        if ((set & (1u << k)) != 0)
+            letters += QChar(u'A' + k);
+    }
+    return letters.isEmpty() ? QStringLiteral("—") : letters;
+}
+
 } // namespace
 
 AttemptsDialog::AttemptsDialog(const QString& title, StudentAttempts attempts, QWidget* parent)
@@ -126,13 +136,16 @@ void AttemptsDialog::showAnswers() {
         const QString text = s < texts.size() && QuestionHash(texts[s]) == answer.hash
                                  ? widgets::shown(texts[s]).simplified()
                                  : QStringLiteral("(вопрос %1 файла теста)").arg(answer.section);
-        const bool right = answer.chosen != 0 && answer.chosen == answer.right;
-        auto* item =
-            new QListWidgetItem(QStringLiteral("%1. %2 — ответ: %3, верный: %4 %5")
-                                    .arg(++number)
-                                    .arg(text, letterOf(answer.chosen), letterOf(answer.right),
-                                         right ? QStringLiteral("✓") : QStringLiteral("✗")),
-                                answers_);
+        const bool right = LoggedRight(answer);
+        // Several right answers show the letters ticked and the right ones.
+        const bool several = answer.rightSet != 0;
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1. %2 — ответ: %3, верный: %4 %5")
+                .arg(++number)
+                .arg(text, several ? lettersOf(answer.chosenSet) : letterOf(answer.chosen),
+                     several ? lettersOf(answer.rightSet) : letterOf(answer.right),
+                     right ? QStringLiteral("✓") : QStringLiteral("✗")),
+            answers_);
         item->setData(Qt::UserRole, right);
     }
 }

@@ -17,7 +17,10 @@ QString ReviewLine(const MissedQuestion& question) {
     static const QRegularExpression ownNumber(QStringLiteral("^\\s*\\d+[.)]\\s+"));
     QString text = question.text;
     text.remove(ownNumber);
-    return QStringLiteral("%1. %2").arg(question.number).arg(text);
+    QString line = QStringLiteral("%1. %2").arg(question.number).arg(text);
+    if (!question.answer.isEmpty())
+        line += QStringLiteral(" — белгіленгені / отмечено: %1").arg(question.answer);
+    return line;
 }
 
 ReviewDialog::ReviewDialog(int testNumber, const QList<MissedQuestion>& missed,

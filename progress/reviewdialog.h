@@ -13,10 +13,13 @@ namespace progress {
 struct MissedQuestion {
     int number = 0;
     QString text;
+    // The student's own answer where the line shows it (the letters ticked of
+    // several right answers, "—" for none); empty: not shown.
+    QString answer;
 };
 
 // A missed question's line: its number, then its text without the number
-// that a source may have put before it ("2. ", "2) ").
+// that a source may have put before it ("2. ", "2) "), then the answer given.
 QString ReviewLine(const MissedQuestion& question);
 
 // ReviewDialog: the missed questions of the test just finished, by number

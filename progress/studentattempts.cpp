@@ -72,7 +72,7 @@ void countAnswers(StudentAttempt& attempt, const AnswersLog& log, std::size_t in
         return;
     attempt.asked = static_cast<int>(answers.size());
     for (const auto& a : answers)
-        attempt.correct += a.chosen != 0 && a.chosen == a.right ? 1 : 0;
+        attempt.correct += LoggedRight(a) ? 1 : 0;
 }
 
 } // namespace

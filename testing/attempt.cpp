@@ -1,5 +1,7 @@
 #include "testing/attempt.h"
 
+#include "platform/codec.h"
+
 #include <algorithm>
 #include <exception>
 #include <numeric>
@@ -136,6 +138,15 @@ ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* 
     shown.section = AskedSection(position, attempt);
     StoredQuestion stored = ReadQuestion(file, shown.section);
     shown.right = stored.right;
+    shown.key = stored.key;
+    if (stored.key.type == QuestionType::TrueFalse) {
+        // Never shuffled, and in words the student reads, whatever the file holds.
+        shown.text = stored.question.text;
+        shown.places = {1, 2, 0, 0, 0};
+        shown.answers[0] = platform::codec::encode(kTrueCaption);
+        shown.answers[1] = platform::codec::encode(kFalseCaption);
+        return shown;
+    }
     const bool ordered = inAttempt(position, attempt);
     const Question& q = stored.question;
     shown.places = ShownPlaces(ordered ? attempt->letters[static_cast<std::size_t>(position - 1)]
@@ -153,6 +164,20 @@ ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* 
 
 int StoredAnswer(int button, const ShownQuestion& shown) {
     return button >= 1 && button <= 5 ? shown.places[static_cast<std::size_t>(button - 1)] : 0;
+}
+
+unsigned StoredAnswers(unsigned places, const ShownQuestion& shown) {
+    unsigned set = 0;
+    for (int place = 1; place <= 5; ++place) {
+        const int n = (places & (1u << (place - 1))) != 0 ? StoredAnswer(place, shown) : 0;
+        if (n != 0)
+            set |= 1u << (n - 1);
+    }
+    return set;
+}
+
+unsigned ShownAnswers(const ShownQuestion& shown) {
+    return StoredAnswers(0x1f, shown);
 }
 
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,

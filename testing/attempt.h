@@ -83,6 +83,7 @@ struct ShownQuestion : Question {
     // place left empty: the one map from a place shown to the answer that the
     // logs, the analysis and the review keep.
     std::array<int, 5> places{};
+    AnswerKey key; // its type and what its answer is scored against
 };
 
 // Whether an answer is one to show: a question of a bank may have fewer
@@ -100,6 +101,11 @@ ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* 
 // The number (1 to 5) in the file of the answer at the chosen place (1 to 5
 // for A to E); 0 for none or for a place left empty.
 int StoredAnswer(int button, const ShownQuestion& shown);
+// The same for a set of places (bits 0 to 4 for A to E): the set of the
+// answers' numbers in the file.
+unsigned StoredAnswers(unsigned places, const ShownQuestion& shown);
+// The answers shown, as a set of their numbers in the file.
+unsigned ShownAnswers(const ShownQuestion& shown);
 
 inline constexpr std::string_view kTimeUpMessage =
     "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"

@@ -21,7 +21,9 @@ ExportResult ExportQuestions(const std::vector<StoredQuestion>& questions, Excha
         bank::PlainQuestion q;
         auto why = bank::ToPlain(questions[n - 1], q);
         if (!why) {
-            if (format == ExchangeFormat::Aiken)
+            if (format == ExchangeFormat::Aiken && q.type != QuestionType::OneChoice)
+                why = "в формате Aiken — только вопросы с одним ответом";
+            else if (format == ExchangeFormat::Aiken)
                 why = WriteAiken(q, out);
             else
                 WriteGift(q, out);

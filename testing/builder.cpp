@@ -15,8 +15,11 @@
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace quiz {
 
@@ -50,19 +53,154 @@ std::optional<char> markedAnswer(std::string_view line) {
     return static_cast<char>('1' + at);
 }
 
-struct OpenQuestion {
-    int line = 0;
-    std::array<bool, 5> answers{};
-    bool marked = false;
+// A line of its own right after a question line, before its answers, asks
+// for another type; without one a question is one choice, as it always was.
+constexpr std::string_view kSeveralLine = "[several]";
+constexpr std::string_view kTrueFalseLine = "[truefalse]";
+
+// Which lines are type lines: the first non-empty line after a question line
+// when it is written in square brackets. In a source without them every such
+// question would lack its answers, so older sources read as they always did.
+std::vector<bool> typeLinesOf(const std::vector<platform::StoredText>& lines) {
+    std::vector<bool> typeLine(lines.size(), false);
+    bool afterQuestion = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i].bytes();
+        if (line.empty())
+            continue;
+        typeLine[i] =
+            afterQuestion && line.size() >= 2 && line.front() == '[' && line.back() == ']';
+        afterQuestion = !typeLine[i] && isQuestion(line);
+    }
+    return typeLine;
+}
+
+// A weight written after an answer's "*": a whole or decimal percent of -100
+// to 100, an optional "%" after it.
+enum class WeightKind { None, Weight, Bad };
+struct WrittenWeight {
+    WeightKind kind = WeightKind::None;
+    double percent = 0;
+    std::size_t star = 0;
 };
 
+WrittenWeight weightOf(std::string_view line) {
+    const std::size_t star = line.rfind('*');
+    if (star == std::string_view::npos || star < 2 || star + 1 == line.size())
+        return {};
+    std::string_view rest = line.substr(star + 1);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    // Text with blanks after a "*" is the answer's own ("2*3 = 6").
+    if (!(digit(rest.front()) || rest.front() == '-') || rest.find(' ') != std::string_view::npos)
+        return {};
+    if (rest.back() == '%')
+        rest.remove_suffix(1);
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (negative)
+        rest.remove_prefix(1);
+    double whole = 0;
+    double scale = 0; // the place of the next decimal digit, 0 before the point
+    std::size_t digits = 0;
+    for (const char c : rest) {
+        if (c == '.' && scale == 0 && digits > 0) {
+            scale = 0.1;
+        } else if (digit(c) && digits < 6) {
+            ++digits;
+            if (scale == 0) {
+                whole = whole * 10 + (c - '0');
+            } else {
+                whole += scale * (c - '0');
+                scale /= 10;
+            }
+        } else {
+            return {WeightKind::Bad, 0, star};
+        }
+    }
+    if (digits == 0 || scale == 0.1 || whole > 100)
+        return {WeightKind::Bad, 0, star};
+    return {WeightKind::Weight, negative ? -whole : whole, star};
+}
+
+struct OpenQuestion {
+    int line = 0;
+    QuestionType type = QuestionType::OneChoice;
+    std::array<bool, 5> answers{};
+    bool marked = false;  // one choice: any marked line, the question's own too
+    unsigned plain = 0;   // other types: answers marked with a bare "*"
+    unsigned weighed = 0; // several: answers given a weight
+    std::array<double, 5> weights{};
+    int lastMark = 0; // true/false: the later marked answer, 1 or 2
+};
+
+// Takes an answer line into the question; the text the answer keeps, or why
+// the line cannot stand.
+std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::string_view line,
+                                                  int number) {
+    const auto at = static_cast<std::size_t>(k);
+    const unsigned bit = 1u << k;
+    q.answers[at] = true;
+    std::string answer(line);
+    if (q.type == QuestionType::OneChoice) {
+        if (answer.back() == '*')
+            answer.back() = ' ';
+        return answer;
+    }
+    if (q.type == QuestionType::TrueFalse) {
+        if (k > 1)
+            return SourceFault{number, "у вопроса «верно/неверно» только ответы A) (верно) и "
+                                       "B) (неверно)"};
+        if (answer.back() == '*') {
+            q.lastMark = k + 1;
+            answer.back() = ' ';
+        }
+        return answer;
+    }
+    // An answer written again keeps only its own mark.
+    q.plain &= ~bit;
+    q.weighed &= ~bit;
+    q.weights[at] = 0;
+    if (answer.back() == '*') {
+        answer.back() = ' ';
+        q.plain |= bit;
+        return answer;
+    }
+    const WrittenWeight weight = weightOf(line);
+    if (weight.kind == WeightKind::Bad)
+        return SourceFault{number, "вес ответа после \"*\" — число от -100 до 100"};
+    if (weight.kind == WeightKind::Weight) {
+        q.weighed |= bit;
+        q.weights[at] = weight.percent;
+        answer.resize(weight.star);
+        // A right answer ends with the blank of its mark, as a marked one does.
+        if (weight.percent > 0)
+            answer += ' ';
+    }
+    return answer;
+}
+
+// The right answers of a question of another type than one choice.
+AnswerKey keyOf(const OpenQuestion& q) {
+    if (q.type == QuestionType::TrueFalse)
+        return {q.type, q.lastMark > 0 ? 1u << (q.lastMark - 1) : 0u, std::nullopt};
+    if (q.weighed == 0)
+        return {q.type, q.plain, std::nullopt};
+    unsigned right = 0;
+    for (std::size_t k = 0; k < q.weights.size(); ++k)
+        right |= q.weights[k] > 0 ? 1u << k : 0u;
+    return {q.type, right, q.weights};
+}
+
 std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
-    for (std::size_t k = 0; k < q.answers.size(); ++k) {
+    const std::size_t needed = q.type == QuestionType::TrueFalse ? 2 : q.answers.size();
+    for (std::size_t k = 0; k < needed; ++k) {
         if (!q.answers[k])
             return SourceFault{q.line, std::string("у вопроса нет ответа ") + kLetters[k] + ")"};
     }
-    if (!q.marked)
+    if (q.type == QuestionType::OneChoice ? !q.marked : keyOf(q).right == 0)
         return SourceFault{q.line, "у вопроса не отмечен правильный ответ (\"*\" в конце строки)"};
+    if (q.plain != 0 && q.weighed != 0)
+        return SourceFault{q.line, "у вопроса с весами вес пишут после \"*\" у каждого "
+                                   "отмеченного ответа (\"*50\")"};
     return std::nullopt;
 }
 
@@ -239,6 +377,20 @@ std::vector<LeftOut> leftOut(const BuildResult& result) {
     return sections;
 }
 
+// The keys of a question's type. A question of one choice keeps the keys it
+// always had, unless the file it replaces gave its section others: they are
+// then emptied, which reads as none.
+void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section,
+                   const AnswerKey& key) {
+    const auto put = [&](const char* name, const std::string& value) {
+        if (!value.empty() || batch.read(section, name))
+            batch.write(section, name, platform::asciiStored(value));
+    };
+    put("type", std::string(TypeName(key.type)));
+    put(kWeightsKey, key.type == QuestionType::Several && key.weights ? WeightsText(*key.weights)
+                                                                      : std::string());
+}
+
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
@@ -284,10 +436,12 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[0] = q.question.text;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k)
             w[1 + k] = q.question.answers[k];
-        w[6] = platform::asciiStored(std::to_string(q.right));
+        const bool several = q.key.type == QuestionType::Several;
+        w[6] = platform::asciiStored(std::to_string(several ? AnswerDigits(q.key.right) : q.right));
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
+        writeTypeKeys(batch, w[7], q.key);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
@@ -428,22 +582,36 @@ std::optional<SourceFault> CheckSourceLine(platform::StoredView line, int number
 }
 
 std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& lines) {
+    const std::vector<bool> typeLine = typeLinesOf(lines);
     std::optional<OpenQuestion> open;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i].bytes();
         const int number = static_cast<int>(i + 1);
         if (auto fault = CheckSourceLine(lines[i], number))
             return fault;
+        if (typeLine[i]) {
+            if (line == kSeveralLine)
+                open->type = QuestionType::Several;
+            else if (line == kTrueFalseLine)
+                open->type = QuestionType::TrueFalse;
+            else
+                return SourceFault{number, "неизвестный тип вопроса: после вопроса пишут "
+                                           "[several] или [truefalse]"};
+            continue;
+        }
         if (isQuestion(line)) {
             if (open) {
                 if (auto fault = checkQuestion(*open))
                     return fault;
             }
-            open = OpenQuestion{number, {}, false};
-        } else if (answerIndex(line) >= 0) {
+            open = OpenQuestion{};
+            open->line = number;
+        } else if (const int k = answerIndex(line); k >= 0) {
             if (!open)
                 return SourceFault{number, "ответ стоит до первого вопроса"};
-            open->answers[static_cast<std::size_t>(answerIndex(line))] = true;
+            auto taken = takeAnswer(*open, k, line, number);
+            if (const auto* fault = std::get_if<SourceFault>(&taken))
+                return *fault;
         }
         if (open && markedAnswer(line))
             open->marked = true;
@@ -517,8 +685,10 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     BuildResult result;
     if ((result.fault = CheckSource(lines)))
         return result;
-    const int questions = static_cast<int>(std::count_if(
-        lines.begin(), lines.end(), [](const auto& l) { return isQuestion(l.bytes()); }));
+    const std::vector<bool> typeLine = typeLinesOf(lines);
+    int questions = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        questions += !typeLine[i] && isQuestion(lines[i].bytes()) ? 1 : 0;
     if ((result.optionsFault = CheckOptions(options, questions)))
         return result;
 
@@ -534,9 +704,18 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     // Every line from the first question on writes the seven keys of the
     // question's section; within one question they only replace each other,
     // so writing them once, at the question's last line, leaves the same file.
-    const auto writeQuestion = [&](const BuilderScratch& w) {
+    // The question being read: its type and, for other types than one
+    // choice, its marks and weights.
+    OpenQuestion open;
+    const auto writeQuestion = [&](BuilderScratch& w) {
+        AnswerKey key;
+        if (open.type != QuestionType::OneChoice) {
+            key = keyOf(open);
+            w.values[6] = platform::asciiStored(std::to_string(AnswerDigits(key.right)));
+        }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
+        writeTypeKeys(batch, w.values[7], key);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))
@@ -544,15 +723,18 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         const platform::StoredText& stored = lines[i];
         const std::string_view line = stored.bytes();
         auto& w = working.values;
-        if (!line.empty()) {
+        if (typeLine[i]) {
+            open.type = line == kSeveralLine ? QuestionType::Several : QuestionType::TrueFalse;
+        } else if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
-                std::string answer(line);
-                if (answer.back() == '*')
-                    answer.back() = ' ';
-                w[static_cast<std::size_t>(1 + k)] = platform::StoredText::fromBytes(answer);
+                // Checked above: every answer line stands.
+                auto taken = takeAnswer(open, k, line, static_cast<int>(i + 1));
+                w[static_cast<std::size_t>(1 + k)] =
+                    platform::StoredText::fromBytes(std::get<std::string>(taken));
             } else if (line != kSeparator) {
                 if (counter > 0)
                     writeQuestion(working);
+                open = OpenQuestion{};
                 w[0] = stored;
                 ++counter;
                 w[7] = platform::asciiStored(std::to_string(counter));

@@ -232,7 +232,9 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
         // The prefix and the right answer's blank that the builder adds.
         if (a.size() >= 2 && a[0] == static_cast<char>('A' + k) && a[1] == ')')
             a.erase(0, a.size() > 2 && a[2] == ' ' ? 3 : 2);
-        const bool isRight = static_cast<int>(k) + 1 == stored.right;
+        const bool several = stored.key.type == QuestionType::Several;
+        const bool isRight =
+            several ? (stored.key.right & (1u << k)) != 0 : static_cast<int>(k) + 1 == stored.right;
         if (isRight && !a.empty() && a.back() == ' ')
             a.pop_back();
         a = std::string(Trimmed(a));
@@ -243,10 +245,21 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
         }
         if (a.find_first_of("\r\n") != std::string::npos)
             return "ответ занимает несколько строк";
-        if (isRight)
+        if (isRight && !several)
             out.right = out.choices.size();
+        if (several) {
+            int rights = 0;
+            for (unsigned set = stored.key.right; set != 0; set >>= 1)
+                rights += static_cast<int>(set & 1u);
+            out.weights.push_back(stored.key.weights ? (*stored.key.weights)[k]
+                                  : isRight          ? 100.0 / rights
+                                                     : -100.0);
+        }
         out.choices.push_back(std::move(a));
     }
+    out.type = stored.key.type;
+    if (out.type == QuestionType::TrueFalse)
+        return std::nullopt;
     if (out.choices.size() < 2)
         return "меньше двух ответов";
     // Letters of their own would be dropped when read back: they go out

@@ -107,6 +107,11 @@ struct PlainQuestion {
     std::string stem;
     std::vector<std::string> choices;
     std::size_t right = 0;
+    QuestionType type = QuestionType::OneChoice;
+    // Several right answers: the percentage of each choice, the right ones
+    // above 0 (equal shares, the wrong ones -100, when the file scores all or
+    // nothing).
+    std::vector<double> weights;
 };
 
 // The question, or why no format can hold it.

@@ -5,7 +5,9 @@
 #include "platform/htmltext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -296,8 +298,19 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             return skip("на соответствие");
         const std::size_t feedback = findUnescaped(inner, 0, inner.size(), "#");
         const std::string_view word = Trimmed(inner.substr(0, feedback));
-        if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE")
-            return skip("верно/неверно");
+        if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE") {
+            TextAt stem = giftText(block, pos, open, markup);
+            if (stem.text.empty())
+                stem.line = line;
+            const std::size_t right = word[0] == 'T' ? 0 : 1;
+            const int at = block.lineAt(open);
+            if (auto fault = MakeQuestion(
+                    line, stem, {{std::string(kTrueCaption), at}, {std::string(kFalseCaption), at}},
+                    right, result))
+                return fault;
+            result.questions.back().stored.key = {QuestionType::TrueFalse, 1u << right, {}};
+            return std::nullopt;
+        }
         return skip("короткий ответ");
     }
 
@@ -329,19 +342,31 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     }
     int rights = 0;
     std::size_t right = 0;
+    bool partial = false;
+    bool weighed = false; // a weight written: partial credit, else all or nothing
+    std::array<double, 5> weights{};
+    unsigned rightSet = 0;
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const auto& a = answers[k];
         const double weight = a.weight.value_or(a.mark == '=' ? 100.0 : 0.0);
-        if (weight > 0 && weight < 100)
-            return skip("несколько правильных ответов");
+        if (weight < -100 || weight > 100)
+            return SourceFault{block.lineAt(a.at), "вес ответа вне пределов от -100% до 100%"};
+        partial = partial || (weight > 0 && weight < 100);
+        weighed = weighed || a.weight.has_value();
+        if (k < weights.size()) {
+            weights[k] = weight;
+            rightSet |= weight > 0 ? 1u << k : 0u;
+        }
         if (weight >= 100) {
             ++rights;
             right = k;
         }
     }
-    if (rights > 1)
-        return skip("несколько правильных ответов");
-    if (rights == 0)
+    // Several right answers: each with its share of the points.
+    const bool several = partial || rights > 1;
+    if (several && rightSet != 0 && answers.size() <= 5)
+        right = static_cast<std::size_t>(AnswerDigits(rightSet) % 10 - 1);
+    else if (rights == 0)
         return SourceFault{block.lineAt(open), "нет правильного ответа («=» или «~%100%»)"};
     if (answers.size() > 5)
         return SourceFault{block.lineAt(answers[5].at), "больше пяти вариантов ответа"};
@@ -356,7 +381,20 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     TextAt stem = giftText(block, pos, open, markup);
     if (stem.text.empty())
         stem.line = line;
-    return MakeQuestion(line, stem, choices, right, result);
+    if (auto fault = MakeQuestion(line, stem, choices, right, result))
+        return fault;
+    if (several) {
+        StoredQuestion& q = result.questions.back().stored;
+        for (std::size_t k = 0; k < choices.size(); ++k) {
+            // Every right answer ends with the builder's blank, as the one does.
+            if ((rightSet & (1u << k)) != 0 && k != right)
+                q.question.answers[k] += platform::StoredView::fromBytes(" ");
+        }
+        q.key = {QuestionType::Several, rightSet,
+                 weighed ? std::optional<std::array<double, 5>>(weights) : std::nullopt};
+        q.right = 0;
+    }
+    return std::nullopt;
 }
 
 std::string giftEscaped(std::string_view text) {
@@ -413,12 +451,22 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     // Else a comment line or a format tag of its own.
     if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
         escaped = "[plain]" + escaped;
+    if (q.type == QuestionType::TrueFalse) {
+        out += escaped + (q.right == 0 ? " {T}" : " {F}") + "\r\n\r\n";
+        return;
+    }
     out += escaped + " {\r\n";
     for (std::size_t k = 0; k < q.choices.size(); ++k) {
         std::string choice = giftEscaped(q.choices[k]);
         // Else a format marker of its own.
         if (StartsWith(choice, "["))
             choice = "[plain]" + choice;
+        if (q.type == QuestionType::Several) {
+            char weight[32];
+            std::snprintf(weight, sizeof weight, "~%%%g%%", q.weights[k]);
+            out += weight + choice + "\r\n";
+            continue;
+        }
         out += (k == q.right ? "=" : "~") + choice + "\r\n";
     }
     out += "}\r\n\r\n";

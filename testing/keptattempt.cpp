@@ -211,7 +211,8 @@ std::optional<KeptAttempt> ParseKeptAttempt(std::string_view text) {
     if (!userBytes || userBytes->empty() || !startTime || !deadlineTime || !given ||
         *deadlineTime < 0 || test->empty())
         return std::nullopt;
-    if (std::any_of(given->begin(), given->end(), [](int b) { return b < 0 || b > 5; }))
+    if (std::any_of(given->begin(), given->end(),
+                    [](int b) { return b != 0 && AnswerSet(b) == 0; }))
         return std::nullopt;
     a.user = platform::StoredText::fromBytes(*userBytes);
     if (const std::string* reg = field("registration")) {

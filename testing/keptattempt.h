@@ -30,7 +30,8 @@ struct KeptAttempt {
     // its own here, and the first one then stops at its next step.
     std::string holder;
     std::optional<Attempt> plan; // none: a test without options, asked as stored
-    std::vector<int> answers;    // the buttons chosen (0 to 5), in the order given
+    std::vector<int>
+        answers; // the buttons chosen (0 to 5; places ticked as AnswerDigits gives them), in order
     // Times of the shared folder, in milliseconds since 1970 (UTC): the
     // clocks of the lab's PCs play no part.
     std::int64_t start = 0;

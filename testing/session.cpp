@@ -31,6 +31,15 @@ int MarkFor(int correct, int total) {
     return 1;
 }
 
+int MarkForPoints(double points, int total) {
+    const double share = 100.0 * points;
+    for (const int mark : {5, 4, 3, 2}) {
+        if (share >= 20.0 * (mark - 1) * total)
+            return mark;
+    }
+    return 1;
+}
+
 std::string CurrentTestFile(const accounts::SessionState& state) {
     return TestFileName(state.CurrentTest);
 }
@@ -70,6 +79,7 @@ namespace {
 ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const Attempt* attempt) {
     state.QuestionNo = 1;
     state.CorrectCount = 0;
+    state.PartialPoints = 0;
     if (attempt != nullptr)
         state.QuestionTotal = attempt->total();
     ShownQuestion first = AskedQuestion(CurrentTestFile(state), 1, attempt);
@@ -80,13 +90,21 @@ ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const
 
 AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
                     TestRecord* record, const Attempt* attempt) {
-    const int stored = StoredAnswer(chosen, asked);
-    const bool right = stored != 0 && stored == asked.right;
+    const bool several = asked.key.type == QuestionType::Several;
+    const unsigned places =
+        several ? AnswerSet(chosen) : (chosen >= 1 && chosen <= 5 ? 1u << (chosen - 1) : 0);
+    const unsigned ticked = StoredAnswers(places, asked);
+    const double score = Score(asked.key, ticked, ShownAnswers(asked));
+    const bool right = score >= 1.0;
     if (right)
         ++state.CorrectCount;
+    else
+        state.PartialPoints += score;
     if (record != nullptr)
-        record->answers.push_back(
-            {state.QuestionNo, asked.text, right, asked.section, stored, asked.right});
+        record->answers.push_back({state.QuestionNo, asked.text, right, asked.section,
+                                   several ? AnswerDigits(ticked) : StoredAnswer(chosen, asked),
+                                   several ? AnswerDigits(asked.key.right) : asked.right, score,
+                                   several});
     ++state.QuestionNo;
     const std::string file = CurrentTestFile(state);
     state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
@@ -108,7 +126,10 @@ void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQu
             const ShownQuestion q =
                 position == state.QuestionNo ? onScreen : AskedQuestion(file, position, &attempt);
             // Unanswered: no answer chosen, kept for the review and the answers log.
-            record->answers.push_back({position, q.text, false, q.section, 0, q.right});
+            record->answers.push_back(
+                {position, q.text, false, q.section, 0,
+                 q.key.type == QuestionType::Several ? AnswerDigits(q.key.right) : q.right, 0.0,
+                 q.key.type == QuestionType::Several});
         }
     }
     state.QuestionTotal = attempt.total();
@@ -152,8 +173,11 @@ void EndAsItStands(accounts::SessionState& state, const std::vector<int>& answer
 }
 
 void GradeTest(accounts::SessionState& state) {
-    state.Percent = static_cast<double>(state.CorrectCount) / state.QuestionTotal * 100.0;
-    state.Mark = MarkFor(state.CorrectCount, state.QuestionTotal);
+    const double points = state.CorrectCount + state.PartialPoints;
+    state.Percent = points / state.QuestionTotal * 100.0;
+    // Whole points are compared exactly, as they always were.
+    state.Mark = state.PartialPoints > 0 ? MarkForPoints(points, state.QuestionTotal)
+                                         : MarkFor(state.CorrectCount, state.QuestionTotal);
     const int n = platform::StrToInt(std::string_view(state.CurrentTest).substr(4));
     if (n >= 1 && n <= 12) {
         state.UserMarks[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(state.Mark);

@@ -15,6 +15,8 @@ namespace quiz {
 // 80 and above 5, 60 4, 40 3, 20 2, below 1; a boundary takes the higher
 // mark. The share is compared exactly, so 4 of 5 is 80 and gives 5.
 int MarkFor(int correct, int total);
+// The same for a number of points, each question scoring 0 to 1.
+int MarkForPoints(double points, int total);
 
 // The running test's file, from CurrentTest.
 std::string CurrentTestFile(const accounts::SessionState& state);
@@ -28,6 +30,10 @@ struct AnsweredQuestion {
     int section = 0;     // the question's section in the test file
     int chosen = 0;      // the answer's number in the file, 1 to 5; 0 for none
     int rightAnswer = 0; // "ap" of the section, 1 to 5; 0 when it is no such digit
+    // Several right answers: chosen and rightAnswer are sets in their digits'
+    // form (13 for 1 and 3), as AnswerDigits gives them.
+    double score = 0.0; // 0 to 1
+    bool several = false;
 };
 
 // The answer chosen, from the component name that ChosenAnswer holds:
@@ -54,9 +60,9 @@ ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record = null
 enum class AnswerResult { NextQuestion, Finished };
 
 // A double-click on an answer button: `chosen` (1 to 5 for A to E, 0 for
-// none) answers `asked`, the question on screen as StartTest or the last
-// answer gave it, which is right when it stands for the key read with it.
-// Counts it, moves to the next question, which replaces `asked`, and reads
+// none; for several right answers the places ticked in AnswerDigits' form) answers `asked`, the
+// question on screen as StartTest or the last answer gave it, which is right when it stands for the
+// key read with it. Counts it, moves to the next question, which replaces `asked`, and reads
 // "vsego" anew. Throws the conversion error when "vsego" is no integer, after
 // QuestionNo and CorrectCount have moved. The record, when given, keeps the
 // answer. With an attempt, the chosen letter is matched through its order

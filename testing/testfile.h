@@ -23,10 +23,58 @@ struct Question {
     std::array<platform::StoredText, 5> answers; // A to E, as stored (with their prefix)
 };
 
+// What a question asks, from its optional key "type": none is one choice
+// of up to five, as every older file holds.
+enum class QuestionType { OneChoice, Several, TrueFalse };
+
+// "type" values as stored: "several" (any of up to five answers right, "ap"
+// then lists their numbers, e.g. "135") and "truefalse" (answer 1 true,
+// 2 false, "ap" the right one).
+inline constexpr std::string_view kSeveralType = "several";
+inline constexpr std::string_view kTrueFalseType = "truefalse";
+// The optional key of partial credit for several right answers: a percentage
+// per answer 1 to 5, separated by ";" ("50;50;-100;0;0"); missing, the
+// question scores all or nothing.
+inline constexpr const char* kWeightsKey = "w";
+
+// The captions of a true/false question's two answers, whatever its file
+// holds.
+inline constexpr std::string_view kTrueCaption = "Дұрыс / Верно";
+inline constexpr std::string_view kFalseCaption = "Қате / Неверно";
+
+QuestionType TypeNamed(std::string_view stored);
+std::string_view TypeName(QuestionType type);
+
+// A set of answers (1 to 5) as bits 0 to 4, and its one-number form kept by
+// the answers log and the kept attempt: the numbers' digits in increasing
+// order (A and C: 13). Digits that are not such a set give 0.
+unsigned AnswerSet(int digits);
+int AnswerDigits(unsigned set);
+// "135" as a set; anything else (repeats, other characters, none) 0.
+unsigned AnswerSetOf(std::string_view digits);
+
+// What an answer is scored against.
+struct AnswerKey {
+    QuestionType type = QuestionType::OneChoice;
+    unsigned right = 0; // the right answers' set; empty when "ap" is no such key
+    std::optional<std::array<double, 5>> weights; // percent per answer 1 to 5
+};
+
+// "50;50;-100;0;0" as percentages; nothing when it is not five numbers of
+// -100 to 100.
+std::optional<std::array<double, 5>> WeightsOf(std::string_view text);
+std::string WeightsText(const std::array<double, 5>& weights);
+
+// The score, 0 to 1, of the answers ticked (a set) among those shown (a set).
+// All or nothing without weights; with them their sum, never below 0 nor
+// above 1. Ticking every answer shown scores nothing when fewer are right.
+double Score(const AnswerKey& key, unsigned ticked, unsigned shown);
+
 // A whole question as a test file holds it.
 struct StoredQuestion {
     Question question;
     int right = 1; // "ap", 1 to 5; 0 when a section read alone holds no such digit
+    AnswerKey key; // the type and the right answers' set, of every type
 };
 
 // "1" to "5", an answer's number as the file gives it, as a number; anything

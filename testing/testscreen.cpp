@@ -2,9 +2,11 @@
 
 #include "widgets/ui.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <algorithm>
 #include <string_view>
@@ -100,7 +102,22 @@ TestScreen::TestScreen(QWidget* parent)
         b->setGeometry(50, kButtonTops[i], 800, 17);
         b->setFocusPolicy(Qt::NoFocus);
         answers_[static_cast<std::size_t>(i)] = b;
+        // Several right answers: a box in the button's place, shown instead.
+        auto* box = new QCheckBox(Panel5);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        box->setFont(answerFont);
+        box->setGeometry(b->geometry());
+        box->setFocusPolicy(Qt::NoFocus);
+        box->hide();
+        boxes_[static_cast<std::size_t>(i)] = box;
     }
+    answerPush_ = new QPushButton(QStringLiteral("Жауап беру / Ответить"), Panel5);
+    answerPush_->setObjectName(QStringLiteral("AnswerButton"));
+    answerPush_->setFont(fontOf(kTimes, 14));
+    answerPush_->setGeometry(50, 280, 260, 36);
+    answerPush_->setFocusPolicy(Qt::NoFocus);
+    answerPush_->hide();
+    connect(answerPush_, &QPushButton::clicked, this, &TestScreen::ticksAnswered);
     // The common answer handler's button: never visible.
     auto* b6 = new AnswerButton(Panel5);
     b6->setObjectName(QStringLiteral("RadioButton6"));
@@ -117,8 +134,10 @@ TestScreen::TestScreen(QWidget* parent)
     TimeLabel->hide();
 }
 
-void TestScreen::showQuestion(const QString& question, const QStringList& answers) {
+void TestScreen::showQuestion(const QString& question, const QStringList& answers, bool several) {
     Memo1->setPlainText(question);
+    several_ = several;
+    answerPush_->setVisible(several);
     // A question of a bank may have fewer than five answers: they come
     // first, the empty places after them are not shown, and the keys' hint
     // names the places shown. Blanks around an answer are left out: a sample
@@ -127,7 +146,10 @@ void TestScreen::showQuestion(const QString& question, const QStringList& answer
     for (int k = 0; k < 5; ++k) {
         const QString text = answers.value(k);
         answers_[static_cast<std::size_t>(k)]->setText(text.trimmed());
-        answers_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
+        answers_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty() || several);
+        boxes_[static_cast<std::size_t>(k)]->setText(text.trimmed());
+        boxes_[static_cast<std::size_t>(k)]->setChecked(false);
+        boxes_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty() || !several);
         letters_[static_cast<std::size_t>(k)]->setHidden(text.isEmpty());
         if (!text.isEmpty())
             shown = k + 1;
@@ -142,6 +164,20 @@ int TestScreen::markedAnswer() const {
             return k;
     }
     return 0;
+}
+
+int TestScreen::tickedAnswers() const {
+    int digits = 0;
+    for (int k = 1; k <= 5; ++k) {
+        if (!checkBox(k)->isHidden() && checkBox(k)->isChecked())
+            digits = digits * 10 + k;
+    }
+    return digits;
+}
+
+void TestScreen::toggle(int k) {
+    if (k >= 1 && k <= 5 && !checkBox(k)->isHidden())
+        checkBox(k)->toggle();
 }
 
 void TestScreen::mark(int k) {
@@ -171,6 +207,15 @@ void TestScreen::clearMarks() {
 }
 
 void TestScreen::keyPressEvent(QKeyEvent* event) {
+    if (several_) {
+        if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
+            answerPush_->click();
+        else if (const int k = answerOfKey(*event))
+            toggle(k);
+        else
+            widgets::Screen::keyPressEvent(event);
+        return;
+    }
     const int marked = markedAnswer();
     switch (event->key()) {
     case Qt::Key_Up:

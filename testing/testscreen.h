@@ -7,8 +7,10 @@
 
 #include <array>
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quiz {
 
@@ -32,7 +34,9 @@ protected:
 // The test screen Panel3: the question in Memo1 and the five answers
 // RadioButton1 to RadioButton5 on Panel5. The screen keeps the keyboard
 // focus during a test: 1-5 or A-E mark an answer, Up and Down move the mark,
-// Enter, Return or Space answer with the marked button.
+// Enter, Return or Space answer with the marked button. A question of
+// several right answers shows check boxes CheckBox1 to CheckBox5 instead,
+// the keys tick and untick them, and AnswerButton or Enter answers.
 class TestScreen : public widgets::Screen {
     Q_OBJECT
 public:
@@ -40,7 +44,7 @@ public:
 
     // Shows a question with no answer marked; its empty answers are not
     // shown, and the keys' hint names the places that are.
-    void showQuestion(const QString& question, const QStringList& answers);
+    void showQuestion(const QString& question, const QStringList& answers, bool several = false);
     // Memo1 takes the screen's colour once a test has started.
     void colourMemoAsScreen();
 
@@ -49,11 +53,18 @@ public:
     AnswerButton* answerButton(int k) const { return answers_[static_cast<std::size_t>(k - 1)]; }
     // The marked answer, 1 to 5, or 0 when none is.
     int markedAnswer() const;
+    QCheckBox* checkBox(int k) const { return boxes_[static_cast<std::size_t>(k - 1)]; }
+    // The places ticked, as AnswerDigits gives them (A and C: 13); 0 for none.
+    int tickedAnswers() const;
 
     // The countdown of a timed test, red within its last minute; hidden for
     // a test without a time limit.
     void showTimeLeft(const QString& text, bool lastMinute);
     void hideTimeLeft();
+
+signals:
+    // AnswerButton, or Enter, answers a question of several right answers.
+    void ticksAnswered();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,6 +74,10 @@ private:
     // The next answer shown from answer from on, in that direction, or from.
     int nextShown(int from, int step) const;
     void clearMarks();
+    void toggle(int k);
+    bool several_ = false;
+    std::array<QCheckBox*, 5> boxes_{};
+    QPushButton* answerPush_;
 
     QPlainTextEdit* Memo1;
     std::array<AnswerButton*, 5> answers_{};

@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
     const QString bank = QDir::current().filePath("sources/bank.gift");
     QByteArray others = "Q {=a ~b}\n\n";
     for (int i = 0; i < 300; ++i)
-        others += "Жер домалақ па? {T}\n\n";
+        others += "Жер осі? {=Z}\n\n";
     course.write("sources/others.gift", others);
     const QString leftOut = QDir::current().filePath("sources/others.gift");
     QTimer::singleShot(0, admin.builderWindow(), [&] {

@@ -215,6 +215,7 @@ private slots:
     void sampleCourseTestsCanBeTaken();
     void wholeWayThroughATest();
     void wholeTestByKeyboardAsByDoubleClicks();
+    void severalAnswersAndTrueFalseByMouseAndKeyboard();
     void keysMarkAnswers_data();
     void keysMarkAnswers();
     void marksClearedForEachQuestion();
@@ -231,6 +232,7 @@ private slots:
     void sampleTest1ByKeyboardToLecture1();
     void reviewLineHasItsNumberOnce_data();
     void reviewLineHasItsNumberOnce();
+    void reviewLineShowsTheLettersTicked();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -770,7 +772,7 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
 void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QByteArray bank = "Q {=a ~b}\n\n";
     for (int i = 0; i < 500; ++i)
-        bank += "Верно? {T}\n\n";
+        bank += "Ось глубины? {=Z}\n\n";
     course_->write("bank.gift", bank);
     const QString folder = QDir::currentPath();
     app::Coursebook windows;
@@ -812,7 +814,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
     QCOMPARE(lines[2], QString("Вопросов взято: 1, не вошло: 500."));
     QCOMPARE(lines[3], QString("Вопросы других типов не вошли в тест:"));
-    QCOMPARE(lines[4], QString("Строка 3: верно/неверно"));
+    QCOMPARE(lines[4], QString("Строка 3: короткий ответ"));
     QCOMPARE(lines.last(), QString("… и ещё 483"));
     QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
     QCOMPARE(saved[2].text,
@@ -825,7 +827,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(listed[0], "Вопросы других типов не вошли в тест " +
                             QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
     for (int i = 1; i <= 500; ++i)
-        QCOMPARE(listed[i], QString("Строка %1: верно/неверно").arg(1 + 2 * i));
+        QCOMPARE(listed[i], QString("Строка %1: короткий ответ").arg(1 + 2 * i));
 }
 
 // A bank with a broken question builds the rest only when the administrator
@@ -1075,6 +1077,82 @@ void TestingWindowTest::wholeTestByKeyboardAsByDoubleClicks() {
     QVERIFY(enabled(*form, "N2") && enabled(*form, "test2"));
     QVERIFY(enabled(*form, "N33") && enabled(*form, "test4"));
     QVERIFY(!enabled(*form, "N3"));
+}
+
+void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
+    writeTestFile("test1",
+                  {{"Қайсысы дұрыс? (мышь)", 1},
+                   {"Қайсысы дұрыс? (пернетақта)", 1},
+                   {"Жер шар тәрізді емес.", 1},
+                   {"Жартылай", 1},
+                   {"Бір жауап", 3}},
+                  5);
+    const std::string file = "\\data\\tests\\test1.ini";
+    const auto put = [&](int section, const char* key, const QString& value) {
+        accounts::WriteScrambled(widgets::stored(QString::number(section)), key,
+                                 widgets::stored(value), file);
+    };
+    put(1, "type", "several");
+    put(1, "ap", "13");
+    put(2, "type", "several");
+    put(2, "ap", "24");
+    put(3, "type", "truefalse");
+    put(3, "ap", "2");
+    put(4, "type", "several");
+    put(4, "ap", "12");
+    put(4, "w", "50;50;-100;0;0");
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+
+    // By mouse: boxes A and C, then the answer button.
+    for (int k = 1; k <= 5; ++k) {
+        QVERIFY(widget(*form, QString("CheckBox%1").arg(k))->isVisible());
+        QVERIFY(!widget(*form, QString("RadioButton%1").arg(k))->isVisible());
+    }
+    auto* answerButton = component<QPushButton>(*form, "AnswerButton");
+    QVERIFY(answerButton->isVisible());
+    QCOMPARE(answerButton->text(), QString("Жауап беру / Ответить"));
+    for (const char* box : {"CheckBox1", "CheckBox3"})
+        QTest::mouseClick(widget(*form, box), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Қайсысы дұрыс? (пернетақта)"));
+    QVERIFY2(!component<QCheckBox>(*form, "CheckBox1")->isChecked(), "cleared for the next");
+
+    // By keyboard: B and D ticked, E ticked and unticked, Enter.
+    press(*form, {digit(2), letter("d"), digit(5), letter("e"), kEnter});
+    QCOMPARE(form->session().CorrectCount, 2);
+
+    // True or false: two radio buttons in words, the boxes gone.
+    QCOMPARE(textOf(*form, "RadioButton1"), QString("Дұрыс / Верно"));
+    QCOMPARE(textOf(*form, "RadioButton2"), QString("Қате / Неверно"));
+    QVERIFY(!widget(*form, "RadioButton3")->isVisible());
+    QVERIFY(!widget(*form, "CheckBox1")->isVisible());
+    QVERIFY(!answerButton->isVisible());
+    answer(*form, 2);
+    QCOMPARE(form->session().CorrectCount, 3);
+
+    // Weighted: A alone is half of it.
+    press(*form, {letter("a"), kEnter});
+    QCOMPARE(form->session().PartialPoints, 0.5);
+    answer(*form, 1); // one choice, wrong
+
+    // 3.5 of 5: 70 percent, mark 4.
+    QCOMPARE(form->session().Percent, 70.0);
+    QCOMPARE(form->session().Mark, 4);
+    QCOMPARE(storedValue("Жанар", "test1"), QString("4"));
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 1:AC:AC:") && log.contains(" 2:BD:BD:") && log.contains(" 3:2:2:") &&
+                 log.contains(" 4:A:AB:") && log.contains(" 5:1:3:"),
+             log.constData());
+
+    // The review: the half-right one with the letters ticked.
+    click(*form, "ReviewButton");
+    QTRY_VERIFY(reviewDialog(*form) != nullptr);
+    const progress::ReviewDialog* review = reviewDialog(*form);
+    QCOMPARE(reviewedNumbers(*review), (QList<int>{4, 5}));
+    QCOMPARE(review->questions()->item(0)->text(),
+             QString("4. Жартылай — белгіленгені / отмечено: A"));
+    QCOMPARE(review->questions()->item(1)->text(), QString("5. Бір жауап"));
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {
@@ -1403,11 +1481,19 @@ void TestingWindowTest::reviewLineHasItsNumberOnce_data() {
                                                     << "6. 2019 жылы";
 }
 
+// Several right answers: the letters ticked follow the text, a dash for none.
+void TestingWindowTest::reviewLineShowsTheLettersTicked() {
+    QCOMPARE(progress::ReviewLine({3, "3. Түстер", "AC"}),
+             QStringLiteral("3. Түстер — белгіленгені / отмечено: AC"));
+    QCOMPARE(progress::ReviewLine({4, "Түстер", "—"}),
+             QStringLiteral("4. Түстер — белгіленгені / отмечено: —"));
+}
+
 void TestingWindowTest::reviewLineHasItsNumberOnce() {
     QFETCH(int, number);
     QFETCH(QString, text);
     QFETCH(QString, line);
-    QCOMPARE(progress::ReviewLine({number, text}), line);
+    QCOMPARE(progress::ReviewLine({number, text, QString()}), line);
 }
 
 QTEST_MAIN(TestingWindowTest)

@@ -48,6 +48,9 @@ std::string user(FuzzedDataProvider& in) {
     return u;
 }
 
+// A question's form: its section, text and key.
+using Form = std::tuple<int, std::uint32_t, int, unsigned>;
+
 struct Attempt {
     std::string user;
     progress::LocalTime when;
@@ -143,7 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            : in.ConsumeIntegral<int>();
             q.chosen = in.ConsumeIntegralInRange(0, 5);
             q.rightAnswer = in.ConsumeIntegralInRange(0, 5);
-            if (in.ConsumeIntegralInRange(0, 15) == 0) {
+            // Several right answers: the sets in their digits' form.
+            q.several = in.ConsumeIntegralInRange(0, 3) == 0;
+            if (q.several) {
+                q.chosen = quiz::AnswerDigits(in.ConsumeIntegralInRange(0u, 31u));
+                q.rightAnswer = quiz::AnswerDigits(in.ConsumeIntegralInRange(1u, 31u));
+            } else if (in.ConsumeIntegralInRange(0, 15) == 0) {
                 q.chosen = in.ConsumeIntegralInRange(-1, 12);
                 q.rightAnswer = in.ConsumeIntegralInRange(-1, 12);
             }
@@ -154,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     ? texts[s]
                     : "before " + std::to_string(in.ConsumeIntegral<std::uint8_t>()));
             inForm = inForm && sections.insert(q.section).second && q.section >= 0 &&
-                     q.section <= 999999999 && q.chosen >= 0 && q.chosen <= 5 &&
-                     q.rightAnswer >= 0 && q.rightAnswer <= 5;
+                     q.section <= 999999999 &&
+                     (q.several ||
+                      (q.chosen >= 0 && q.chosen <= 5 && q.rightAnswer >= 0 && q.rightAnswer <= 5));
         }
         static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", ""};
         const auto end = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kEnds));
@@ -236,8 +245,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(answers.size() == a.asked.size());
         for (std::size_t i = 0; i < answers.size(); ++i) {
             FUZZ_CHECK(answers[i].section == a.asked[i].section);
-            FUZZ_CHECK(answers[i].chosen == a.asked[i].chosen);
-            FUZZ_CHECK(answers[i].right == a.asked[i].rightAnswer);
+            const quiz::AnsweredQuestion& q = a.asked[i];
+            FUZZ_CHECK(answers[i].chosen == (q.several ? 0 : q.chosen));
+            FUZZ_CHECK(answers[i].right == (q.several ? 0 : q.rightAnswer));
+            FUZZ_CHECK(answers[i].chosenSet == (q.several ? quiz::AnswerSet(q.chosen) : 0u));
+            FUZZ_CHECK(answers[i].rightSet == (q.several ? quiz::AnswerSet(q.rightAnswer) : 0u));
             FUZZ_CHECK(answers[i].hash == progress::QuestionHash(a.asked[i].text));
         }
     }
@@ -265,8 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint32_t> readable;
             int unreadable = 0;
             // (section, hash, right) -> asked, correct, chosen
-            std::map<std::tuple<int, std::uint32_t, int>, progress::QuestionStats> sums;
-            std::map<std::tuple<int, std::uint32_t, int>, int> attemptsAsking;
+            std::map<Form, progress::QuestionStats> sums;
+            std::map<Form, int> attemptsAsking;
             std::array<int, 6> marks{};
             double shares = 0;
             for (const std::uint32_t i : choice == progress::AttemptChoice::All ? all : last) {
@@ -276,27 +288,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 readable.push_back(i);
                 int right = 0;
-                std::map<std::tuple<int, std::uint32_t, int>, bool> asking;
+                std::map<Form, bool> asking;
                 // Answers come in order: the questions after the last one
-                // answered, but for the one then on screen, were never shown
-                // and count in the mark alone.
+                // answered (any box ticked), but for the one then on screen,
+                // were never shown and count in the mark alone.
                 std::size_t shown = 0;
                 for (std::size_t k = 0; k < answers.size(); ++k) {
-                    if (answers[k].chosen != 0)
+                    if (answers[k].chosen != 0 || answers[k].chosenSet != 0)
                         shown = k + 1;
                 }
                 shown = std::min(shown + 1, answers.size());
                 for (std::size_t k = 0; k < answers.size(); ++k) {
                     const progress::LoggedAnswer& x = answers[k];
-                    const bool ok = x.chosen != 0 && x.chosen == x.right;
+                    // Several right answers: right when exactly they are
+                    // ticked, and each one ticked counts.
+                    const bool ok = x.rightSet != 0 ? x.chosenSet == x.rightSet
+                                                    : x.chosen != 0 && x.chosen == x.right;
                     right += ok;
                     if (k >= shown)
                         continue;
-                    const auto key = std::make_tuple(x.section, x.hash, static_cast<int>(x.right));
+                    const Form key{x.section, x.hash, static_cast<int>(x.right), x.rightSet};
                     progress::QuestionStats& q = sums[key];
                     ++q.asked;
                     q.correct += ok;
-                    ++q.chosen[x.chosen];
+                    if (x.rightSet == 0)
+                        ++q.chosen[x.chosen];
+                    for (std::size_t k = 0; k < 5 && x.rightSet != 0; ++k)
+                        q.chosen[k + 1] += (x.chosenSet >> k) & 1u;
+                    q.chosen[0] += x.rightSet != 0 && x.chosenSet == 0;
                     asking[key] = true;
                 }
                 for (const auto& [key, yes] : asking)
@@ -317,14 +336,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::map<int, int> versions;
             for (std::size_t r = 0; r < a.questions.size(); ++r) {
                 const progress::QuestionStats& q = a.questions[r];
-                const auto key = std::make_tuple(q.section, q.hash, q.right);
+                const Form key{q.section, q.hash, q.right, q.rightSet};
                 FUZZ_CHECK(sums.count(key) == 1);
                 const progress::QuestionStats& s = sums[key];
                 FUZZ_CHECK(q.asked == s.asked && q.correct == s.correct && q.chosen == s.chosen);
                 // An attempt counts once for each question it asked.
                 FUZZ_CHECK(q.asked <= attemptsAsking[key]);
-                FUZZ_CHECK(q.correct ==
-                           (q.right >= 1 ? q.chosen[static_cast<std::size_t>(q.right)] : 0));
+                if (q.rightSet == 0) {
+                    FUZZ_CHECK(q.correct ==
+                               (q.right >= 1 ? q.chosen[static_cast<std::size_t>(q.right)] : 0));
+                } else {
+                    FUZZ_CHECK(q.right == 0);
+                    for (std::size_t k = 0; k < 5; ++k) {
+                        if ((q.rightSet >> k) & 1u)
+                            FUZZ_CHECK(q.correct <= q.chosen[k + 1]);
+                    }
+                }
                 FUZZ_CHECK(q.facility() >= 0 && q.facility() <= 100);
                 FUZZ_CHECK(q.version == ++versions[q.section]);
                 if (r > 0)
@@ -336,7 +363,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                std::fabs(*q.discrimination) <= 100 + 1e-6);
                 const int stronger = q.strongerDistractor();
                 FUZZ_CHECK(stronger == 0 ||
-                           (stronger != q.right && stronger >= 1 && stronger <= 5));
+                           (stronger != q.right && stronger >= 1 && stronger <= 5 &&
+                            ((q.rightSet >> (stronger - 1)) & 1u) == 0));
                 progress::QuestionFlags(q);
             }
             for (const progress::QuestionStats& q : a.questions)

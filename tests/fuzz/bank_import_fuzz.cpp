@@ -10,6 +10,7 @@
 #include "testing/gift.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,7 +29,6 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
         FUZZ_CHECK(imported.line >= 1 && imported.line <= last);
         const quiz::StoredQuestion& q = imported.stored;
         FUZZ_CHECK(!q.question.text.empty());
-        FUZZ_CHECK(q.right >= 1 && q.right <= 5);
         std::size_t shown = 0;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
             const std::string& a = q.question.answers[k].bytes();
@@ -40,9 +40,37 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
             FUZZ_CHECK(a.find_first_of("\r\n") == std::string::npos);
         }
         FUZZ_CHECK(shown >= 2);
-        const std::string& right =
-            q.question.answers[static_cast<std::size_t>(q.right - 1)].bytes();
-        FUZZ_CHECK(!right.empty() && right.back() == ' ');
+        // Every right answer ends with the builder's blank.
+        const bool one = q.key.type == quiz::QuestionType::OneChoice;
+        const unsigned rights = !one                           ? q.key.right
+                                : q.right >= 1 && q.right <= 5 ? 1u << (q.right - 1)
+                                                               : 0u;
+        FUZZ_CHECK(rights != 0 && rights < (1u << shown));
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::string& a = q.question.answers[k].bytes();
+            if ((rights & (1u << k)) != 0)
+                FUZZ_CHECK(a.back() == ' ');
+        }
+        switch (q.key.type) {
+        case quiz::QuestionType::Several:
+            FUZZ_CHECK(q.right == 0);
+            if (q.key.weights) {
+                for (std::size_t k = 0; k < 5; ++k) {
+                    const double w = (*q.key.weights)[k];
+                    FUZZ_CHECK(w >= -100 && w <= 100);
+                    FUZZ_CHECK((w > 0) == ((q.key.right & (1u << k)) != 0));
+                }
+            }
+            break;
+        case quiz::QuestionType::TrueFalse:
+            FUZZ_CHECK(shown == 2 && !q.key.weights);
+            FUZZ_CHECK(q.right >= 1 && q.right <= 2 && q.key.right == 1u << (q.right - 1));
+            break;
+        case quiz::QuestionType::OneChoice:
+            FUZZ_CHECK(q.right >= 1 && q.right <= 5 && !q.key.weights);
+            FUZZ_CHECK(q.key.right == 0 || q.key.right == 1u << (q.right - 1));
+            break;
+        }
     }
 }
 
@@ -78,7 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t n = 0; n < questions.size(); ++n) {
         const auto& a = again.questions[n].stored;
         FUZZ_CHECK(a.question.text == questions[n].question.text);
-        FUZZ_CHECK(a.right == questions[n].right);
+        const quiz::StoredQuestion& was = questions[n];
+        FUZZ_CHECK(a.right == was.right);
+        FUZZ_CHECK(a.key.type == was.key.type && a.key.right == was.key.right);
+        // All or nothing goes out as equal shares; weights come back as written.
+        if (was.key.weights) {
+            FUZZ_CHECK(a.key.weights.has_value());
+            for (std::size_t k = 0; k < 5; ++k)
+                FUZZ_CHECK(std::abs((*a.key.weights)[k] - (*was.key.weights)[k]) < 1e-3);
+        }
         for (std::size_t k = 0; k < a.question.answers.size(); ++k)
             FUZZ_CHECK(a.question.answers[k] == questions[n].question.answers[k]);
     }

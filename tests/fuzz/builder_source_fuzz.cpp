@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
+#include <regex>
 
 namespace {
 
@@ -25,26 +28,84 @@ struct SourceQuestion {
     std::string text;
     std::array<std::string, 5> answers;
     std::string right;
+    quiz::QuestionType type = quiz::QuestionType::OneChoice;
+    unsigned rightSet = 0;           // other types: the answers marked
+    std::array<double, 5> weights{}; // several: the weights written
+    unsigned weighed = 0;            // several: the answers given one
 };
 
-// The questions as the source format reads.
-std::vector<SourceQuestion> questionsOf(const std::vector<std::string>& lines) {
+// "*50", "*-12.5%": the weight after an answer's last "*", as a regular
+// expression reads it; nothing when the rest is the answer's own text.
+enum class Weight { None, Good, Bad };
+Weight weightOf(const std::string& line, double& percent, std::size_t& star) {
+    star = line.rfind('*');
+    if (star == std::string::npos || star < 2 || star + 1 == line.size())
+        return Weight::None;
+    const std::string rest = line.substr(star + 1);
+    if (rest.find(' ') != std::string::npos ||
+        !(rest[0] == '-' || std::isdigit(static_cast<unsigned char>(rest[0]))))
+        return Weight::None;
+    static const std::regex shape("-?([0-9]+)(\\.([0-9]+))?%?");
+    std::smatch m;
+    if (!std::regex_match(rest, m, shape) || m[1].length() + m[3].length() > 6)
+        return Weight::Bad;
+    percent = std::stod(m[0].str().substr(0, m[0].length() - (rest.back() == '%' ? 1 : 0)));
+    return std::abs(percent) > 100 ? Weight::Bad : Weight::Good;
+}
+
+// The questions as the source format reads; `refused` when some line cannot
+// stand.
+std::vector<SourceQuestion> questionsOf(const std::vector<std::string>& lines, bool& refused) {
     std::vector<SourceQuestion> questions;
+    bool afterQuestion = false;
     for (const auto& line : lines) {
         if (line.empty())
             continue;
+        if (afterQuestion && line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            afterQuestion = false;
+            if (line == "[several]")
+                questions.back().type = quiz::QuestionType::Several;
+            else if (line == "[truefalse]")
+                questions.back().type = quiz::QuestionType::TrueFalse;
+            else
+                refused = true;
+            continue;
+        }
         const int k = answerIndex(line);
-        if (k < 0 && line != "********")
+        afterQuestion = k < 0 && line != "********";
+        if (afterQuestion)
             questions.push_back({line, {}, {}});
         if (questions.empty())
             continue;
         auto& q = questions.back();
+        const bool marked = line.back() == '*' && line != "********";
         if (k >= 0) {
-            q.answers[static_cast<std::size_t>(k)] = line;
-            if (line.back() == '*')
-                q.answers[static_cast<std::size_t>(k)].back() = ' ';
+            const auto at = static_cast<std::size_t>(k);
+            const unsigned bit = 1u << k;
+            std::string& answer = q.answers[at];
+            answer = line;
+            if (marked)
+                answer.back() = ' ';
+            if (q.type == quiz::QuestionType::TrueFalse) {
+                refused = refused || k > 1;
+                if (marked)
+                    q.rightSet = bit;
+            } else if (q.type == quiz::QuestionType::Several) {
+                q.rightSet = marked ? q.rightSet | bit : q.rightSet & ~bit;
+                q.weighed &= ~bit;
+                q.weights[at] = 0;
+                double percent = 0;
+                std::size_t star = 0;
+                const Weight w = marked ? Weight::None : weightOf(line, percent, star);
+                refused = refused || w == Weight::Bad;
+                if (w == Weight::Good) {
+                    q.weighed |= bit;
+                    q.weights[at] = percent;
+                    answer = line.substr(0, star) + (percent > 0 ? " " : "");
+                }
+            }
         }
-        if (line.back() == '*' && line != "********" && line[0] >= 'A' && line[0] <= 'E')
+        if (marked && line[0] >= 'A' && line[0] <= 'E')
             q.right = std::string(1, static_cast<char>('1' + (line[0] - 'A')));
     }
     return questions;
@@ -100,17 +161,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& line : lines)
             line = platform::codec::encode(line).bytes();
     }
-    const auto questions = questionsOf(lines);
+    bool refused = false;
+    const auto questions = questionsOf(lines, refused);
+    FUZZ_CHECK(!refused);
     FUZZ_CHECK(result.questions == static_cast<int>(questions.size()));
     FUZZ_CHECK(!quiz::CheckTestFile("\\Test1.ini"));
     FUZZ_CHECK(quiz::ReadQuestionTotal("\\Test1.ini") == result.questions);
     for (std::size_t n = 0; n < questions.size(); ++n) {
         const int number = static_cast<int>(n + 1);
+        const SourceQuestion& s = questions[n];
         const quiz::StoredQuestion q = quiz::ReadQuestion("\\Test1.ini", number);
-        FUZZ_CHECK(q.question.text.bytes() == questions[n].text);
-        for (std::size_t k = 0; k < q.question.answers.size(); ++k)
-            FUZZ_CHECK(q.question.answers[k].bytes() == questions[n].answers[k]);
-        FUZZ_CHECK(std::to_string(q.right) == questions[n].right);
+        FUZZ_CHECK(q.question.text.bytes() == s.text);
+        FUZZ_CHECK(q.key.type == s.type);
+        // True/false keeps the scratch answers C to E, written or not.
+        const std::size_t own = s.type == quiz::QuestionType::TrueFalse ? 2 : 5;
+        for (std::size_t k = 0; k < own; ++k)
+            FUZZ_CHECK(q.question.answers[k].bytes() == s.answers[k]);
+        if (s.type == quiz::QuestionType::OneChoice) {
+            FUZZ_CHECK(std::to_string(q.right) == s.right);
+            continue;
+        }
+        unsigned right = s.rightSet;
+        if (s.weighed != 0) {
+            right = 0;
+            for (std::size_t k = 0; k < 5; ++k)
+                right |= s.weights[k] > 0 ? 1u << k : 0u;
+        }
+        FUZZ_CHECK(q.key.right == right);
+        FUZZ_CHECK(q.key.weights.has_value() == (s.weighed != 0));
+        if (q.key.weights) {
+            for (std::size_t k = 0; k < 5; ++k)
+                FUZZ_CHECK(std::abs((*q.key.weights)[k] - s.weights[k]) < 1e-6);
+        }
     }
     return 0;
 }

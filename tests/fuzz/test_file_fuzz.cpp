@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         quiz::ShownQuestion q = quiz::StartTest(state);
         for (std::size_t n = 0;; ++n) {
-            const int k = n < answers.size() ? answers[n] % 6 : 1; // 0: no answer
+            const std::uint8_t byte = n < answers.size() ? answers[n] : 1;
+            // One choice and true/false take a place (0: no answer); several
+            // right answers take the places ticked, none to all five.
+            const int k = q.key.type == quiz::QuestionType::Several ? quiz::AnswerDigits(byte % 32u)
+                                                                    : byte % 6;
             if (quiz::Answer(state, k, q) == quiz::AnswerResult::Finished)
                 break;
             FUZZ_CHECK(state.QuestionNo <= state.QuestionTotal);
@@ -41,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(state.QuestionNo == state.QuestionTotal + 1);
     FUZZ_CHECK(state.CorrectCount >= 0 && state.CorrectCount <= state.QuestionTotal);
+    // A question scored in part adds less than 1, never below 0.
+    FUZZ_CHECK(state.PartialPoints >= 0 &&
+               state.CorrectCount + state.PartialPoints <= state.QuestionTotal + 1e-9);
     FUZZ_CHECK(state.Mark >= 1 && state.Mark <= 5);
     FUZZ_CHECK(state.UserMarks[1] == state.Mark);
     return 0;

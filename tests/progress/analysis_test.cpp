@@ -385,6 +385,8 @@ TEST(Analysis, FormsOfASectionDifferInTextOrKey) {
         {"one form", {"1:1:000000aa", "2:1:000000aa"}, {2}},
         {"another text", {"1:1:000000aa", "1:1:000000bb", "1:1:000000aa"}, {2, 1}},
         {"another key", {"1:1:000000aa", "1:2:000000aa"}, {1, 1}},
+        {"several right answers of another set", {"AC:AC:000000aa", "AC:AB:000000aa"}, {1, 1}},
+        {"several right answers of one set", {"AC:AC:000000aa", "0:AC:000000aa"}, {2}},
         {"the key of one and the text of another",
          {"1:1:000000aa", "1:2:000000bb", "1:2:000000aa", "1:1:000000bb"},
          {1, 1, 1, 1}},
@@ -437,6 +439,30 @@ TEST(Analysis, AnswersTableTellsQuestionsNeverReached) {
         EXPECT_EQ(shown, q.asked) << "section " << q.section;
     }
     EXPECT_EQ(AnswersCsvRows(log, {}).size(), 1u) << "the header alone";
+}
+
+// Several right answers: a box ticked is an answer, the table gives the
+// letters, and a wrong answer ticked more often than a right one is named.
+TEST(Analysis, SeveralRightAnswersCountEachBoxTicked) {
+    std::string text = line("A", 1, "1:AC:AC:00000001 2:0:AB:00000002 3:0:1:00000003");
+    text += line("B", 1, "1:B:AC:00000001 2:AB:AB:00000002 3:1:1:00000003");
+    text += line("C", 1, "1:BC:AC:00000001 2:B:AB:00000002 3:2:1:00000003");
+    const AnswersLog log = ParseAnswersLog(text);
+    const TestAnalysis a = AnalyseTest(log, 1, AttemptChoice::All);
+    ASSERT_EQ(a.questions.size(), 3u);
+    const QuestionStats& q = a.questions[0];
+    EXPECT_EQ(q.rightSet, 5u);
+    EXPECT_EQ(q.correct, 1);
+    EXPECT_EQ(q.chosen, (std::array<int, 6>{0, 1, 2, 2, 0, 0}));
+    EXPECT_EQ(q.strongerDistractor(), 2) << "B ticked more often than A";
+    EXPECT_EQ(a.questions[2].asked, 2) << "A never reached question 3";
+    const CsvRows rows = AnswersCsvRows(log, a.attemptIndexes);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"A", "2026-09-01 10:00:00", "test1", "1", "1",
+                                                 "00000001", "AC", "AC", "1"}));
+    EXPECT_EQ(rows[2][6], "");
+    EXPECT_EQ(rows[2][7], "AB");
+    EXPECT_EQ(rows[3][6], "не показан");
 }
 
 TEST(Analysis, NoAttemptsOfTheTest) {

@@ -54,6 +54,86 @@ TEST_F(Builder, SevenLineExampleWritesBothQuestionsAndCountsThem) {
                  std::filesystem::exists(dir.path() / "Edit8.ini"));
 }
 
+// A type line after the question line asks for another type than one
+// choice; without one, marks and "*" in answers mean what they always did.
+TEST_F(Builder, TypeLinesMakeQuestionsOfOtherTypes) {
+    const std::string rest = "D) d\nE) e\n";
+    const struct {
+        const char* name;
+        std::string source;
+        QuestionType type;
+        std::string ap;
+        std::string weights; // "w", empty for none
+        std::string a1, a2;
+    } cases[] = {
+        {"two marks without a type line: one choice, the later wins",
+         "Q\nA) x*\nB) y\nC) c*\n" + rest, QuestionType::OneChoice, "3", "", "A) x ", "B) y"},
+        {"a weight-like text in one choice is the answer's own", "Q\nA) 2*50\nB) y*\nC) c\n" + rest,
+         QuestionType::OneChoice, "2", "", "A) 2*50", "B) y "},
+        {"several, all or nothing", "Q\n[several]\nA) x*\nB) y\nC) c*\n" + rest,
+         QuestionType::Several, "13", "", "A) x ", "B) y"},
+        {"several with one right answer", "Q\n[several]\nA) x\nB) y*\nC) c\n" + rest,
+         QuestionType::Several, "2", "", "A) x", "B) y "},
+        {"type line after empty lines", "Q\n\n[several]\n\nA) x*\nB) y*\nC) c\n" + rest,
+         QuestionType::Several, "12", "", "A) x ", "B) y "},
+        {"an answer written again keeps only its own mark",
+         "Q\n[several]\nA) x*\nB) y*\nC) c\nA) x\n" + rest, QuestionType::Several, "2", "", "A) x",
+         "B) y "},
+        {"weights", "Q\n[several]\nA) x*50\nB) y*-100\nC) c*50%\n" + rest, QuestionType::Several,
+         "13", "50;-100;50;0;0", "A) x ", "B) y"},
+        {"decimal weights", "Q\n[several]\nA) x*33.3\nB) y*33.3\nC) c*33.4\n" + rest,
+         QuestionType::Several, "123", "33.3;33.3;33.4;0;0", "A) x ", "B) y "},
+        {"a text with blanks after * is no weight",
+         "Q\n[several]\nA) 2*3 = 6*\nB) y\nC) c\n" + rest, QuestionType::Several, "1", "",
+         "A) 2*3 = 6 ", "B) y"},
+        {"true/false, false right", "Q\n[truefalse]\nA) Верно\nB) Неверно*\n",
+         QuestionType::TrueFalse, "2", "", "A) Верно", "B) Неверно "},
+        {"true/false, the later mark wins", "Q\n[truefalse]\nA) Верно*\nB) Неверно*\n",
+         QuestionType::TrueFalse, "2", "", "A) Верно ", "B) Неверно "},
+        {"true/false, true right", "Q\n[truefalse]\nB) Неверно\nA) Верно*\n",
+         QuestionType::TrueFalse, "1", "", "A) Верно ", "B) Неверно"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build(c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(r.questions, 1) << c.name;
+        EXPECT_EQ(value("1", "q"), "Q") << c.name;
+        EXPECT_EQ(value("1", "ap"), c.ap) << c.name;
+        EXPECT_EQ(value("1", "a1"), c.a1) << c.name;
+        EXPECT_EQ(value("1", "a2"), c.a2) << c.name;
+        const accounts::ScrambledFile file(dir.file("Test1.ini"));
+        EXPECT_EQ(file.has("1", "type"), c.type != QuestionType::OneChoice)
+            << c.name << ": nothing new for one choice";
+        if (c.type != QuestionType::OneChoice) {
+            EXPECT_EQ(value("1", "type"), TypeName(c.type)) << c.name;
+        }
+        EXPECT_EQ(file.has("1", kWeightsKey), !c.weights.empty()) << c.name;
+        if (!c.weights.empty()) {
+            EXPECT_EQ(value("1", kWeightsKey), c.weights) << c.name;
+        }
+        const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+        ASSERT_FALSE(whole.refusal) << c.name << ": " << *whole.refusal;
+        EXPECT_EQ(whole.questions.at(0).key.type, c.type) << c.name;
+    }
+}
+
+// A question of one type next to one of another: each keeps its own keys.
+TEST_F(Builder, TypesMixInOneSource) {
+    const auto r = build("Q1\n[several]\nA) x*\nB) y\nC) c*\nD) d\nE) e\n"
+                         "Q2\nA) z\nB) w*\nC) c2\nD) d2\nE) e2\n"
+                         "Q3\n[truefalse]\nA) t*\nB) f\n");
+    ASSERT_FALSE(r.fault) << r.fault->message;
+    EXPECT_EQ(r.questions, 3);
+    EXPECT_EQ(value("1", "type"), "several");
+    EXPECT_EQ(value("2", "ap"), "2");
+    EXPECT_EQ(value("3", "ap"), "1");
+    EXPECT_EQ(value("3", "a3"), "C) c2") << "true/false keeps the scratch of C to E";
+    const accounts::ScrambledFile file(dir.file("Test1.ini"));
+    EXPECT_FALSE(file.has("2", "type"));
+    EXPECT_EQ(value("3", "type"), "truefalse");
+}
+
 // The typed name is stored text; the file is named in the system's own
 // encoding, so every program finds it by that name.
 TEST_F(Builder, NamesInCyrillicAndKazakhNameTheFileAsTyped) {
@@ -138,6 +218,22 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         {"missing answer", "Q1\nA) a*\nB) b\nC) c\nD) d\nE) e\nQ2\nA) a\nB) b*\nC) c\nE) e\n", 7,
          "нет ответа D)"},
         {"no marked answer", "Q1\nA) a\nB) b\nC) c\nD) d\nE) e\n", 1, "не отмечен"},
+        {"unknown type line", "Q\n[multi]\nA) a*\nB) b\nC) c\nD) d\nE) e\n", 2,
+         "неизвестный тип вопроса"},
+        {"weight above 100", "Q\n[several]\nA) a*150\nB) b\nC) c\nD) d\nE) e\n", 3, "вес ответа"},
+        {"weight of letters", "Q\n[several]\nA) a*5O\nB) b\nC) c\nD) d\nE) e\n", 3, "вес ответа"},
+        {"weight ending in a point", "Q\n[several]\nA) a*50.\nB) b\nC) c\nD) d\nE) e\n", 3,
+         "вес ответа"},
+        {"no weight above 0", "Q\n[several]\nA) a*-50\nB) b*0\nC) c\nD) d\nE) e\n", 1,
+         "не отмечен"},
+        {"bare marks beside weights", "Q\n[several]\nA) a*\nB) b*50\nC) c\nD) d\nE) e\n", 1,
+         "с весами"},
+        {"several without a mark", "Q\n[several]\nA) a\nB) b\nC) c\nD) d\nE) e\n", 1, "не отмечен"},
+        {"true/false with a third answer", "Q\n[truefalse]\nA) a*\nB) b\nC) c\n", 5,
+         "только ответы A)"},
+        {"true/false without B", "Q\n[truefalse]\nA) a*\n", 1, "нет ответа B)"},
+        {"true/false marked on the question line", "Cats?*\n[truefalse]\nA) a\nB) b\n", 1,
+         "не отмечен"},
     };
     banktests::expectRefused(
         cases, [this](const std::string& source) { return build(source); },
@@ -272,14 +368,14 @@ TEST_F(Builder, OneReplacementLeavesTheBytesOfTheLineByLineWrites) {
         longer += "Long " + std::to_string(i) + "\nA) a\nB) b*\nC) c\nD) d\nE) e\n\n";
     build(longer);
     const std::string shorter =
-        "First\nB) b\nA) a\nC) c*\nD) d\nE) e\n********\nSecond\nA) a*\nB) b\nC) c\nD) d\nE) e\n";
+        "First\nB) b*\nA) a\nC) c*\nD) d\nE) e\n********\nSecond\nA) a*\nB) b\nC) c\nD) d\nE) e\n";
     std::filesystem::copy_file(dir.path() / "Test1.ini", dir.path() / "Reference.ini");
     build(shorter);
 
     const char* keys[] = {"q", "a1", "a2", "a3", "a4", "a5", "ap"};
     BuilderScratch s;
     int counter = 0;
-    for (const std::string line : {"First", "B) b", "A) a", "C) c*", "D) d", "E) e", "********",
+    for (const std::string line : {"First", "B) b*", "A) a", "C) c*", "D) d", "E) e", "********",
                                    "Second", "A) a*", "B) b", "C) c", "D) d", "E) e"}) {
         if (line[1] == ')')
             s.values[1 + (line[0] - 'A')] = testsupport::stored(

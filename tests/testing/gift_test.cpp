@@ -1,4 +1,5 @@
 #include "banktests.h"
+#include "testing/banks.h"
 #include "testing/gift.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ TEST_F(Exchange, GiftQuestionsAreAllAccountedFor) {
         {"a category and a title right after a brace",
          "::Вопрос 13:: Q1 {=a ~b}\n$CATEGORY: $course$/top/x\n::Вопрос 14::Q2 {~c =d}\n",
          "Q1|A) a |B) b||||1\nQ2|A) c|B) d ||||2\n", "", "2, не вошло: 0"},
-        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {T}\nQ3 {~e =f}\n",
-         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 верно/неверно\n", "2, не вошло: 1"},
+        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {#3}\nQ3 {~e =f}\n",
+         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 числовой ответ\n", "2, не вошло: 1"},
         {"a blank line before the closing brace", "Q {\n=a\n~b\n\n}\nR {=c ~d}",
          "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "", "2, не вошло: 0"},
         {"a comment between the answers", "Q {\n=a\n// not this one\n~b\n}", "Q|A) a |B) b||||1\n",
@@ -105,15 +106,10 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         std::string other;
         const char* type;
     } cases[] = {
-        {"true or false", "Земля круглая? {T}", "верно/неверно"},
-        {"true or false with feedback", "Земля плоская? {FALSE#Нет#Да}", "верно/неверно"},
         {"short answer", "Ось глубины? {=Z =z}", "короткий ответ"},
         {"matching", "Сопоставьте {=a -> 1 =b -> 2}", "на соответствие"},
         {"numerical", "Прямой угол? {#90:0}", "числовой ответ"},
         {"essay", "Опишите рендеринг {}", "эссе"},
-        {"several right answers by weight", "Q {~%50%a ~%50%b ~%-100%c}",
-         "несколько правильных ответов"},
-        {"two right answers", "Q {=a =b ~c}", "несколько правильных ответов"},
         {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
         {"text without answers", "Просто текст", "описание"},
     };
@@ -157,7 +153,7 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
          "нет закрывающей"},
         {"a brace left open right before a category",
          "Q0 {=a ~b}\nQ1 {\n=a\n$CATEGORY: x\nR {=c ~d}", 2, "нет закрывающей"},
-        {"only questions of other types", "Q {T}\n\nR {}\n", 3,
+        {"only questions of other types", "Q {#3}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
     expectRefused(cases, false);
@@ -172,14 +168,16 @@ TEST_F(Exchange, BankOfALargePlatform) {
               "Үшөлшемді модельдегі полигон дегеніміз не?|A) Төбелермен шектелген жазық бет "
               "|B) Текстура файлы|C) Камера & жарық|||1\n"
               "Сколько вершин у куба?\r\nВыберите один ответ:|A) 6|B) 8 |C) 12|D) 4||2\n"
+              "Сфера — это примитив?|A) Дұрыс / Верно |B) Қате / Неверно||||1\n"
               "Какой формат хранит сцену Blender?\r\n(расширение файла)|A) .blend |B) .obj"
               "|C) .fbx=.FBX|D) .stl|E) .3ds|1\n"
+              // Several right answers: the file's "ap" lists them, not one.
+              "Какие источники света направленные?|A) Солнце |B) Прожектор |C) Точечный|||0\n"
               "Какой оператор означает «равно» в выражении a = b {c}?|A) = (знак равенства) "
               "|B) ~ (тильда)|C) # (решётка)|D) \\ (обратная косая)|E) : (двоеточие)|1\n");
-    EXPECT_EQ(skippedList(r.skipped), "24 верно/неверно\n36 короткий ответ\n39 на соответствие\n"
-                                      "46 числовой ответ\n49 эссе\n"
-                                      "54 несколько правильных ответов\n");
-    EXPECT_EQ(r.questions, 4);
+    EXPECT_EQ(skippedList(r.skipped), "36 короткий ответ\n39 на соответствие\n"
+                                      "46 числовой ответ\n49 эссе\n");
+    EXPECT_EQ(r.questions, 6);
 }
 
 // A bank as course authors keep them, nobody's here: every question it holds
@@ -194,7 +192,8 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_EQ(inFile, 36u);
     EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
-    EXPECT_EQ(r.questions, 25);
+    // Its true/false questions and those of several right answers are taken too.
+    EXPECT_EQ(r.questions, 30);
     const std::string dumped = built();
     for (const char* question : {
              "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
@@ -208,7 +207,7 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
              "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
          })
         EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
-    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 25, не вошло: 11."), std::string::npos);
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 30, не вошло: 6."), std::string::npos);
 }
 
 } // namespace
@@ -240,6 +239,63 @@ TEST_F(Exchange, GiftBankWithBrokenQuestionsBuildsTheRestWhenAsked) {
                                        "Строка 6: нет правильного ответа"),
               std::string::npos)
         << BuildDoneMessage(r);
+}
+
+} // namespace
+
+namespace {
+
+// True/false and several right answers go in with their keys and back out in
+// GIFT, and what goes out reads back the same.
+TEST_F(Exchange, GiftTrueFalseAndSeveralAnswersInAndOut) {
+    const std::string bank = "Сфера? {T}\n\n"
+                             "Куб? {FALSE#Нет}\n\n"
+                             "Свет? {~%50%Солнце ~%50%Прожектор ~%-100%Точечный}\n\n"
+                             "Оба? {=a =b ~c}\n";
+    const auto r = build(bank);
+    ASSERT_FALSE(r.fault) << r.fault->message;
+    EXPECT_EQ(r.questions, 4);
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(whole.refusal) << *whole.refusal;
+    ASSERT_EQ(whole.questions.size(), 4u);
+    const auto& q = whole.questions;
+    EXPECT_EQ(q[0].key.type, QuestionType::TrueFalse);
+    EXPECT_EQ(q[0].key.right, 1u);
+    EXPECT_EQ(q[1].key.type, QuestionType::TrueFalse);
+    EXPECT_EQ(q[1].key.right, 2u);
+    EXPECT_EQ(q[2].key.type, QuestionType::Several);
+    EXPECT_EQ(q[2].key.right, 3u);
+    ASSERT_TRUE(q[2].key.weights);
+    EXPECT_EQ(*q[2].key.weights, (std::array<double, 5>{50, 50, -100, 0, 0}));
+    EXPECT_EQ(q[3].key.type, QuestionType::Several);
+    EXPECT_EQ(q[3].key.right, 3u);
+    EXPECT_FALSE(q[3].key.weights) << "no weight written: all or nothing";
+
+    const ExportResult gift = ExportQuestions(whole.questions, ExchangeFormat::Gift);
+    ASSERT_FALSE(gift.refusal) << *gift.refusal;
+    for (const char* part : {"Сфера? {T}", "Куб? {F}", "~%50%Солнце", "~%-100%Точечный",
+                             "~%50%a\r\n~%50%b\r\n~%-100%c"})
+        EXPECT_NE(gift.text.find(part), std::string::npos) << part << " in\n" << gift.text;
+    const ImportResult back = ReadGift(gift.text);
+    ASSERT_EQ(back.questions.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.questions[i].stored.key.type, q[i].key.type) << i;
+        EXPECT_EQ(back.questions[i].stored.key.right, q[i].key.right) << i;
+        EXPECT_EQ(back.questions[i].stored.key.weights, q[i].key.weights) << i;
+    }
+    const ExportResult aiken = ExportQuestions(whole.questions, ExchangeFormat::Aiken);
+    ASSERT_TRUE(aiken.refusal);
+    EXPECT_NE(aiken.refusal->find("Вопрос 1: "), std::string::npos) << *aiken.refusal;
+
+    // Built again over it from questions of one choice: no type is left behind.
+    ASSERT_FALSE(build("A {=a ~b}\n\nB {=c ~d}\n\nC {=e ~f}\n").fault);
+    const WholeTestFile again = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(again.refusal) << *again.refusal;
+    for (const StoredQuestion& one : again.questions) {
+        EXPECT_EQ(one.key.type, QuestionType::OneChoice);
+        EXPECT_FALSE(one.key.weights);
+        EXPECT_EQ(one.right, 1);
+    }
 }
 
 } // namespace
