@@ -57,14 +57,6 @@ void chooseColumn(progress::ClassImportDialog& dialog, const char* box, int colu
     combo->setCurrentIndex(at);
 }
 
-QString pdfText(const QString& file) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(file));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 #ifdef COURSEBOOK_HAS_LIBZIP
 // A zip archive of these parts, in this order, as office suites write them.
 QByteArray zipOf(const QList<QPair<QString, QByteArray>>& parts) {

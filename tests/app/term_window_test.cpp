@@ -102,15 +102,6 @@ void answerTermDialog(QObject* context, const QString& name, const QString& radi
     });
 }
 
-// The text of a PDF.
-QString pdfText(const QString& file) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed on %s", qPrintable(file));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QStringList namesShown(const app::TForm1& form) {
     QStringList names;
     for (const QString& row : shownRows(*component<QTableView>(form, "RegisterGrid")->model()))

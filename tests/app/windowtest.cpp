@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -322,6 +323,14 @@ bool showsPage(app::ContentScreen& content, const QUrl& url) {
         return QUrl(href) == url;
     };
     return QTest::qWaitFor(loaded, 30000);
+}
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(file));
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace windowtest

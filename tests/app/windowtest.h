@@ -133,4 +133,7 @@ QVariant runScript(app::ContentScreen& content, const QString& script);
 // page of a run waits for the browser engine to start.
 bool showsPage(app::ContentScreen& content, const QUrl& url);
 
+// The text of a PDF, as pdftotext lays it out.
+QString pdfText(const QString& file);
+
 } // namespace windowtest
