@@ -412,9 +412,10 @@ bool WorkbooksSupported() {
 accounts::ClassTable ReadClassListFile(const QString& file) {
     const std::string path = file.toStdString();
     const QString suffix = QFileInfo(file).suffix().toLower();
-    const std::string bytes = platform::readFile(path, platform::FileErrors::Stream);
-    if (static_cast<qint64>(bytes.size()) > kLargestPart)
+    // Told by its size before it is read: a huge file is never read whole.
+    if (QFileInfo(file).size() > kLargestPart)
         refuse(QStringLiteral("Файл \"%1\" слишком велик для списка группы").arg(file));
+    const std::string bytes = platform::readFile(path, platform::FileErrors::Stream);
     const QByteArray data = QByteArray::fromStdString(bytes);
     try {
         if (suffix == QLatin1String("xls"))
