@@ -957,10 +957,10 @@ void TForm1::RadioButton6DblClick() {
 
 void TForm1::AnswerButtonClick() {
     state_.ChosenAnswer = "AnswerButton";
-    answerWith(Panel3->tickedAnswers());
+    answerWith(Panel3->givenAnswer());
 }
 
-void TForm1::answerWith(int chosen) {
+void TForm1::answerWith(const quiz::GivenAnswer& chosen) {
     if (!testRunning_)
         return;
     // An answer after the time ran out, before the countdown saw it, is late.

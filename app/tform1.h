@@ -208,7 +208,7 @@ private:
     void answer(const char* button);
     void showQuestion(const quiz::ShownQuestion& q);
     // The answer processor: the button chosen (0 to 5) or the places ticked.
-    void answerWith(int chosen);
+    void answerWith(const quiz::GivenAnswer& chosen);
     enum class TestEnd {
         Recorded,       // graded, logged and saved
         AccountRemoved, // nothing could be written: the student was told

@@ -16,6 +16,44 @@ std::uint32_t QuestionHash(platform::StoredView text) {
     return hash;
 }
 
+std::string EscapedAnswer(platform::StoredView typed) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : typed.bytes()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7f || c == '%' || c == ':' || c == '|') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<platform::StoredText> UnescapedAnswer(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = digit(text[i + 1]);
+        const int low = digit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return platform::StoredText::fromBytes(out);
+}
+
 platform::StoredText ComposeAnswersLine(platform::StoredView user, const LocalTime& when,
                                         std::string_view test,
                                         const std::vector<quiz::AnsweredQuestion>& asked) {
@@ -36,12 +74,27 @@ platform::StoredText ComposeAnswersLine(platform::StoredView user, const LocalTi
         return digits == 0 ? std::string("0") : text;
     };
     for (const auto& q : asked) {
-        if (q.several) {
+        const auto put = [&](const std::string& chosen, const std::string& right) {
             char hash[16];
             std::snprintf(hash, sizeof hash, "%08lx",
                           static_cast<unsigned long>(QuestionHash(q.text)));
-            rest += " " + std::to_string(q.section) + ":" + letters(q.chosen) + ":" +
-                    letters(q.rightAnswer) + ":" + hash;
+            rest += " " + std::to_string(q.section) + ":" + chosen + ":" + right + ":" + hash;
+        };
+        if (q.several) {
+            put(letters(q.chosen), letters(q.rightAnswer));
+            continue;
+        }
+        if (quiz::IsTyped(q.type)) {
+            put("T" + EscapedAnswer(q.typed), q.right ? "1" : "0");
+            continue;
+        }
+        if (q.type == quiz::QuestionType::Matching) {
+            std::string chosen = "M";
+            for (std::size_t k = 0; k < q.matched.size(); ++k) {
+                if ((q.pairs & (1u << k)) != 0)
+                    chosen += static_cast<char>('0' + q.matched[k]);
+            }
+            put(chosen, "M" + std::to_string(q.rightAnswer));
             continue;
         }
         char item[64];

@@ -5,6 +5,7 @@
 #include "testing/session.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@
 namespace progress {
 
 inline constexpr const char* kAnswersFile = "answers.log";
+
+// A typed answer or number goes into its item as "T" and its bytes, with
+// "%", ":", "|", blanks, control bytes and those above 0x7e as "%XX", so
+// that no item holds a blank: " 5:T%CA%F3%E1:0:hash", right ones with 1.
+// A matching question gives the right item chosen for each pair in order and
+// the pairs: " 4:M310:M123:hash".
+std::string EscapedAnswer(platform::StoredView typed);
+// Nothing for a text that no escaping gave.
+std::optional<platform::StoredText> UnescapedAnswer(std::string_view text);
 
 // FNV-1a of the question's stored bytes: a rebuilt test whose question in a
 // section differs is told apart by it.

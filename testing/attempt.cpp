@@ -118,10 +118,6 @@ int AskedSection(int position, const Attempt* attempt) {
     return attempt->questions[static_cast<std::size_t>(position - 1)];
 }
 
-bool HoldsAnswer(platform::StoredView answer) {
-    return !blank(answer.bytes());
-}
-
 std::array<int, 5> ShownPlaces(const std::array<int, 5>& order, const Question& question) {
     std::array<int, 5> places{};
     std::size_t next = 0;
@@ -139,6 +135,19 @@ ShownQuestion AskedQuestion(std::string_view file, int position, const Attempt* 
     StoredQuestion stored = ReadQuestion(file, shown.section);
     shown.right = stored.right;
     shown.key = stored.key;
+    shown.picture = stored.question.picture;
+    if (IsTyped(stored.key.type)) {
+        shown.text = stored.question.text;
+        shown.accepted = stored.question.answers;
+        return shown;
+    }
+    if (stored.key.type == QuestionType::Matching) {
+        // The left items stay in the file's order, the lists beside them are shuffled.
+        for (std::size_t k = 0; k < shown.lefts.size(); ++k) {
+            if ((stored.key.right & (1u << k)) != 0)
+                shown.lefts[k] = stored.question.lefts[k];
+        }
+    }
     if (stored.key.type == QuestionType::TrueFalse) {
         // Never shuffled, and in words the student reads, whatever the file holds.
         shown.text = stored.question.text;
@@ -178,6 +187,34 @@ unsigned StoredAnswers(unsigned places, const ShownQuestion& shown) {
 
 unsigned ShownAnswers(const ShownQuestion& shown) {
     return StoredAnswers(0x1f, shown);
+}
+
+std::array<int, 5> StoredMatches(const std::array<int, 5>& places, const ShownQuestion& shown) {
+    std::array<int, 5> matched{};
+    for (std::size_t k = 0; k < matched.size(); ++k) {
+        if ((shown.key.right & (1u << k)) != 0)
+            matched[k] = StoredAnswer(places[k], shown);
+    }
+    return matched;
+}
+
+double ScoreGiven(const ShownQuestion& shown, const GivenAnswer& given) {
+    switch (shown.key.type) {
+    case QuestionType::Typed:
+        return ScoreTyped(shown.accepted, shown.key.right, given.typed);
+    case QuestionType::Number:
+        return ScoreNumber(shown.accepted, shown.key.right, given.typed);
+    case QuestionType::Matching:
+        return ScoreMatching(shown.key.right, StoredMatches(given.matched, shown));
+    case QuestionType::Several:
+        return Score(shown.key, StoredAnswers(AnswerSet(given.chosen), shown), ShownAnswers(shown));
+    case QuestionType::OneChoice:
+    case QuestionType::TrueFalse:
+        break;
+    }
+    const int button = given.chosen >= 1 && given.chosen <= 5 ? given.chosen : 0;
+    return Score(shown.key, StoredAnswers(button == 0 ? 0 : 1u << (button - 1), shown),
+                 ShownAnswers(shown));
 }
 
 std::chrono::milliseconds TimeLeft(const Attempt& attempt, std::chrono::milliseconds start,

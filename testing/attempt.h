@@ -84,11 +84,9 @@ struct ShownQuestion : Question {
     // logs, the analysis and the review keep.
     std::array<int, 5> places{};
     AnswerKey key; // its type and what its answer is scored against
+    // A typed answer or number: the accepted ones, never shown.
+    std::array<platform::StoredText, 5> accepted;
 };
-
-// Whether an answer is one to show: a question of a bank may have fewer
-// than five, the rest empty (or blank).
-bool HoldsAnswer(platform::StoredView answer);
 
 // The answers' numbers at the places A to E: those of `order` (the file's
 // numbers in the attempt's order) that hold an answer, from A down, then 0,
@@ -106,6 +104,11 @@ int StoredAnswer(int button, const ShownQuestion& shown);
 unsigned StoredAnswers(unsigned places, const ShownQuestion& shown);
 // The answers shown, as a set of their numbers in the file.
 unsigned ShownAnswers(const ShownQuestion& shown);
+// Matching: the right item (its number in the file) chosen for each pair's
+// left item, from the places chosen in the lists.
+std::array<int, 5> StoredMatches(const std::array<int, 5>& places, const ShownQuestion& shown);
+// The score (0 to 1) of an answer given to the question shown.
+double ScoreGiven(const ShownQuestion& shown, const GivenAnswer& given);
 
 inline constexpr std::string_view kTimeUpMessage =
     "Уақыт бітті: жауап берілмеген сұрақтар қате деп есептелді.\n"

@@ -85,6 +85,68 @@ std::string joined(const std::vector<int>& values) {
     return out;
 }
 
+// An answer given as its item of the "answers" line: a choice as its number,
+// a typed text as "t" and its bytes in hex, a matching as "m" and the five
+// places chosen.
+std::string givenItem(const GivenAnswer& given) {
+    if (!given.typed.empty())
+        return "t" + hex(given.typed.bytes());
+    if (std::any_of(given.matched.begin(), given.matched.end(), [](int p) { return p != 0; })) {
+        std::string item = "m";
+        for (const int place : given.matched)
+            item += static_cast<char>('0' + place);
+        return item;
+    }
+    return std::to_string(given.chosen);
+}
+
+std::optional<GivenAnswer> givenOf(std::string_view item) {
+    if (!item.empty() && item[0] == 't') {
+        const auto bytes = unhex(item.substr(1));
+        if (!bytes || bytes->empty())
+            return std::nullopt;
+        return GivenAnswer::Typed(platform::StoredText::fromBytes(*bytes));
+    }
+    if (!item.empty() && item[0] == 'm') {
+        std::array<int, 5> places{};
+        if (item.size() != 6)
+            return std::nullopt;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (item[k + 1] < '0' || item[k + 1] > '5')
+                return std::nullopt;
+            places[k] = item[k + 1] - '0';
+        }
+        return GivenAnswer::Matched(places);
+    }
+    const auto chosen = number<int>(item);
+    if (!chosen || (*chosen != 0 && AnswerSet(*chosen) == 0))
+        return std::nullopt;
+    return GivenAnswer(*chosen);
+}
+
+std::string joinedAnswers(const std::vector<GivenAnswer>& answers) {
+    std::string out;
+    for (const auto& given : answers) {
+        if (!out.empty())
+            out += ',';
+        out += givenItem(given);
+    }
+    return out;
+}
+
+std::optional<std::vector<GivenAnswer>> answersOf(std::string_view text) {
+    std::vector<GivenAnswer> out;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const auto given = givenOf(text.substr(0, comma));
+        if (!given)
+            return std::nullopt;
+        out.push_back(*given);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return out;
+}
+
 std::string attemptsFolder() {
     return platform::nativeName(kAttemptsFolder);
 }
@@ -171,7 +233,7 @@ std::string ComposeKeptAttempt(const KeptAttempt& a) {
              std::to_string(int(p.stripQuestionPlaces)) + std::to_string(int(p.stripAnswerPlaces)));
         line("limit", std::to_string(p.limit.count()));
     }
-    line("answers", joined(a.answers));
+    line("answers", joinedAnswers(a.answers));
     // The last line tells a whole file from one cut short.
     line("end", "1");
     return text;
@@ -207,12 +269,9 @@ std::optional<KeptAttempt> ParseKeptAttempt(std::string_view text) {
     const auto userBytes = unhex(*user);
     const auto startTime = number<std::int64_t>(*start);
     const auto deadlineTime = number<std::int64_t>(*deadline);
-    const auto given = numbers(*answers);
+    const auto given = answersOf(*answers);
     if (!userBytes || userBytes->empty() || !startTime || !deadlineTime || !given ||
         *deadlineTime < 0 || test->empty())
-        return std::nullopt;
-    if (std::any_of(given->begin(), given->end(),
-                    [](int b) { return b != 0 && AnswerSet(b) == 0; }))
         return std::nullopt;
     a.user = platform::StoredText::fromBytes(*userBytes);
     if (const std::string* reg = field("registration")) {
@@ -270,7 +329,7 @@ void KeepAttempt(const KeptAttempt& attempt) {
     locked.write();
 }
 
-KeptStep KeepAnswer(platform::StoredView user, std::string_view holder, int chosen) {
+KeptStep KeepAnswer(platform::StoredView user, std::string_view holder, const GivenAnswer& chosen) {
     LockedAttempt locked(user);
     auto& a = locked.attempt();
     if (!a)

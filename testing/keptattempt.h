@@ -30,8 +30,9 @@ struct KeptAttempt {
     // its own here, and the first one then stops at its next step.
     std::string holder;
     std::optional<Attempt> plan; // none: a test without options, asked as stored
-    std::vector<int>
-        answers; // the buttons chosen (0 to 5; places ticked as AnswerDigits gives them), in order
+    // The answers given, in order: the buttons chosen (0 to 5), the places
+    // ticked (as AnswerDigits gives them), the texts typed, the lists matched.
+    std::vector<GivenAnswer> answers;
     // Times of the shared folder, in milliseconds since 1970 (UTC): the
     // clocks of the lab's PCs play no part.
     std::int64_t start = 0;
@@ -83,9 +84,8 @@ enum class KeptStep {
     Running    // the attempt goes on: the test of its end said no
 };
 
-// Adds the answer given (the button, 0 to 5) to the attempt that holder runs,
-// under the file's lock.
-KeptStep KeepAnswer(platform::StoredView user, std::string_view holder, int chosen);
+// Adds the answer given to the attempt that holder runs, under the file's lock.
+KeptStep KeepAnswer(platform::StoredView user, std::string_view holder, const GivenAnswer& chosen);
 
 // The open attempt passes to holder, under the file's lock: the attempt as it
 // then stands, or nothing when none is open.

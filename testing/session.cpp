@@ -88,23 +88,54 @@ ShownQuestion StartTest(accounts::SessionState& state, TestRecord* record, const
     return first;
 }
 
-AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
+namespace {
+
+// A question as the record keeps it, answered or not.
+AnsweredQuestion recorded(int number, const ShownQuestion& q) {
+    AnsweredQuestion a;
+    a.number = number;
+    a.text = q.text;
+    a.section = q.section;
+    a.type = q.key.type;
+    a.several = q.key.type == QuestionType::Several;
+    a.rightAnswer = ListsAnswers(q.key.type) ? AnswerDigits(q.key.right) : q.right;
+    if (q.key.type == QuestionType::Matching)
+        a.pairs = q.key.right;
+    return a;
+}
+
+} // namespace
+
+AnswerResult Answer(accounts::SessionState& state, const GivenAnswer& given, ShownQuestion& asked,
                     TestRecord* record, const Attempt* attempt) {
-    const bool several = asked.key.type == QuestionType::Several;
-    const unsigned places =
-        several ? AnswerSet(chosen) : (chosen >= 1 && chosen <= 5 ? 1u << (chosen - 1) : 0);
-    const unsigned ticked = StoredAnswers(places, asked);
-    const double score = Score(asked.key, ticked, ShownAnswers(asked));
+    const double score = ScoreGiven(asked, given);
     const bool right = score >= 1.0;
     if (right)
         ++state.CorrectCount;
     else
         state.PartialPoints += score;
-    if (record != nullptr)
-        record->answers.push_back({state.QuestionNo, asked.text, right, asked.section,
-                                   several ? AnswerDigits(ticked) : StoredAnswer(chosen, asked),
-                                   several ? AnswerDigits(asked.key.right) : asked.right, score,
-                                   several});
+    if (record != nullptr) {
+        AnsweredQuestion a = recorded(state.QuestionNo, asked);
+        a.right = right;
+        a.score = score;
+        switch (asked.key.type) {
+        case QuestionType::Several:
+            a.chosen = AnswerDigits(StoredAnswers(AnswerSet(given.chosen), asked));
+            break;
+        case QuestionType::Typed:
+        case QuestionType::Number:
+            a.typed = given.typed;
+            break;
+        case QuestionType::Matching:
+            a.matched = StoredMatches(given.matched, asked);
+            break;
+        case QuestionType::OneChoice:
+        case QuestionType::TrueFalse:
+            a.chosen = StoredAnswer(given.chosen, asked);
+            break;
+        }
+        record->answers.push_back(std::move(a));
+    }
     ++state.QuestionNo;
     const std::string file = CurrentTestFile(state);
     state.QuestionTotal = attempt != nullptr ? attempt->total() : ReadQuestionTotal(file);
@@ -126,22 +157,19 @@ void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQu
             const ShownQuestion q =
                 position == state.QuestionNo ? onScreen : AskedQuestion(file, position, &attempt);
             // Unanswered: no answer chosen, kept for the review and the answers log.
-            record->answers.push_back(
-                {position, q.text, false, q.section, 0,
-                 q.key.type == QuestionType::Several ? AnswerDigits(q.key.right) : q.right, 0.0,
-                 q.key.type == QuestionType::Several});
+            record->answers.push_back(recorded(position, q));
         }
     }
     state.QuestionTotal = attempt.total();
     state.QuestionNo = attempt.total() + 1;
 }
 
-ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<int>& answers,
+ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<GivenAnswer>& answers,
                          bool& finished, TestRecord* record, const Attempt* attempt) {
     ShownQuestion asked = StartTest(state, record, attempt);
     finished = false;
-    for (const int chosen : answers) {
-        if (Answer(state, chosen, asked, record, attempt) == AnswerResult::Finished) {
+    for (const GivenAnswer& given : answers) {
+        if (Answer(state, given, asked, record, attempt) == AnswerResult::Finished) {
             finished = true;
             break;
         }
@@ -149,7 +177,7 @@ ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<int>& 
     return asked;
 }
 
-void EndAsItStands(accounts::SessionState& state, const std::vector<int>& answers,
+void EndAsItStands(accounts::SessionState& state, const std::vector<GivenAnswer>& answers,
                    TestRecord* record, const Attempt* attempt) {
     bool finished = false;
     const ShownQuestion onScreen = ResumeTest(state, answers, finished, record, attempt);

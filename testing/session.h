@@ -5,6 +5,7 @@
 #include "testing/testfile.h"
 #include "testing/unlock.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ struct AnsweredQuestion {
     // form (13 for 1 and 3), as AnswerDigits gives them.
     double score = 0.0; // 0 to 1
     bool several = false;
+    QuestionType type = QuestionType::OneChoice;
+    platform::StoredText typed; // a typed answer or number, as typed
+    // Matching: the right item chosen (its number in the file) for each
+    // pair's left item, 0 for none; pairs the set of the pairs asked.
+    std::array<int, 5> matched{};
+    unsigned pairs = 0;
 };
 
 // The answer chosen, from the component name that ChosenAnswer holds:
@@ -67,7 +74,9 @@ enum class AnswerResult { NextQuestion, Finished };
 // QuestionNo and CorrectCount have moved. The record, when given, keeps the
 // answer. With an attempt, the chosen letter is matched through its order
 // and "vsego" is not read.
-AnswerResult Answer(accounts::SessionState& state, int chosen, ShownQuestion& asked,
+// A typed answer or number, or the lists of a matching question, answer in
+// `given` as well.
+AnswerResult Answer(accounts::SessionState& state, const GivenAnswer& given, ShownQuestion& asked,
                     TestRecord* record = nullptr, const Attempt* attempt = nullptr);
 
 // The time is up: the questions not answered, `onScreen` the one being asked,
@@ -81,13 +90,13 @@ void RunOut(accounts::SessionState& state, const Attempt& attempt, const ShownQu
 // and the answers kept (the buttons chosen, 0 to 5) given again in order, the
 // record keeping them as it did. Returns the question now on screen; finished
 // tells whether the answers kept ended the test.
-ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<int>& answers,
+ShownQuestion ResumeTest(accounts::SessionState& state, const std::vector<GivenAnswer>& answers,
                          bool& finished, TestRecord* record = nullptr,
                          const Attempt* attempt = nullptr);
 
 // An attempt ended as it stands: resumed, and the questions not answered
 // count as wrong, as when the time runs out; ready to be graded.
-void EndAsItStands(accounts::SessionState& state, const std::vector<int>& answers,
+void EndAsItStands(accounts::SessionState& state, const std::vector<GivenAnswer>& answers,
                    TestRecord* record = nullptr, const Attempt* attempt = nullptr);
 
 // End of a test: Percent and Mark, stored as the test's entry of UserMarks,

@@ -8,6 +8,8 @@
 #include "platform/strtoint.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,7 +40,21 @@ QuestionType TypeNamed(std::string_view stored) {
         return QuestionType::Several;
     if (stored == kTrueFalseType)
         return QuestionType::TrueFalse;
+    if (stored == kTypedType)
+        return QuestionType::Typed;
+    if (stored == kNumberType)
+        return QuestionType::Number;
+    if (stored == kMatchingType)
+        return QuestionType::Matching;
     return QuestionType::OneChoice;
+}
+
+bool ListsAnswers(QuestionType type) {
+    return type != QuestionType::OneChoice && type != QuestionType::TrueFalse;
+}
+
+bool IsTyped(QuestionType type) {
+    return type == QuestionType::Typed || type == QuestionType::Number;
 }
 
 std::string_view TypeName(QuestionType type) {
@@ -47,11 +63,39 @@ std::string_view TypeName(QuestionType type) {
         return kSeveralType;
     case QuestionType::TrueFalse:
         return kTrueFalseType;
+    case QuestionType::Typed:
+        return kTypedType;
+    case QuestionType::Number:
+        return kNumberType;
+    case QuestionType::Matching:
+        return kMatchingType;
     case QuestionType::OneChoice:
         break;
     }
     return {};
 }
+
+namespace {
+
+// A decimal number with a point, whatever the run time's locale says.
+std::optional<double> decimal(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("-.0123456789") != std::string_view::npos)
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
 
 unsigned AnswerSetOf(std::string_view digits) {
     unsigned set = 0;
@@ -91,15 +135,11 @@ std::optional<std::array<double, 5>> WeightsOf(std::string_view text) {
         const auto semicolon = text.find(';');
         if ((semicolon == std::string_view::npos) != (k + 1 == weights.size()))
             return std::nullopt;
-        const std::string item(text.substr(0, semicolon));
         // Whole or decimal percentages with a point, as GIFT writes them.
-        const bool plain =
-            !item.empty() && item.find_first_not_of("-.0123456789") == std::string::npos;
-        char* end = nullptr;
-        const double value = plain ? std::strtod(item.c_str(), &end) : 0.0;
-        if (!plain || end != item.c_str() + item.size() || value < -100.0 || value > 100.0)
+        const auto value = decimal(text.substr(0, semicolon));
+        if (!value || *value < -100.0 || *value > 100.0)
             return std::nullopt;
-        weights[k] = value;
+        weights[k] = *value;
         text = k + 1 == weights.size() ? std::string_view() : text.substr(semicolon + 1);
     }
     return weights;
@@ -135,6 +175,113 @@ double Score(const AnswerKey& key, unsigned ticked, unsigned shown) {
     return std::clamp(sum / 100.0, 0.0, 1.0);
 }
 
+bool HoldsAnswer(platform::StoredView answer) {
+    return !trimmed(answer.bytes()).empty();
+}
+
+std::string TypedForm(platform::StoredView typed) {
+    std::string single;
+    for (const char c : trimmed(typed.bytes())) {
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && !single.empty() && single.back() == ' ')
+            continue;
+        single += blank ? ' ' : c;
+    }
+    return platform::codec::folded(single);
+}
+
+bool TypedMatches(platform::StoredView typed, platform::StoredView accepted) {
+    const std::string form = TypedForm(typed);
+    return !form.empty() && form == TypedForm(accepted);
+}
+
+std::optional<double> TypedNumber(std::string_view text) {
+    std::string point(trimmed(text));
+    std::replace(point.begin(), point.end(), ',', '.');
+    if (!point.empty() && point[0] == '+')
+        point.erase(0, 1);
+    return decimal(point);
+}
+
+std::optional<NumberRange> NumberRangeOf(std::string_view text) {
+    text = trimmed(text);
+    if (const auto dots = text.find(".."); dots != std::string_view::npos) {
+        const auto low = TypedNumber(text.substr(0, dots));
+        const auto high = TypedNumber(text.substr(dots + 2));
+        if (!low || !high || *low > *high)
+            return std::nullopt;
+        return NumberRange{*low, *high};
+    }
+    const auto colon = text.find(':');
+    const auto value = TypedNumber(text.substr(0, colon));
+    const auto tolerance = colon == std::string_view::npos ? std::optional<double>(0.0)
+                                                           : TypedNumber(text.substr(colon + 1));
+    if (!value || !tolerance || *tolerance < 0.0)
+        return std::nullopt;
+    return NumberRange{*value - *tolerance, *value + *tolerance};
+}
+
+namespace {
+
+template <typename Accepts>
+double scoreAccepted(const std::array<platform::StoredText, 5>& answers, unsigned accepted,
+                     Accepts accepts) {
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        if ((accepted & (1u << k)) != 0 && accepts(answers[k]))
+            return 1.0;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+double ScoreTyped(const std::array<platform::StoredText, 5>& answers, unsigned accepted,
+                  platform::StoredView typed) {
+    return scoreAccepted(answers, accepted,
+                         [&](platform::StoredView answer) { return TypedMatches(typed, answer); });
+}
+
+double ScoreNumber(const std::array<platform::StoredText, 5>& answers, unsigned accepted,
+                   platform::StoredView typed) {
+    const auto number = TypedNumber(typed.bytes());
+    if (!number)
+        return 0.0;
+    return scoreAccepted(answers, accepted, [&](platform::StoredView answer) {
+        const auto range = NumberRangeOf(answer.bytes());
+        // Half a millionth of slack, so that 0.1 + 0.2 is 0.3 as the teacher meant.
+        const double slack = range ? 5e-7 * std::max(1.0, std::fabs(*number)) : 0.0;
+        return range && *number >= range->low - slack && *number <= range->high + slack;
+    });
+}
+
+double ScoreMatching(unsigned pairs, const std::array<int, 5>& matched) {
+    int all = 0;
+    int right = 0;
+    for (int k = 1; k <= 5; ++k) {
+        if ((pairs & (1u << (k - 1))) == 0)
+            continue;
+        ++all;
+        right += matched[static_cast<std::size_t>(k - 1)] == k ? 1 : 0;
+    }
+    return all == 0 ? 0.0 : static_cast<double>(right) / all;
+}
+
+GivenAnswer GivenAnswer::Typed(platform::StoredText text) {
+    GivenAnswer given;
+    given.typed = std::move(text);
+    return given;
+}
+
+GivenAnswer GivenAnswer::Matched(const std::array<int, 5>& places) {
+    GivenAnswer given;
+    given.matched = places;
+    return given;
+}
+
+bool GivenAnswer::operator==(const GivenAnswer& other) const {
+    return chosen == other.chosen && matched == other.matched && typed == other.typed;
+}
+
 namespace {
 
 // The type, the right answers and the weights of a section's values.
@@ -145,6 +292,8 @@ AnswerKey keyOf(std::string_view type, std::string_view ap, std::optional<std::s
         key.right = AnswerSetOf(ap);
         if (w)
             key.weights = WeightsOf(*w);
+    } else if (ListsAnswers(key.type)) {
+        key.right = AnswerSetOf(ap);
     } else {
         const int n = AnswerNumber(ap);
         const bool fits = key.type == QuestionType::OneChoice || n <= 2;
@@ -162,6 +311,12 @@ StoredQuestion ReadQuestion(std::string_view file, int number) {
     q.question.text = s.read(kQuestionKeys[0]);
     for (std::size_t k = 0; k < q.question.answers.size(); ++k)
         q.question.answers[k] = s.read(kQuestionKeys[k + 1]);
+    for (std::size_t k = 0; k < q.question.lefts.size(); ++k) {
+        if (s.has(kLeftKeys[k]))
+            q.question.lefts[k] = s.read(kLeftKeys[k]);
+    }
+    if (s.has(kPictureKey))
+        q.question.picture = s.read(kPictureKey);
     const platform::StoredText ap = s.read(kQuestionKeys[6]);
     q.right = AnswerNumber(ap.bytes());
     const platform::StoredText type = s.has("type") ? s.read("type") : platform::StoredText();
@@ -169,7 +324,7 @@ StoredQuestion ReadQuestion(std::string_view file, int number) {
         s.has(kWeightsKey) ? s.read(kWeightsKey) : platform::StoredText();
     q.key = keyOf(type.bytes(), ap.bytes(),
                   w.empty() ? std::nullopt : std::optional<std::string_view>(w.bytes()));
-    if (q.key.type == QuestionType::Several)
+    if (ListsAnswers(q.key.type))
         q.right = 0;
     return q;
 }
@@ -195,6 +350,65 @@ std::vector<platform::StoredText> ReadQuestionTexts(std::string_view file) {
     }
     return texts;
 }
+
+namespace {
+
+// What is wrong with a question's key, as the end of a sentence, or nothing.
+std::optional<std::string> keyFault(const AnswerKey& key, const Question& q, std::string_view ap,
+                                    bool hasWeights) {
+    const auto listed = [&](auto fits) {
+        for (std::size_t k = 0; k < q.answers.size(); ++k) {
+            if ((key.right & (1u << k)) != 0 && !fits(k))
+                return false;
+        }
+        return true;
+    };
+    const auto held = [&](std::size_t k) { return HoldsAnswer(q.answers[k]); };
+    switch (key.type) {
+    case QuestionType::Several:
+        if (key.right == 0 || (hasWeights && !key.weights))
+            return "правильные ответы — цифры от 1 до 5 без повторов, веса — пять процентов "
+                   "через \";\"";
+        break;
+    case QuestionType::TrueFalse:
+        if (key.right == 0)
+            return "правильный ответ — 1 (верно) или 2 (неверно)";
+        break;
+    case QuestionType::Typed:
+        if (key.right == 0 || !listed(held))
+            return "принимаемые ответы — цифры от 1 до 5 без повторов, и каждый из них не пуст";
+        break;
+    case QuestionType::Number:
+        if (key.right == 0 ||
+            !listed([&](std::size_t k) { return NumberRangeOf(q.answers[k].bytes()).has_value(); }))
+            return "принимаемые числа — цифры от 1 до 5 без повторов, и каждое из них — число "
+                   "(3.5), число с допуском (3:0.1) или промежуток (1..5)";
+        break;
+    case QuestionType::Matching: {
+        int pairs = 0;
+        for (unsigned set = key.right; set != 0; set &= set - 1)
+            ++pairs;
+        bool distinct = true;
+        for (std::size_t i = 0; i < q.answers.size(); ++i) {
+            for (std::size_t j = i + 1; j < q.answers.size(); ++j)
+                distinct = distinct && !(held(i) && held(j) &&
+                                         TypedForm(q.answers[i]) == TypedForm(q.answers[j]));
+        }
+        if (pairs < 2 || !distinct ||
+            !listed([&](std::size_t k) { return held(k) && HoldsAnswer(q.lefts[k]); }))
+            return "пары — от двух до пяти цифр без повторов, у каждой пары обе части не пусты, "
+                   "правые части различны";
+        break;
+    }
+    case QuestionType::OneChoice:
+        if (ap.size() != 1 || ap[0] < '1' || ap[0] > '5')
+            return "номер правильного ответа должен быть от 1 до 5";
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<std::string> CheckTestFile(std::string_view file) {
     return ReadWholeTestFile(platform::profilePath(file)).refusal;
@@ -255,31 +469,23 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
         const std::string w = hasWeights ? value(section(n), kWeightsKey) : "";
         const AnswerKey key =
             keyOf(type, ap, hasWeights ? std::optional<std::string_view>(w) : std::nullopt);
-        if (key.type == QuestionType::Several && (key.right == 0 || (hasWeights && !key.weights))) {
-            whole.refusal = named + ": в вопросе " + section(n) +
-                            " правильные ответы — цифры от 1 до 5 без повторов, веса — пять "
-                            "процентов через \";\"!";
-            whole.questions.clear();
-            return whole;
-        }
-        if (key.type == QuestionType::TrueFalse && key.right == 0) {
-            whole.refusal = named + ": в вопросе " + section(n) +
-                            " правильный ответ — 1 (верно) или 2 (неверно)!";
-            whole.questions.clear();
-            return whole;
-        }
-        if (key.type == QuestionType::OneChoice && (ap.size() != 1 || ap[0] < '1' || ap[0] > '5')) {
-            whole.refusal = named + ": в вопросе " + section(n) +
-                            " номер правильного ответа должен быть от 1 до 5!";
-            whole.questions.clear();
-            return whole;
-        }
         StoredQuestion q;
         q.question.text = platform::StoredText::fromBytes(value(section(n), "q"));
-        for (std::size_t k = 0; k < q.question.answers.size(); ++k)
+        for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
             q.question.answers[k] =
                 platform::StoredText::fromBytes(value(section(n), kQuestionKeys[k + 1]));
-        q.right = key.type == QuestionType::Several ? 0 : ap[0] - '0';
+            if (ini.has(section(n), kLeftKeys[k]))
+                q.question.lefts[k] =
+                    platform::StoredText::fromBytes(value(section(n), kLeftKeys[k]));
+        }
+        if (ini.has(section(n), kPictureKey))
+            q.question.picture = platform::StoredText::fromBytes(value(section(n), kPictureKey));
+        if (const auto fault = keyFault(key, q.question, ap, hasWeights)) {
+            whole.refusal = named + ": в вопросе " + section(n) + " " + *fault + "!";
+            whole.questions.clear();
+            return whole;
+        }
+        q.right = ListsAnswers(key.type) ? 0 : ap[0] - '0';
         q.key = key;
         whole.questions.push_back(std::move(q));
     }

@@ -21,17 +21,34 @@ inline constexpr std::array<const char*, 7> kQuestionKeys = {"q",  "a1", "a2", "
 struct Question {
     platform::StoredText text;
     std::array<platform::StoredText, 5> answers; // A to E, as stored (with their prefix)
+    // Matching: the left item of each pair, "m1" to "m5"; answer k is its right item.
+    std::array<platform::StoredText, 5> lefts;
+    platform::StoredText picture; // "img": a picture's file name beside the test file, or empty
 };
+
+// Whether an answer is one to show: a question of a bank may have fewer
+// than five, the rest empty (or blank).
+bool HoldsAnswer(platform::StoredView answer);
 
 // What a question asks, from its optional key "type": none is one choice
 // of up to five, as every older file holds.
-enum class QuestionType { OneChoice, Several, TrueFalse };
+enum class QuestionType { OneChoice, Several, TrueFalse, Typed, Number, Matching };
 
 // "type" values as stored: "several" (any of up to five answers right, "ap"
 // then lists their numbers, e.g. "135") and "truefalse" (answer 1 true,
 // 2 false, "ap" the right one).
 inline constexpr std::string_view kSeveralType = "several";
 inline constexpr std::string_view kTrueFalseType = "truefalse";
+// "typed" (a word or phrase typed, "a1" to "a5" the accepted ones), "number"
+// (a number typed, each accepted one "3.5", "3:0.1" with its tolerance or
+// "1..5" a range) and "matching" (the pairs "m1"-"a1" to "m5"-"a5"); "ap"
+// lists the answers that count: the accepted ones, or the pairs, while
+// another right item of a matching question is offered in every list.
+inline constexpr std::string_view kTypedType = "typed";
+inline constexpr std::string_view kNumberType = "number";
+inline constexpr std::string_view kMatchingType = "matching";
+inline constexpr std::array<const char*, 5> kLeftKeys = {"m1", "m2", "m3", "m4", "m5"};
+inline constexpr const char* kPictureKey = "img";
 // The optional key of partial credit for several right answers: a percentage
 // per answer 1 to 5, separated by ";" ("50;50;-100;0;0"); missing, the
 // question scores all or nothing.
@@ -43,6 +60,10 @@ inline constexpr std::string_view kTrueCaption = "Дұрыс / Верно";
 inline constexpr std::string_view kFalseCaption = "Қате / Неверно";
 
 QuestionType TypeNamed(std::string_view stored);
+// Whether "ap" of the type is a set of digits ("135") rather than one.
+bool ListsAnswers(QuestionType type);
+// Whether the type is answered by typing.
+bool IsTyped(QuestionType type);
 std::string_view TypeName(QuestionType type);
 
 // A set of answers (1 to 5) as bits 0 to 4, and its one-number form kept by
@@ -69,6 +90,51 @@ std::string WeightsText(const std::array<double, 5>& weights);
 // All or nothing without weights; with them their sum, never below 0 nor
 // above 1. Ticking every answer shown scores nothing when fewer are right.
 double Score(const AnswerKey& key, unsigned ticked, unsigned shown);
+
+// Whether a typed answer is an accepted one: blanks around it and doubled
+// inside do not count, nor does letter case; letters do (a Kazakh letter is
+// not its Russian look-alike).
+bool TypedMatches(platform::StoredView typed, platform::StoredView accepted);
+// The typed text as compared: trimmed, blanks single, letters folded.
+std::string TypedForm(platform::StoredView typed);
+
+// An accepted number: [low, high].
+struct NumberRange {
+    double low = 0.0;
+    double high = 0.0;
+};
+// "3.5", "3:0.1" or "1..5" (a comma taken for the point); nothing for
+// anything else, a negative tolerance or a range the wrong way round.
+std::optional<NumberRange> NumberRangeOf(std::string_view text);
+// A number as typed ("3,5" too, blanks around it ignored); nothing when it is none.
+std::optional<double> TypedNumber(std::string_view text);
+
+// Scores of the typed types, 0 or 1: the typed text against the answers
+// (a1 to a5) that "ap" names.
+double ScoreTyped(const std::array<platform::StoredText, 5>& answers, unsigned accepted,
+                  platform::StoredView typed);
+double ScoreNumber(const std::array<platform::StoredText, 5>& answers, unsigned accepted,
+                   platform::StoredView typed);
+// Matching scores the share of its pairs matched right: matched[k] is the
+// right item chosen (its number in the file) for the left item of pair k + 1.
+double ScoreMatching(unsigned pairs, const std::array<int, 5>& matched);
+
+// An answer as the screen gives it: the place chosen (1 to 5 for A to E) or
+// the places ticked (AnswerDigits' form), the text typed, or for matching the
+// place (1 to 5) chosen in the list beside each pair's left item, 0 for none.
+struct GivenAnswer {
+    int chosen = 0;
+    std::array<int, 5> matched{};
+    platform::StoredText typed;
+
+    GivenAnswer() = default;
+    GivenAnswer(int choice) : chosen(choice) {} // NOLINT: a choice is an answer
+    static GivenAnswer Typed(platform::StoredText text);
+    static GivenAnswer Matched(const std::array<int, 5>& places);
+
+    bool operator==(const GivenAnswer& other) const;
+    bool operator!=(const GivenAnswer& other) const { return !(*this == other); }
+};
 
 // A whole question as a test file holds it.
 struct StoredQuestion {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/testfile.h"
 #include "widgets/screen.h"
 
 #include <QRadioButton>
@@ -56,6 +57,8 @@ public:
     QCheckBox* checkBox(int k) const { return boxes_[static_cast<std::size_t>(k - 1)]; }
     // The places ticked, as AnswerDigits gives them (A and C: 13); 0 for none.
     int tickedAnswers() const;
+    // What AnswerButton answers with.
+    GivenAnswer givenAnswer() const { return GivenAnswer(tickedAnswers()); }
 
     // The countdown of a timed test, red within its last minute; hidden for
     // a test without a time limit.

@@ -139,7 +139,8 @@ void AttemptsWindowTest::takenOverCopyStopsWithoutWriting() {
     answer(*first, 2);
     QCOMPARE(Dialogs::last().text, shownText(quiz::kTakenOverMessage));
     QCOMPARE(frontPanel(*first), QString("Panel1"));
-    QCOMPARE(quiz::LoadKeptAttempt(widgets::stored(kStudent))->answers, std::vector<int>{1});
+    QCOMPARE(quiz::LoadKeptAttempt(widgets::stored(kStudent))->answers,
+             std::vector<quiz::GivenAnswer>{1});
 
     for (int k = 2; k <= 5; ++k)
         answer(*second, k);

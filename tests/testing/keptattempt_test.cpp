@@ -128,7 +128,7 @@ TEST_F(KeptAttempts, AResumeAsksTheSameQuestionsWithTheAnswersGiven) {
     options.shuffleAnswers = true;
     options.draw = 6;
     const Attempt plan = PlanAttempt(options, 8, random);
-    const std::vector<int> given = {1, 2, 3, 0};
+    const std::vector<GivenAnswer> given = {1, 2, 3, 0};
 
     for (const bool withPlan : {true, false}) {
         SCOPED_TRACE(withPlan ? "drawn and shuffled" : "as stored");
@@ -137,7 +137,7 @@ TEST_F(KeptAttempts, AResumeAsksTheSameQuestionsWithTheAnswersGiven) {
         accounts::SessionState first = testState();
         TestRecord firstRecord;
         ShownQuestion asked = StartTest(first, &firstRecord, p);
-        for (const int chosen : given)
+        for (const GivenAnswer& chosen : given)
             ASSERT_EQ(Answer(first, chosen, asked, &firstRecord, p), AnswerResult::NextQuestion);
 
         // The attempt as the folder kept it, taken up in another copy.
@@ -172,7 +172,7 @@ TEST_F(KeptAttempts, EndedAsItStandsTheRestCountsWrong) {
     // Questions 1 to 8 as stored; the right buttons are 1, 2, 3, 4, 5, 1, 2, 3.
     const struct {
         const char* name;
-        std::vector<int> given;
+        std::vector<GivenAnswer> given;
         int correct;
         int mark;
     } cases[] = {
@@ -199,17 +199,17 @@ TEST_F(KeptAttempts, TheFolderKeepsEachAnswerForItsHolderOnly) {
     EXPECT_EQ(KeepAnswer(a.user, a.holder, 2), KeptStep::Kept);
     // The same student in other letter case is the same attempt.
     EXPECT_EQ(KeepAnswer(testsupport::stored("\xE0\xEB\xE8\xFF bob"), a.holder, 0), KeptStep::Kept);
-    EXPECT_EQ(LoadKeptAttempt(a.user)->answers, (std::vector<int>{2, 0}));
+    EXPECT_EQ(LoadKeptAttempt(a.user)->answers, (std::vector<GivenAnswer>{2, 0}));
 
     // Another computer takes it over: the first copy's next answer is refused.
     const auto taken = TakeOverAttempt(a.user, "beef");
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->answers, (std::vector<int>{2, 0}));
+    EXPECT_EQ(taken->answers, (std::vector<GivenAnswer>{2, 0}));
     EXPECT_EQ(KeepAnswer(a.user, a.holder, 3), KeptStep::TakenOver);
     EXPECT_EQ(CloseKeptAttempt(a.user, std::string_view(a.holder), {}, [](auto&) { FAIL(); }),
               KeptStep::TakenOver);
     EXPECT_EQ(KeepAnswer(a.user, "beef", 4), KeptStep::Kept);
-    EXPECT_EQ(LoadKeptAttempt(a.user)->answers, (std::vector<int>{2, 0, 4}));
+    EXPECT_EQ(LoadKeptAttempt(a.user)->answers, (std::vector<GivenAnswer>{2, 0, 4}));
 
     // Ended by the new holder: gone for both.
     EXPECT_EQ(CloseKeptAttempt(a.user, std::string_view("beef"), {}, [](auto&) {}), KeptStep::Kept);

@@ -192,10 +192,25 @@ TEST_F(Types, OldFilesReadAsOneChoiceAndNewKeysAreChecked) {
     }
 }
 
+AnsweredQuestion answered(int number, platform::StoredText text, bool right, int section,
+                          int chosen, int rightAnswer, double score, bool several) {
+    AnsweredQuestion a;
+    a.number = number;
+    a.text = std::move(text);
+    a.right = right;
+    a.section = section;
+    a.chosen = chosen;
+    a.rightAnswer = rightAnswer;
+    a.score = score;
+    a.several = several;
+    a.type = several ? QuestionType::Several : QuestionType::OneChoice;
+    return a;
+}
+
 TEST_F(Types, SeveralAnswersGoToTheLogAsLettersAndBackIntoTheCounts) {
-    AnsweredQuestion several{1, "q"_st, false, 3, 13, 12, 0.0, true};
-    AnsweredQuestion none{2, "r"_st, false, 4, 0, 245, 0.0, true};
-    AnsweredQuestion one{3, "s"_st, true, 5, 2, 2, 1.0, false};
+    const AnsweredQuestion several = answered(1, "q"_st, false, 3, 13, 12, 0.0, true);
+    const AnsweredQuestion none = answered(2, "r"_st, false, 4, 0, 245, 0.0, true);
+    const AnsweredQuestion one = answered(3, "s"_st, true, 5, 2, 2, 1.0, false);
     const std::string line =
         std::string(progress::ComposeAnswersLine("ivan"_st, {2026, 1, 2, 3, 4, 5}, "test1",
                                                  {several, none, one})
