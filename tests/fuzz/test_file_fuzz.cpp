@@ -6,7 +6,10 @@
 #include "testing/session.h"
 #include "testing/testfile.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(fuzzsupport::workDir() / "data" / "tests");
@@ -31,10 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t n = 0;; ++n) {
             const std::uint8_t byte = n < answers.size() ? answers[n] : 1;
             // One choice and true/false take a place (0: no answer); several
-            // right answers take the places ticked, none to all five.
-            const int k = q.key.type == quiz::QuestionType::Several ? quiz::AnswerDigits(byte % 32u)
-                                                                    : byte % 6;
-            if (quiz::Answer(state, k, q) == quiz::AnswerResult::Finished)
+            // right answers take the places ticked, none to all five; typed
+            // answers a few bytes; matching a place (0 to 5) in each list.
+            quiz::GivenAnswer given(q.key.type == quiz::QuestionType::Several
+                                        ? quiz::AnswerDigits(byte % 32u)
+                                        : byte % 6);
+            if (quiz::IsTyped(q.key.type))
+                given = quiz::GivenAnswer::Typed(platform::StoredText::fromBytes(
+                    std::string(reinterpret_cast<const char*>(answers.data()),
+                                std::min<std::size_t>(answers.size(), byte % 8u))));
+            if (q.key.type == quiz::QuestionType::Matching) {
+                std::array<int, 5> places{};
+                for (std::size_t k = 0; k < places.size(); ++k)
+                    places[k] = (byte >> k) % 6;
+                given = quiz::GivenAnswer::Matched(places);
+            }
+            if (quiz::Answer(state, given, q) == quiz::AnswerResult::Finished)
                 break;
             FUZZ_CHECK(state.QuestionNo <= state.QuestionTotal);
         }
