@@ -104,6 +104,33 @@ AnsweredQuestion recorded(int number, const ShownQuestion& q) {
     return a;
 }
 
+// The answers of a set (numbers in the file) as the student saw them.
+platform::StoredText givenWords(const ShownQuestion& q, unsigned set) {
+    platform::StoredText words;
+    for (std::size_t k = 0; k < q.places.size(); ++k) {
+        const int n = q.places[k];
+        if (n == 0 || (set & (1u << (n - 1))) == 0)
+            continue;
+        if (!words.empty())
+            words += platform::asciiStored("; ");
+        words += WithoutAnswerPlace(q.answers[k]);
+    }
+    return words;
+}
+
+platform::StoredText matchedWords(const ShownQuestion& q, const std::array<int, 5>& matched) {
+    platform::StoredText words;
+    for (std::size_t k = 0; k < matched.size(); ++k) {
+        if ((q.key.right & (1u << k)) == 0 || matched[k] == 0)
+            continue;
+        if (!words.empty())
+            words += platform::asciiStored("; ");
+        words += q.lefts[k] + platform::StoredText::fromBytes(" \x97 ") +
+                 givenWords(q, 1u << (matched[k] - 1));
+    }
+    return words;
+}
+
 } // namespace
 
 AnswerResult Answer(accounts::SessionState& state, const GivenAnswer& given, ShownQuestion& asked,
@@ -121,17 +148,22 @@ AnswerResult Answer(accounts::SessionState& state, const GivenAnswer& given, Sho
         switch (asked.key.type) {
         case QuestionType::Several:
             a.chosen = AnswerDigits(StoredAnswers(AnswerSet(given.chosen), asked));
+            a.given = givenWords(asked, AnswerSet(a.chosen));
             break;
         case QuestionType::Typed:
         case QuestionType::Number:
             a.typed = given.typed;
+            a.given = given.typed;
             break;
         case QuestionType::Matching:
             a.matched = StoredMatches(given.matched, asked);
+            a.given = matchedWords(asked, a.matched);
             break;
         case QuestionType::OneChoice:
         case QuestionType::TrueFalse:
             a.chosen = StoredAnswer(given.chosen, asked);
+            a.given =
+                a.chosen == 0 ? platform::StoredText() : givenWords(asked, 1u << (a.chosen - 1));
             break;
         }
         record->answers.push_back(std::move(a));

@@ -41,6 +41,10 @@ struct AnsweredQuestion {
     // pair's left item, 0 for none; pairs the set of the pairs asked.
     std::array<int, 5> matched{};
     unsigned pairs = 0;
+    // The answer in the words the student saw: the answers chosen without
+    // their places ("; " between them), the text typed, or each pair as
+    // "left — right"; empty for none.
+    platform::StoredText given;
 };
 
 // The answer chosen, from the component name that ChosenAnswer holds:

@@ -150,6 +150,10 @@ TEST_F(Types, ATestOfEveryTypeScoresPointsAndTheMarkFromTheirShare) {
     EXPECT_DOUBLE_EQ(record.answers[2].score, 0.5);
     EXPECT_FALSE(record.answers[2].right);
     EXPECT_EQ(record.answers[4].chosen, 12345);
+    // The answers in the words shown, without their places.
+    EXPECT_EQ(record.answers[0].given, "answer 2"_st);
+    EXPECT_EQ(record.answers[1].given, "answer 1; answer 3"_st);
+    EXPECT_EQ(record.answers[3].given, platform::codec::encode(kFalseCaption));
     EXPECT_EQ(record.answers[4].score, 0.0);
 }
 

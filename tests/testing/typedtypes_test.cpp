@@ -211,6 +211,9 @@ TEST_F(TypedTest, EveryTypeAnsweredScoresAndIsLoggedAndKept) {
     ASSERT_EQ(record.answers.size(), 4u);
     EXPECT_EQ(record.answers[0].typed, st("  ШАР "));
     EXPECT_EQ(record.answers[3].matched, (std::array<int, 5>{4, 2, 0, 0, 0}));
+    // The review's words: the pairs chosen, the distractor's text included.
+    EXPECT_EQ(record.answers[3].given, st("Куб — 12 граней; Тетраэдр — 4 грани"));
+    EXPECT_EQ(record.answers[1].given, st("21,5"));
 
     const std::string line(
         progress::ComposeAnswersLine("ivan"_st, {2026, 1, 2, 3, 4, 5}, "test1", record.answers)
