@@ -1162,14 +1162,10 @@ QAction* TForm1::reviewedLecture() const {
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
     for (const auto& q : review_.missed()) {
-        // Several right answers: the letters ticked, as the attempts list
-        // gives them.
-        const std::string ticked =
-            q.several ? progress::AnswerLetters(quiz::AnswerSet(q.chosen)) : std::string();
+        // The answer in its words: the letters would name other places once
+        // the answers are shuffled.
         missed.append({q.number, widgets::shown(q.text),
-                       !q.several       ? QString()
-                       : ticked.empty() ? QStringLiteral("—")
-                                        : QString::fromStdString(ticked)});
+                       q.given.empty() ? QStringLiteral("—") : widgets::shown(q.given)});
     }
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.

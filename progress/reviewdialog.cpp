@@ -19,7 +19,7 @@ QString ReviewLine(const MissedQuestion& question) {
     text.remove(ownNumber);
     QString line = QStringLiteral("%1. %2").arg(question.number).arg(text);
     if (!question.answer.isEmpty())
-        line += QStringLiteral(" — белгіленгені / отмечено: %1").arg(question.answer);
+        line += QStringLiteral(" — жауабыңыз / ваш ответ: %1").arg(question.answer);
     return line;
 }
 

@@ -13,8 +13,8 @@ namespace progress {
 struct MissedQuestion {
     int number = 0;
     QString text;
-    // The student's own answer where the line shows it (the letters ticked of
-    // several right answers, "—" for none); empty: not shown.
+    // The student's own answer in the words shown ("—" for none); empty:
+    // not shown.
     QString answer;
 };
 

@@ -195,7 +195,8 @@ void ExamWindowTest::builtExamTakenTwiceByKeyboardAndRunOut() {
     auto* review = form.findChild<progress::ReviewDialog*>("ReviewDialog");
     QVERIFY(review != nullptr);
     QCOMPARE(review->questions()->count(), 2);
-    QCOMPARE(review->questions()->item(0)->text(), QString("4. ") + onScreen);
+    QCOMPARE(review->questions()->item(0)->text(),
+             QString("4. ") + onScreen + " — жауабыңыз / ваш ответ: —");
     QVERIFY(review->questions()->item(1)->text().startsWith("5. Сұрақ "));
     review->close();
     Dialogs::setNextAnswer(QMessageBox::Ok);

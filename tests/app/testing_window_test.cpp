@@ -232,7 +232,7 @@ private slots:
     void sampleTest1ByKeyboardToLecture1();
     void reviewLineHasItsNumberOnce_data();
     void reviewLineHasItsNumberOnce();
-    void reviewLineShowsTheLettersTicked();
+    void reviewLineShowsTheAnswerGiven();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -1151,8 +1151,9 @@ void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
     const progress::ReviewDialog* review = reviewDialog(*form);
     QCOMPARE(reviewedNumbers(*review), (QList<int>{4, 5}));
     QCOMPARE(review->questions()->item(0)->text(),
-             QString("4. Жартылай — белгіленгені / отмечено: A"));
-    QCOMPARE(review->questions()->item(1)->text(), QString("5. Бір жауап"));
+             QString("4. Жартылай — жауабыңыз / ваш ответ: ответ 1"));
+    QCOMPARE(review->questions()->item(1)->text(),
+             QString("5. Бір жауап — жауабыңыз / ваш ответ: ответ 1"));
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {
@@ -1336,13 +1337,17 @@ void TestingWindowTest::reviewListsExactlyTheMissedQuestions() {
     QVERIFY(dialog != nullptr);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(reviewedNumbers(*dialog), (QList<int>{2, 4, 5}));
-    QCOMPARE(dialog->questions()->item(0)->text(), QString("2. Екінші сұрақ"));
-    QCOMPARE(dialog->questions()->item(1)->text(), QString("4. Төртінші сұрақ"));
-    QCOMPARE(dialog->questions()->item(2)->text(), QString("5. Бесінші сұрақ"));
+    // Each with the student's own answer in its words, never the right one.
+    QCOMPARE(dialog->questions()->item(0)->text(),
+             QString("2. Екінші сұрақ — жауабыңыз / ваш ответ: ответ 1"));
+    QCOMPARE(dialog->questions()->item(1)->text(),
+             QString("4. Төртінші сұрақ — жауабыңыз / ваш ответ: ответ 1"));
+    QCOMPARE(dialog->questions()->item(2)->text(),
+             QString("5. Бесінші сұрақ — жауабыңыз / ваш ответ: ответ 2"));
     const QString texts = textsOf(*dialog);
     QVERIFY2(texts.contains("Үшөлшемді графиканың негізгі технологиялары"), qPrintable(texts));
-    // No answer text at all, the right ones least.
-    QVERIFY2(!texts.contains("ответ "), qPrintable(texts));
+    for (const char* right : {"ответ 4", "ответ 5"})
+        QVERIFY2(!texts.contains(right), qPrintable(texts));
     QVERIFY(!texts.contains("Бірінші сұрақ") && !texts.contains("Үшінші сұрақ"));
     // Keyboard: Escape closes it, and the screen stays as it was.
     press(*dialog, {{Qt::Key_Escape, QString()}});
@@ -1453,7 +1458,12 @@ void TestingWindowTest::sampleTest1ByKeyboardToLecture1() {
         widgets::stored(QString::number(missed[0])), "q", "\\data\\tests\\test1.ini"));
     const QString ownNumber = QString::number(missed[0]) + ". ";
     QVERIFY2(first.startsWith(ownNumber), qPrintable(first));
-    QCOMPARE(dialog->questions()->item(0)->text(), first);
+    QCOMPARE(dialog->questions()->item(0)->text().left(first.size()), first);
+    QVERIFY(dialog->questions()
+                ->item(0)
+                ->text()
+                .mid(first.size())
+                .startsWith(" — жауабыңыз / ваш ответ: "));
     press(*dialog, {kEnter});
     QTRY_VERIFY(reviewDialog(*form) == nullptr);
     QCOMPARE(frontPanel(*form), QString("Panel1"));
@@ -1481,12 +1491,12 @@ void TestingWindowTest::reviewLineHasItsNumberOnce_data() {
                                                     << "6. 2019 жылы";
 }
 
-// Several right answers: the letters ticked follow the text, a dash for none.
-void TestingWindowTest::reviewLineShowsTheLettersTicked() {
-    QCOMPARE(progress::ReviewLine({3, "3. Түстер", "AC"}),
-             QStringLiteral("3. Түстер — белгіленгені / отмечено: AC"));
+// The student's answer follows the text, a dash for none.
+void TestingWindowTest::reviewLineShowsTheAnswerGiven() {
+    QCOMPARE(progress::ReviewLine({3, "3. Түстер", "Қызыл; Көк"}),
+             QStringLiteral("3. Түстер — жауабыңыз / ваш ответ: Қызыл; Көк"));
     QCOMPARE(progress::ReviewLine({4, "Түстер", "—"}),
-             QStringLiteral("4. Түстер — белгіленгені / отмечено: —"));
+             QStringLiteral("4. Түстер — жауабыңыз / ваш ответ: —"));
 }
 
 void TestingWindowTest::reviewLineHasItsNumberOnce() {
