@@ -922,6 +922,10 @@ void TForm1::leaveLostAttempt(quiz::KeptStep step) {
 }
 
 void TForm1::showQuestion(const quiz::ShownQuestion& q) {
+    if (quiz::IsTyped(q.key.type)) {
+        Panel3->showTypedQuestion(widgets::shown(q.text), q.key.type == quiz::QuestionType::Number);
+        return;
+    }
     QStringList answers;
     for (const auto& a : q.answers)
         answers << widgets::shown(a);
@@ -1170,6 +1174,9 @@ void TForm1::ReviewButtonClick() {
                        !q.several       ? QString()
                        : ticked.empty() ? QStringLiteral("—")
                                         : QString::fromStdString(ticked)});
+        // A typed answer or number: the text as typed.
+        if (quiz::IsTyped(q.type))
+            missed.back() = {q.number, widgets::shown(q.text), widgets::shown(q.typed), true};
     }
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.

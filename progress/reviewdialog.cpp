@@ -18,7 +18,12 @@ QString ReviewLine(const MissedQuestion& question) {
     QString text = question.text;
     text.remove(ownNumber);
     QString line = QStringLiteral("%1. %2").arg(question.number).arg(text);
-    if (!question.answer.isEmpty())
+    if (question.typed)
+        line +=
+            QStringLiteral(" — жазылғаны / введено: %1")
+                .arg(question.answer.trimmed().isEmpty() ? QStringLiteral("—")
+                                                         : u'«' + question.answer.trimmed() + u'»');
+    else if (!question.answer.isEmpty())
         line += QStringLiteral(" — белгіленгені / отмечено: %1").arg(question.answer);
     return line;
 }

@@ -16,6 +16,9 @@ struct MissedQuestion {
     // The student's own answer where the line shows it (the letters ticked of
     // several right answers, "—" for none); empty: not shown.
     QString answer;
+    // The answer was typed (a word or a number): shown in quotes as typed,
+    // "—" for an empty one.
+    bool typed = false;
 };
 
 // A missed question's line: its number, then its text without the number
