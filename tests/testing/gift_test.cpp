@@ -320,6 +320,15 @@ TEST_F(Exchange, GiftTypedAnswersAndNumbersBuild) {
         {"several numbers, a partial one left out", "Q {#=3:0.1 =%50%4 =-1..1}",
          "Q|3:0.1|-1..1||||0\n"},
         {"a comma read as the point", "Q {#2,5:0,5}", "Q|2.5:0.5|||||0\n"},
+        // As the learning platforms' own pages write them.
+        {"names of a man", "Who's buried in Grant's tomb?{=Grant =Ulysses S. Grant =Ulysses Grant}",
+         "Who's buried in Grant's tomb?|Grant|Ulysses S. Grant|Ulysses Grant|||0\n"},
+        {"a year, half credit for close",
+         "When was Ulysses S. Grant born?{#\n    =1822:0      # Correct! Full credit.\n"
+         "    =%50%1822:2 # He was born in 1822. Half credit for being close.\n}",
+         "When was Ulysses S. Grant born?|1822:0|||||0\n"},
+        {"pi to three places", "What is the value of pi (to 3 decimal places)? {#3.1415:0.0005}",
+         "What is the value of pi (to 3 decimal places)?|3.1415:0.0005|||||0\n"},
     };
     expectBuilt(cases);
 }
