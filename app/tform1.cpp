@@ -922,6 +922,10 @@ void TForm1::leaveLostAttempt(quiz::KeptStep step) {
 }
 
 void TForm1::showQuestion(const quiz::ShownQuestion& q) {
+    if (quiz::IsTyped(q.key.type)) {
+        Panel3->showTypedQuestion(widgets::shown(q.text), q.key.type == quiz::QuestionType::Number);
+        return;
+    }
     QStringList answers;
     for (const auto& a : q.answers)
         answers << widgets::shown(a);
@@ -1165,7 +1169,8 @@ void TForm1::ReviewButtonClick() {
         // The answer in its words: the letters would name other places once
         // the answers are shuffled.
         missed.append({q.number, widgets::shown(q.text),
-                       q.given.empty() ? QStringLiteral("—") : widgets::shown(q.given)});
+                       q.given.empty() ? QStringLiteral("—") : widgets::shown(q.given),
+                       quiz::IsTyped(q.type)});
     }
     QAction* lecture = reviewedLecture();
     // Open to this user: signed in, and the lecture's item can be chosen.

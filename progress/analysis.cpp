@@ -79,6 +79,21 @@ bool parseField(const char*& p, const char* end, std::uint8_t& digit, std::uint8
     return true;
 }
 
+// A typed answer's fields after the "T": its escaped text up to ':', then
+// "1" or "0" and ':'.
+bool parseTyped(const char*& p, const char* end, LoggedAnswer& a) {
+    const char* start = ++p;
+    while (p < end && *p != ':')
+        ++p;
+    if (end - p < 3 || (p[1] != '0' && p[1] != '1') || p[2] != ':')
+        return false;
+    a.typed = true;
+    a.typedText = std::string_view(start, static_cast<std::size_t>(p - start));
+    a.typedRight = p[1] == '1';
+    p += 3;
+    return true;
+}
+
 bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -95,9 +110,13 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
         ++p;
         bool chosenLetters = false;
         bool rightLetters = false;
-        if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
-            !parseField(p, end, a.right, a.rightSet, rightLetters) || end - p < 8)
+        if (p < end && *p == 'T') {
+            if (!parseTyped(p, end, a) || end - p < 8)
+                return false;
+        } else if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
+                   !parseField(p, end, a.right, a.rightSet, rightLetters) || end - p < 8) {
             return false;
+        }
         // Only a set's "none" may be a digit beside letters.
         if (chosenLetters != rightLetters && (chosenLetters || a.chosen != 0))
             return false;
@@ -123,6 +142,8 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
 } // namespace
 
 bool LoggedRight(const LoggedAnswer& a) {
+    if (a.typed)
+        return a.typedRight;
     if (a.rightSet != 0)
         return a.chosenSet == a.rightSet;
     return a.chosen != 0 && a.chosen == a.right;
@@ -306,11 +327,19 @@ std::string lettersOf(int number, unsigned set) {
     return set == 0 ? AnswerLetter(number) : AnswerLetters(set);
 }
 
+// The answer's cell: the letters, or the text typed.
+std::string answerCell(const LoggedAnswer& a) {
+    if (!a.typed)
+        return lettersOf(a.chosen, a.chosenSet);
+    const auto typed = UnescapedAnswer(a.typedText);
+    return typed ? platform::codec::decode(*typed) : std::string(a.typedText);
+}
+
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         // Several right answers: any box ticked.
-        if (answers[i].chosen != 0 || answers[i].chosenSet != 0)
+        if (answers[i].chosen != 0 || answers[i].chosenSet != 0 || !answers[i].typedText.empty())
             reached = i + 1;
     }
     // The one on the screen when the attempt ended, if any was left.
@@ -381,7 +410,13 @@ public:
             const int x = answeredRight(a);
             ++q.asked;
             q.correct += x;
-            if (a.rightSet == 0) {
+            if (a.typed) {
+                q.typed = true;
+                if (a.typedText.empty())
+                    ++q.chosen[0];
+                else if (!a.typedRight)
+                    countWrong(row, a.typedText);
+            } else if (a.rightSet == 0) {
                 ++q.chosen[a.chosen];
             } else {
                 // Each answer ticked counts; none ticked counts as no answer.
@@ -402,6 +437,8 @@ public:
             q.versions = sections_[q.section].forms;
             if (q.asked >= kDiscriminationMinimum)
                 q.discrimination = sums_[row].correlation();
+            if (row < wrong_.size())
+                q.wrongTyped = mostOften(wrong_[row]);
         }
     }
 
@@ -470,8 +507,48 @@ private:
         return row;
     }
 
+    // A wrong typed answer: as first typed, how often, and when first met.
+    struct Wrong {
+        platform::StoredText first;
+        int count = 0;
+        std::size_t order = 0;
+    };
+    using Wrongs = std::unordered_map<std::string, Wrong>;
+
+    void countWrong(std::size_t row, std::string_view logged) {
+        const auto typed = UnescapedAnswer(logged);
+        if (!typed)
+            return;
+        if (wrong_.size() <= row)
+            wrong_.resize(row + 1);
+        // The same number however written, else the same text as compared.
+        const auto number = quiz::TypedNumber(typed->bytes());
+        char key[40];
+        if (number)
+            std::snprintf(key, sizeof key, "%.15g", *number);
+        Wrong& w = wrong_[row][number ? "#" + std::string(key) : quiz::TypedForm(*typed)];
+        if (w.count++ == 0) {
+            w.first = *typed;
+            w.order = wrong_[row].size();
+        }
+    }
+
+    static std::vector<std::pair<platform::StoredText, int>> mostOften(const Wrongs& wrongs) {
+        std::vector<const Wrong*> sorted;
+        for (const auto& [form, w] : wrongs)
+            sorted.push_back(&w);
+        std::sort(sorted.begin(), sorted.end(), [](const Wrong* a, const Wrong* b) {
+            return std::tie(b->count, a->order) < std::tie(a->count, b->order);
+        });
+        std::vector<std::pair<platform::StoredText, int>> shown;
+        for (std::size_t i = 0; i < sorted.size() && i < kWrongTypedShown; ++i)
+            shown.emplace_back(sorted[i]->first, sorted[i]->count);
+        return shown;
+    }
+
     std::vector<QuestionStats>& rows_;
     std::vector<Sums> sums_;
+    std::vector<Wrongs> wrong_; // by row, as far as rows have any
     std::unordered_map<int, Section> sections_;
 };
 
@@ -528,8 +605,8 @@ CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& 
             rows.push_back(
                 {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
                  std::to_string(k + 1), std::to_string(a.section), code,
-                 shown ? lettersOf(a.chosen, a.chosenSet) : std::string(kNotReached),
-                 lettersOf(a.right, a.rightSet), shown ? (answeredRight(a) ? "1" : "0") : ""});
+                 shown ? answerCell(a) : std::string(kNotReached), lettersOf(a.right, a.rightSet),
+                 shown ? (answeredRight(a) ? "1" : "0") : ""});
         }
     }
     return rows;
@@ -586,6 +663,14 @@ std::string inAttempts(int n) {
 }
 
 } // namespace
+
+std::string WrongTypedNote(const QuestionStats& q) {
+    std::string text;
+    for (const auto& [typed, count] : q.wrongTyped)
+        text += (text.empty() ? "Частые неверные ответы: «" : ", «") +
+                platform::codec::decode(typed) + "» — " + std::to_string(count);
+    return text;
+}
 
 std::string FlagsNote(const QuestionStats& q) {
     if (q.asked >= kFlagMinimum)

@@ -32,6 +32,12 @@ struct LoggedAnswer {
     // the answers ticked and of the right ones; chosen and right stay 0.
     std::uint8_t chosenSet = 0;
     std::uint8_t rightSet = 0;
+    // A typed answer or number: its text as the file writes it (see
+    // EscapedAnswer), empty for none, and whether it was right; the fields
+    // above stay 0.
+    bool typed = false;
+    bool typedRight = false;
+    std::string_view typedText = {};
 };
 
 // Whether a logged answer was right (all of several right answers ticked).
@@ -96,6 +102,11 @@ struct QuestionStats {
     int asked = 0; // the attempts that put it before the student
     int correct = 0;
     std::array<int, 6> chosen{}; // [0] unanswered, [1] to [5] A to E
+    // A typed answer or number: the wrong answers given most often, as first
+    // typed, with how many gave them (the same once trimmed and case folded,
+    // or the same number); most often first, kWrongTypedShown of them at most.
+    bool typed = false;
+    std::vector<std::pair<platform::StoredText, int>> wrongTyped;
     // 100 * correlation of the question's score with the share right on the
     // rest of the attempt; none below kDiscriminationMinimum attempts or when
     // either side never varies.
@@ -106,6 +117,11 @@ struct QuestionStats {
     // of several right answers, than the least chosen of them), or 0.
     int strongerDistractor() const;
 };
+
+inline constexpr std::size_t kWrongTypedShown = 3;
+
+// "Частые неверные ответы: «шар» — 4, «круг» — 2"; empty when there are none.
+std::string WrongTypedNote(const QuestionStats& q);
 
 struct TestAnalysis {
     int attempts = 0;

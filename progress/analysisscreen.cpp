@@ -40,6 +40,13 @@ QString questionNumber(const QuestionStats& q) {
     return n;
 }
 
+// The remarks' cell: the flags, and the wrong typed answers given most often.
+std::string remarks(const QuestionStats& q) {
+    const std::string flags = QuestionFlags(q);
+    const std::string wrong = WrongTypedNote(q);
+    return flags.empty() || wrong.empty() ? flags + wrong : flags + "; " + wrong;
+}
+
 } // namespace
 
 // --- The model ---
@@ -56,7 +63,7 @@ void AnalysisModel::setAnalysis(TestAnalysis analysis,
         if (s < texts.size() && QuestionHash(texts[s]) == q.hash)
             text = widgets::shown(texts[s]);
         texts_.push_back(text);
-        flags_.push_back(widgets::fromUtf8(QuestionFlags(q)));
+        flags_.push_back(widgets::fromUtf8(remarks(q)));
     }
     endResetModel();
 }
@@ -114,6 +121,9 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
         case kColumns - 1:
             return flags_[row];
         default: {
+            // A typed answer has no letters: its wrong answers are in the remarks.
+            if (q.typed)
+                return QString();
             const QString count = QString::number(q.chosen[static_cast<std::size_t>(answer)]);
             return answer == q.right ? count + kRightMark : count;
         }

@@ -18,8 +18,14 @@ QString ReviewLine(const MissedQuestion& question) {
     QString text = question.text;
     text.remove(ownNumber);
     QString line = QStringLiteral("%1. %2").arg(question.number).arg(text);
-    if (!question.answer.isEmpty())
-        line += QStringLiteral(" — жауабыңыз / ваш ответ: %1").arg(question.answer);
+    // A typed answer stands in quotes, as typed.
+    const QString typed = question.answer.trimmed();
+    QString answer = question.answer;
+    if (question.typed)
+        answer = typed.isEmpty() || typed == QStringLiteral("—") ? QStringLiteral("—")
+                                                                 : u'«' + typed + u'»';
+    if (!answer.isEmpty())
+        line += QStringLiteral(" — жауабыңыз / ваш ответ: %1").arg(answer);
     return line;
 }
 

@@ -16,6 +16,9 @@ struct MissedQuestion {
     // The student's own answer in the words shown ("—" for none); empty:
     // not shown.
     QString answer;
+    // The answer was typed (a word or a number): shown in quotes as typed,
+    // "—" for an empty one.
+    bool typed = false;
 };
 
 // A missed question's line: its number, then its text without the number

@@ -57,6 +57,23 @@ std::optional<char> markedAnswer(std::string_view line) {
 // for another type; without one a question is one choice, as it always was.
 constexpr std::string_view kSeveralLine = "[several]";
 constexpr std::string_view kTrueFalseLine = "[truefalse]";
+constexpr std::string_view kTypedLine = "[typed]";
+constexpr std::string_view kNumberLine = "[number]";
+
+// The type that a type line names, or nothing for a line of no type.
+std::optional<QuestionType> typeOfLine(std::string_view line) {
+    static constexpr std::pair<std::string_view, QuestionType> kLines[] = {
+        {kSeveralLine, QuestionType::Several},
+        {kTrueFalseLine, QuestionType::TrueFalse},
+        {kTypedLine, QuestionType::Typed},
+        {kNumberLine, QuestionType::Number},
+    };
+    for (const auto& [written, type] : kLines) {
+        if (line == written)
+            return type;
+    }
+    return std::nullopt;
+}
 
 // Which lines are type lines: the first non-empty line after a question line
 // when it is written in square brackets. In a source without them every such
@@ -132,6 +149,48 @@ struct OpenQuestion {
     int lastMark = 0; // true/false: the later marked answer, 1 or 2
 };
 
+// Why an accepted number cannot stand, or nothing: "3.5", "3:0.1" or "1..5".
+std::optional<std::string> numberFault(std::string_view text) {
+    if (NumberRangeOf(text))
+        return std::nullopt;
+    if (const auto dots = text.find(".."); dots != std::string_view::npos) {
+        if (TypedNumber(text.substr(0, dots)) && TypedNumber(text.substr(dots + 2)))
+            return "промежуток пишут от меньшего числа к большему (1..5)";
+        return "промежуток — два числа через \"..\" (1..5)";
+    }
+    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+        if (TypedNumber(text.substr(0, colon)) && TypedNumber(text.substr(colon + 1)))
+            return "допуск не может быть отрицательным (3:0.1)";
+        return "число с допуском — два числа через \":\" (3:0.1)";
+    }
+    return "не число: пишут число (3.5), число с допуском (3:0.1) или промежуток (1..5)";
+}
+
+// A typed answer or number: every answer line is an accepted one, its text
+// after "A) " without the blanks around it; a "*" after it marks nothing more.
+// A number keeps a point where a comma was typed.
+std::variant<std::string, SourceFault> takeAccepted(OpenQuestion& q, int k, std::string_view line,
+                                                    int number) {
+    std::string_view text = line.substr(2);
+    if (!text.empty() && text.back() == '*')
+        text.remove_suffix(1);
+    std::string accepted(bank::Trimmed(text));
+    if (accepted.empty())
+        return SourceFault{number, "пустой принимаемый ответ"};
+    if (q.type == QuestionType::Number) {
+        std::replace(accepted.begin(), accepted.end(), ',', '.');
+        if (auto why = numberFault(accepted))
+            return SourceFault{number, std::move(*why)};
+    }
+    q.plain |= 1u << k;
+    return accepted;
+}
+
+// A line "F) ..." and on, where a typed answer or number would take a sixth.
+bool beyondFifthAnswer(std::string_view line) {
+    return line.size() >= 2 && line[0] > 'E' && line[0] <= 'Z' && line[1] == ')';
+}
+
 // Takes an answer line into the question; the text the answer keeps, or why
 // the line cannot stand.
 std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::string_view line,
@@ -139,6 +198,8 @@ std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::s
     const auto at = static_cast<std::size_t>(k);
     const unsigned bit = 1u << k;
     q.answers[at] = true;
+    if (IsTyped(q.type))
+        return takeAccepted(q, k, line, number);
     std::string answer(line);
     if (q.type == QuestionType::OneChoice) {
         if (answer.back() == '*')
@@ -191,6 +252,11 @@ AnswerKey keyOf(const OpenQuestion& q) {
 }
 
 std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
+    if (IsTyped(q.type)) {
+        if (q.plain == 0)
+            return SourceFault{q.line, "у вопроса нет принимаемого ответа (строка \"A) ...\")"};
+        return std::nullopt;
+    }
     const std::size_t needed = q.type == QuestionType::TrueFalse ? 2 : q.answers.size();
     for (std::size_t k = 0; k < needed; ++k) {
         if (!q.answers[k])
@@ -436,8 +502,8 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[0] = q.question.text;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k)
             w[1 + k] = q.question.answers[k];
-        const bool several = q.key.type == QuestionType::Several;
-        w[6] = platform::asciiStored(std::to_string(several ? AnswerDigits(q.key.right) : q.right));
+        const bool listed = ListsAnswers(q.key.type);
+        w[6] = platform::asciiStored(std::to_string(listed ? AnswerDigits(q.key.right) : q.right));
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
@@ -590,15 +656,15 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
         if (auto fault = CheckSourceLine(lines[i], number))
             return fault;
         if (typeLine[i]) {
-            if (line == kSeveralLine)
-                open->type = QuestionType::Several;
-            else if (line == kTrueFalseLine)
-                open->type = QuestionType::TrueFalse;
-            else
+            const auto type = typeOfLine(line);
+            if (!type)
                 return SourceFault{number, "неизвестный тип вопроса: после вопроса пишут "
-                                           "[several] или [truefalse]"};
+                                           "[several], [truefalse], [typed] или [number]"};
+            open->type = *type;
             continue;
         }
+        if (open && IsTyped(open->type) && beyondFifthAnswer(line))
+            return SourceFault{number, "принимаемых ответов не больше пяти, A) - E)"};
         if (isQuestion(line)) {
             if (open) {
                 if (auto fault = checkQuestion(*open))
@@ -713,6 +779,13 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
             key = keyOf(open);
             w.values[6] = platform::asciiStored(std::to_string(AnswerDigits(key.right)));
         }
+        // The accepted ones only: an answer of the question before is none.
+        if (IsTyped(open.type)) {
+            for (std::size_t k = 0; k < open.answers.size(); ++k) {
+                if (!open.answers[k])
+                    w.values[1 + k] = platform::StoredText();
+            }
+        }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
         writeTypeKeys(batch, w.values[7], key);
@@ -724,7 +797,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         const std::string_view line = stored.bytes();
         auto& w = working.values;
         if (typeLine[i]) {
-            open.type = line == kSeveralLine ? QuestionType::Several : QuestionType::TrueFalse;
+            open.type = typeOfLine(line).value_or(QuestionType::OneChoice);
         } else if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
                 // Checked above: every answer line stands.

@@ -187,7 +187,38 @@ std::vector<TextAt> withoutOwnLetters(const std::vector<TextAt>& choices) {
     return out;
 }
 
+std::optional<SourceFault> storedStem(const TextAt& stem, platform::StoredText& out) {
+    if (Trimmed(stem.text).empty())
+        return SourceFault{stem.line, "нет текста вопроса"};
+    if (auto fault = toStored(stem, true, out))
+        return fault;
+    if (out.size() > accounts::kLongestText)
+        return SourceFault{stem.line, accounts::LongerThanLongest("текст вопроса")};
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<SourceFault> MakeAcceptedQuestion(int line, const TextAt& stem,
+                                                const std::vector<TextAt>& accepted,
+                                                QuestionType type, ImportResult& result) {
+    ImportedQuestion q;
+    q.line = line;
+    if (auto fault = storedStem(stem, q.stored.question.text))
+        return fault;
+    unsigned listed = 0;
+    for (std::size_t k = 0; k < accepted.size() && k < 5; ++k) {
+        auto& answer = q.stored.question.answers[k];
+        if (auto fault = toStored(accepted[k], false, answer))
+            return fault;
+        if (answer.size() > accounts::kLongestText)
+            return SourceFault{accepted[k].line, accounts::LongerThanLongest("ответ")};
+        listed |= 1u << k;
+    }
+    q.stored.key = {type, listed, std::nullopt};
+    result.questions.push_back(std::move(q));
+    return std::nullopt;
+}
 
 std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
                                         const std::vector<TextAt>& given, std::size_t right,
@@ -195,12 +226,8 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
     const std::vector<TextAt> choices = withoutOwnLetters(given);
     ImportedQuestion q;
     q.line = line;
-    if (Trimmed(stem.text).empty())
-        return SourceFault{stem.line, "нет текста вопроса"};
-    if (auto fault = toStored(stem, true, q.stored.question.text))
+    if (auto fault = storedStem(stem, q.stored.question.text))
         return fault;
-    if (q.stored.question.text.size() > accounts::kLongestText)
-        return SourceFault{stem.line, accounts::LongerThanLongest("текст вопроса")};
     for (std::size_t k = 0; k < choices.size(); ++k) {
         platform::StoredText text;
         if (auto fault = toStored(choices[k], false, text))
@@ -227,6 +254,16 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
     out.stem = std::string(Trimmed(platform::codec::decode(stored.question.text)));
     if (out.stem.empty())
         return "нет текста вопроса";
+    if (IsTyped(stored.key.type)) {
+        out.type = stored.key.type;
+        for (std::size_t k = 0; k < stored.question.answers.size(); ++k) {
+            if ((stored.key.right & (1u << k)) != 0)
+                out.choices.emplace_back(
+                    Trimmed(platform::codec::decode(stored.question.answers[k])));
+        }
+        return out.choices.empty() ? std::optional<std::string>("нет принимаемого ответа")
+                                   : std::nullopt;
+    }
     for (std::size_t k = 0; k < stored.question.answers.size(); ++k) {
         std::string a = platform::codec::decode(stored.question.answers[k]);
         // The prefix and the right answer's blank that the builder adds.

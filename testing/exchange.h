@@ -99,10 +99,17 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
                                         const std::vector<TextAt>& choices, std::size_t right,
                                         ImportResult& result);
 
+// Adds a typed answer or number question from the stem and its 1 to 5
+// accepted answers, stored without a prefix, or says why it cannot be stored.
+std::optional<SourceFault> MakeAcceptedQuestion(int line, const TextAt& stem,
+                                                const std::vector<TextAt>& accepted,
+                                                QuestionType type, ImportResult& result);
+
 ImportResult Failed(ImportResult result, int line, std::string message);
 
 // A question of a test file as both formats write it: the stem, the answers
-// that are not empty without their prefix, the right one among them.
+// that are not empty without their prefix, the right one among them. A typed
+// answer or number gives its accepted ones as its choices.
 struct PlainQuestion {
     std::string stem;
     std::vector<std::string> choices;

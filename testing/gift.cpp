@@ -259,14 +259,119 @@ std::optional<double> weightAt(std::string_view s, std::size_t& at) {
     return value;
 }
 
+std::size_t skipBlanks(std::string_view b, std::size_t at) {
+    while (at < b.size() && IsBlank(b[at]))
+        ++at;
+    return at;
+}
+
+// The answers from the mark at first to the brace at close, each from its "="
+// or "~" to the next.
+std::vector<GiftAnswer> answersIn(std::string_view b, std::size_t first, std::size_t close,
+                                  Markup markup) {
+    std::vector<GiftAnswer> answers;
+    for (std::size_t at = first; at < close;) {
+        const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
+        // "~=a": "=" starts a right answer wherever it stands, so the "~"
+        // before it holds nothing.
+        if (b[at] == '~' && next < close && b[next] == '=' &&
+            Trimmed(b.substr(at + 1, next - at - 1)).empty()) {
+            at = next;
+            continue;
+        }
+        GiftAnswer a;
+        a.mark = b[at];
+        a.at = at;
+        std::size_t text = skipBlanks(b, at + 1);
+        a.weight = weightAt(b, text);
+        text = skipBlanks(b, text);
+        a.markup = markupAt(b, text).value_or(markup);
+        a.from = text;
+        a.to = std::min(findUnescaped(b, text, next, "#"), next);
+        answers.push_back(a);
+        at = next;
+    }
+    return answers;
+}
+
+// A short answer or a number takes the answers that earn all the points: an
+// answer of partial credit would be accepted whole, so it is left out.
+bool earnsAll(const GiftAnswer& a) {
+    return a.mark == '=' && a.weight.value_or(100.0) >= 100.0;
+}
+
+// The stem before the brace at open, or the question's first line to name.
+TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, Markup markup) {
+    TextAt stem = giftText(block, pos, open, markup);
+    if (stem.text.empty())
+        stem.line = block.lines.front();
+    return stem;
+}
+
+// A short answer "{=сфера =шар}": every answer that earns all the points is
+// accepted as typed.
+std::optional<SourceFault> readGiftTyped(const Block& block, std::size_t pos, std::size_t open,
+                                         std::size_t close, Markup markup, ImportResult& result) {
+    const std::string_view b = block.text;
+    std::vector<TextAt> accepted;
+    for (const GiftAnswer& a :
+         answersIn(b, findUnescaped(b, open + 1, close, "="), close, markup)) {
+        if (!earnsAll(a))
+            continue;
+        accepted.push_back(giftText(block, a.from, a.to, a.markup));
+        if (accepted.back().text.empty())
+            return SourceFault{block.lineAt(a.at), "пустой ответ"};
+        if (accepted.size() > 5)
+            return SourceFault{block.lineAt(a.at), "больше пяти принимаемых ответов"};
+    }
+    if (accepted.empty())
+        return SourceFault{block.lineAt(open), "нет ответа на полный балл («=»)"};
+    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
+                                QuestionType::Typed, result);
+}
+
+// A number "{#3:0.1}", "{#1..5}", "{#3}" or several "{#=3:0.1 =4:0}".
+std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, std::size_t open,
+                                          std::size_t close, Markup markup, ImportResult& result) {
+    const std::string_view b = block.text;
+    const std::size_t hash = findUnescaped(b, open + 1, close, "#");
+    const std::size_t first = skipBlanks(b, hash + 1);
+    std::vector<GiftAnswer> answers;
+    if (first < close && (b[first] == '=' || b[first] == '~')) {
+        answers = answersIn(b, first, close, markup);
+    } else {
+        GiftAnswer one;
+        one.mark = '=';
+        one.at = hash;
+        one.from = first;
+        one.to = std::min(findUnescaped(b, first, close, "#"), close);
+        answers.push_back(one);
+    }
+    std::vector<TextAt> accepted;
+    for (const GiftAnswer& a : answers) {
+        if (!earnsAll(a))
+            continue;
+        std::string value(Trimmed(unescape(b.substr(a.from, a.to - a.from))));
+        std::replace(value.begin(), value.end(), ',', '.');
+        if (!NumberRangeOf(value))
+            return SourceFault{block.lineAt(a.at),
+                               "«" + value +
+                                   "» — не число: пишут число (3.5), с допуском (3:0.1) или "
+                                   "промежуток (1..5)"};
+        accepted.push_back(TextAt{value, block.lineAt(a.at)});
+        if (accepted.size() > 5)
+            return SourceFault{block.lineAt(a.at), "больше пяти принимаемых чисел"};
+    }
+    if (accepted.empty())
+        return SourceFault{block.lineAt(open), "нет числа на полный балл"};
+    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
+                                QuestionType::Number, result);
+}
+
 std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& result) {
     const std::string_view b = block.text;
     const int line = block.lines.front();
-    const auto skipSpace = [&](std::size_t at) {
-        while (at < b.size() && IsBlank(b[at]))
-            ++at;
-        return at;
-    };
+    const auto skipSpace = [&](std::size_t at) { return skipBlanks(b, at); };
     std::size_t pos = skipSpace(0);
     if (b.substr(pos, 2) == "::") {
         const std::size_t end = findUnescapedPair(b, pos + 2, "::");
@@ -291,7 +396,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     if (inner.empty())
         return skip("эссе");
     if (inner[0] == '#')
-        return skip("числовой ответ");
+        return readGiftNumber(block, pos, open, close, markup, result);
     if (findUnescaped(b, open + 1, close, "~") == npos) {
         if (findUnescaped(b, open + 1, close, "=") != npos &&
             b.substr(open + 1, close - open - 1).find("->") != std::string_view::npos)
@@ -311,35 +416,16 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             result.questions.back().stored.key = {QuestionType::TrueFalse, 1u << right, {}};
             return std::nullopt;
         }
-        return skip("короткий ответ");
+        if (inner[0] != '=')
+            return skip("короткий ответ");
+        return readGiftTyped(block, pos, open, close, markup, result);
     }
 
     // Multiple choice: each answer from its "=" or "~" to the next.
-    std::vector<GiftAnswer> answers;
     const std::size_t first = findUnescaped(b, open + 1, close, "=~");
     if (!Trimmed(b.substr(open + 1, first - open - 1)).empty())
         return SourceFault{block.lineAt(skipSpace(open + 1)), "текст перед первым ответом в «{ }»"};
-    for (std::size_t at = first; at < close;) {
-        const std::size_t next = std::min(findUnescaped(b, at + 1, close, "=~"), close);
-        // "~=a": "=" starts a right answer wherever it stands, so the "~"
-        // before it holds nothing.
-        if (b[at] == '~' && next < close && b[next] == '=' &&
-            Trimmed(b.substr(at + 1, next - at - 1)).empty()) {
-            at = next;
-            continue;
-        }
-        GiftAnswer a;
-        a.mark = b[at];
-        a.at = at;
-        std::size_t text = skipSpace(at + 1);
-        a.weight = weightAt(b, text);
-        text = skipSpace(text);
-        a.markup = markupAt(b, text).value_or(markup);
-        a.from = text;
-        a.to = std::min(findUnescaped(b, text, next, "#"), next);
-        answers.push_back(a);
-        at = next;
-    }
+    const std::vector<GiftAnswer> answers = answersIn(b, first, close, markup);
     int rights = 0;
     std::size_t right = 0;
     bool partial = false;
@@ -413,6 +499,25 @@ std::string giftEscaped(std::string_view text) {
     return out;
 }
 
+// A short answer "{=a =b}"; a number "{#3:0.1}", or "{#=3:0.1 =1..5}" with more.
+void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::string& out) {
+    const bool number = q.type == QuestionType::Number;
+    out += stem + (number ? " {#" : " {");
+    for (std::size_t k = 0; k < q.choices.size(); ++k) {
+        if (k > 0)
+            out += ' ';
+        if (number) {
+            out += (q.choices.size() > 1 ? "=" : "") + q.choices[k];
+            continue;
+        }
+        std::string choice = giftEscaped(q.choices[k]);
+        if (StartsWith(choice, "["))
+            choice = "[plain]" + choice;
+        out += "=" + choice;
+    }
+    out += "}\r\n\r\n";
+}
+
 } // namespace
 
 bool LooksLikeGift(std::string_view bytes) {
@@ -453,6 +558,10 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
         escaped = "[plain]" + escaped;
     if (q.type == QuestionType::TrueFalse) {
         out += escaped + (q.right == 0 ? " {T}" : " {F}") + "\r\n\r\n";
+        return;
+    }
+    if (IsTyped(q.type)) {
+        writeGiftAccepted(q, escaped, out);
         return;
     }
     out += escaped + " {\r\n";

@@ -1,12 +1,16 @@
 #include "testing/testscreen.h"
 
+#include "widgets/dialogs.h"
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <string_view>
@@ -46,6 +50,18 @@ QString keyHint(int places) {
                           "Enter — жауап беру / ответить")
         .arg(range(u'1'), range(u'A'));
 }
+
+// The hint of a question answered by typing.
+QString typedHint(bool number) {
+    return number ? QStringLiteral("Санды жазыңыз / Введите число (3,5 немесе / или 3.5); "
+                                   "Enter — жауап беру / ответить")
+                  : QStringLiteral("Жауапты жазыңыз / Введите ответ; Enter — жауап беру / "
+                                   "ответить");
+}
+
+// Where AnswerButton stands: below the five answers, or below the edit.
+constexpr QRect kAnswerPushBelowAnswers(50, 280, 260, 36);
+constexpr QRect kAnswerPushBelowEdit(50, 96, 260, 36);
 
 } // namespace
 
@@ -114,10 +130,17 @@ TestScreen::TestScreen(QWidget* parent)
     answerPush_ = new QPushButton(QStringLiteral("Жауап беру / Ответить"), Panel5);
     answerPush_->setObjectName(QStringLiteral("AnswerButton"));
     answerPush_->setFont(fontOf(kTimes, 14));
-    answerPush_->setGeometry(50, 280, 260, 36);
+    answerPush_->setGeometry(kAnswerPushBelowAnswers);
     answerPush_->setFocusPolicy(Qt::NoFocus);
     answerPush_->hide();
-    connect(answerPush_, &QPushButton::clicked, this, &TestScreen::ticksAnswered);
+    connect(answerPush_, &QPushButton::clicked, this, &TestScreen::answerPushed);
+    // A typed answer or number: a stored text, refused as it is typed when
+    // the code page lacks a character.
+    AnswerEdit = storedTextEdit(edit(Panel5, "AnswerEdit", QRect(50, 34, 760, 40), answerFont));
+    AnswerEdit->hide();
+    textValidator_ = new widgets::StoredTextValidator(AnswerEdit);
+    numberValidator_ = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*[-+]?\\d*([.,]\\d*)?\\s*")), AnswerEdit);
     // The common answer handler's button: never visible.
     auto* b6 = new AnswerButton(Panel5);
     b6->setObjectName(QStringLiteral("RadioButton6"));
@@ -136,6 +159,7 @@ TestScreen::TestScreen(QWidget* parent)
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers, bool several) {
     Memo1->setPlainText(question);
+    showAnswerEdit(false);
     several_ = several;
     answerPush_->setVisible(several);
     // A question of a bank may have fewer than five answers: they come
@@ -156,6 +180,50 @@ void TestScreen::showQuestion(const QString& question, const QStringList& answer
     }
     KeyHintLabel->setText(keyHint(std::max(shown, 1)));
     clearMarks();
+}
+
+void TestScreen::showTypedQuestion(const QString& question, bool number) {
+    showQuestion(question, QStringList());
+    AnswerEdit->setValidator(number ? numberValidator_ : textValidator_);
+    showAnswerEdit(true);
+    KeyHintLabel->setText(typedHint(number));
+}
+
+// The edit takes the screen's focus while it is shown, and gives it back.
+void TestScreen::showAnswerEdit(bool shown) {
+    const bool hadFocus = AnswerEdit->hasFocus();
+    typed_ = shown;
+    if (shown)
+        AnswerEdit->clear();
+    AnswerEdit->setVisible(shown);
+    answerPush_->setVisible(shown);
+    answerPush_->setGeometry(shown ? kAnswerPushBelowEdit : kAnswerPushBelowAnswers);
+    setFocusProxy(shown ? AnswerEdit : nullptr);
+    if (shown && (hasFocus() || hadFocus))
+        AnswerEdit->setFocus();
+    else if (!shown && hadFocus)
+        setFocus();
+}
+
+GivenAnswer TestScreen::givenAnswer() const {
+    if (typed_)
+        return GivenAnswer::Typed(widgets::stored(AnswerEdit->text()));
+    return GivenAnswer(tickedAnswers());
+}
+
+void TestScreen::answerPushed() {
+    // An empty answer counts as wrong: a stray Enter should not give it.
+    if (typed_ && AnswerEdit->text().trimmed().isEmpty() &&
+        widgets::Dialogs::warning(this,
+                                  QStringLiteral("Жауап жазылмаған. Бос жауап қате болып "
+                                                 "есептеледі. Жауап беру керек пе?\nОтвет не "
+                                                 "введён. Пустой ответ считается неверным. "
+                                                 "Ответить?"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        AnswerEdit->setFocus();
+        return;
+    }
+    emit ticksAnswered();
 }
 
 int TestScreen::markedAnswer() const {
@@ -207,6 +275,14 @@ void TestScreen::clearMarks() {
 }
 
 void TestScreen::keyPressEvent(QKeyEvent* event) {
+    // Enter in the edit comes here, the edit leaving it.
+    if (typed_) {
+        if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
+            answerPush_->click();
+        else
+            widgets::Screen::keyPressEvent(event);
+        return;
+    }
     if (several_) {
         if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
             answerPush_->click();

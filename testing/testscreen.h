@@ -10,8 +10,10 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QValidator;
 
 namespace quiz {
 
@@ -37,7 +39,9 @@ protected:
 // focus during a test: 1-5 or A-E mark an answer, Up and Down move the mark,
 // Enter, Return or Space answer with the marked button. A question of
 // several right answers shows check boxes CheckBox1 to CheckBox5 instead,
-// the keys tick and untick them, and AnswerButton or Enter answers.
+// the keys tick and untick them, and AnswerButton or Enter answers. A typed
+// answer or a number is typed into AnswerEdit, which then holds the focus,
+// and AnswerButton or Enter answers.
 class TestScreen : public widgets::Screen {
     Q_OBJECT
 public:
@@ -46,6 +50,11 @@ public:
     // Shows a question with no answer marked; its empty answers are not
     // shown, and the keys' hint names the places that are.
     void showQuestion(const QString& question, const QStringList& answers, bool several = false);
+    // A question answered by typing: AnswerEdit, empty, and AnswerButton
+    // instead of the answers; a number's edit takes digits, a sign and a
+    // point or comma only.
+    void showTypedQuestion(const QString& question, bool number);
+    QLineEdit* answerEdit() const { return AnswerEdit; }
     // Memo1 takes the screen's colour once a test has started.
     void colourMemoAsScreen();
 
@@ -57,8 +66,8 @@ public:
     QCheckBox* checkBox(int k) const { return boxes_[static_cast<std::size_t>(k - 1)]; }
     // The places ticked, as AnswerDigits gives them (A and C: 13); 0 for none.
     int tickedAnswers() const;
-    // What AnswerButton answers with.
-    GivenAnswer givenAnswer() const { return GivenAnswer(tickedAnswers()); }
+    // What AnswerButton answers with: the boxes ticked, or the text typed.
+    GivenAnswer givenAnswer() const;
 
     // The countdown of a timed test, red within its last minute; hidden for
     // a test without a time limit.
@@ -66,7 +75,9 @@ public:
     void hideTimeLeft();
 
 signals:
-    // AnswerButton, or Enter, answers a question of several right answers.
+    // AnswerButton, or Enter, answers a question of several right answers or
+    // one answered by typing; an empty typed answer only once the student
+    // has said so.
     void ticksAnswered();
 
 protected:
@@ -78,7 +89,13 @@ private:
     int nextShown(int from, int step) const;
     void clearMarks();
     void toggle(int k);
+    void answerPushed();
+    void showAnswerEdit(bool shown);
     bool several_ = false;
+    bool typed_ = false;
+    QLineEdit* AnswerEdit;
+    QValidator* textValidator_;
+    QValidator* numberValidator_;
     std::array<QCheckBox*, 5> boxes_{};
     QPushButton* answerPush_;
 

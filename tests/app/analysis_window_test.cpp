@@ -1,5 +1,6 @@
 // The administrator's question analysis over the answers that students gave,
 // and the register and the analysis on paper, driven through the main window.
+#include "accounts/scrambled.h"
 #include "app/tform1.h"
 #include "progress/analysisscreen.h"
 #include "widgets/dialogs.h"
@@ -12,12 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
 
 #include <map>
+#include <utility>
 
 using namespace windowtest;
 using widgets::Dialogs;
@@ -91,6 +94,7 @@ private slots:
     void screenOfTheStack_data();
     void screenOfTheStack();
     void twoStudentsAnswersCounted();
+    void wrongTypedAnswersNamedInTheRemarks();
     void choicesDoNotRereadTheFile();
     void rebuiltQuestionShownApart();
     void exportsAnswersAndAnalysis();
@@ -222,6 +226,33 @@ void AnalysisWindowTest::twoStudentsAnswersCounted() {
     // Sorting by facility, highest first.
     grid(*form)->sortByColumn(3, Qt::DescendingOrder);
     QCOMPARE(tableRows(*form).first().section('|', 0, 0), QString("2"));
+}
+
+// A typed answer has no letters to count: the remarks name the wrong answers
+// typed most often, the same in any case or blanks counted together.
+void AnalysisWindowTest::wrongTypedAnswersNamedInTheRemarks() {
+    writeTestFile("test1", {{"Пішін?", 1}, {"Екінші?", 1}}, 2);
+    for (const auto& [key, value] : {std::pair{"type", "typed"}, {"ap", "1"}, {"a1", "sphere"}})
+        accounts::WriteScrambled(widgets::stored("1"), key, widgets::stored(value),
+                                 "\\data\\tests\\test1.ini");
+    const QStringList typed = {"ball", " Ball ", "sphere", "cube"};
+    for (int i = 0; i < typed.size(); ++i) {
+        const QString name = QString("Оқушы %1").arg(i + 1);
+        addUser(name, "1", {});
+        auto form = shownMainWindow();
+        signIn(*form, name, "1");
+        choose(*form, "test1");
+        QTest::keyClicks(component<QLineEdit>(*form, "AnswerEdit"), typed[i]);
+        QTest::mouseClick(widget(*form, "AnswerButton"), Qt::LeftButton);
+        answer(*form, 1);
+        QCOMPARE(frontPanel(*form), QString("Panel2"));
+    }
+    auto form = analysisOpen();
+    QCOMPARE(tableRows(*form),
+             (QStringList{
+                 "1|Пішін?|4|25,0||||||—|Частые неверные ответы: «ball» — 2, «cube» — 1",
+                 "2|Екінші?|4|100,0|4 ✓|0|0|0|0|—|",
+             }));
 }
 
 void AnalysisWindowTest::choicesDoNotRereadTheFile() {

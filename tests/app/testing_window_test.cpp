@@ -121,6 +121,19 @@ Key letter(const QString& text) {
     return {int(text[0].toUpper().unicode()), text};
 }
 const Key kEnter{Qt::Key_Return, "\r"};
+// A key of a question of test1 as writeTestFile wrote it.
+void putTest1Key(int section, const char* key, const QString& value) {
+    accounts::WriteScrambled(widgets::stored(QString::number(section)), key, widgets::stored(value),
+                             "\\data\\tests\\test1.ini");
+}
+
+// The keys that type a text, one a character.
+QList<Key> typing(const QString& text) {
+    QList<Key> keys;
+    for (const QChar c : text)
+        keys << letter(QString(c));
+    return keys;
+}
 const Key kUp{Qt::Key_Up, QString()};
 const Key kDown{Qt::Key_Down, QString()};
 
@@ -163,6 +176,14 @@ QList<int> reviewedNumbers(const progress::ReviewDialog& dialog) {
     for (int i = 0; i < list->count(); ++i)
         numbers << list->item(i)->data(Qt::UserRole).toInt();
     return numbers;
+}
+
+QStringList reviewedLines(const progress::ReviewDialog& dialog) {
+    QStringList lines;
+    const auto* list = dialog.questions();
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
 }
 
 // Every text that the dialog shows.
@@ -233,6 +254,7 @@ private slots:
     void reviewLineHasItsNumberOnce_data();
     void reviewLineHasItsNumberOnce();
     void reviewLineShowsTheAnswerGiven();
+    void typedAnswersAndNumbersByMouseAndKeyboard();
 
 private:
     std::unique_ptr<CourseDir> course_;
@@ -772,7 +794,7 @@ void TestingWindowTest::cancelledBuildOfALargeBankWritesNothing() {
 void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QByteArray bank = "Q {=a ~b}\n\n";
     for (int i = 0; i < 500; ++i)
-        bank += "Ось глубины? {=Z}\n\n";
+        bank += "Опишите рендеринг {}\n\n";
     course_->write("bank.gift", bank);
     const QString folder = QDir::currentPath();
     app::Coursebook windows;
@@ -814,7 +836,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QVERIFY2(lines.size() <= 22, qPrintable(saved[0].text));
     QCOMPARE(lines[2], QString("Вопросов взято: 1, не вошло: 500."));
     QCOMPARE(lines[3], QString("Вопросы других типов не вошли в тест:"));
-    QCOMPARE(lines[4], QString("Строка 3: короткий ответ"));
+    QCOMPARE(lines[4], QString("Строка 3: эссе"));
     QCOMPARE(lines.last(), QString("… и ещё 483"));
     QCOMPARE(Dialogs::lastProposedFileName(), folder + "/Test1_skipped.txt");
     QCOMPARE(saved[2].text,
@@ -827,7 +849,7 @@ void TestingWindowTest::manyLeftOutQuestionsAreListedInShortAndSavedInFull() {
     QCOMPARE(listed[0], "Вопросы других типов не вошли в тест " +
                             QDir::toNativeSeparators(folder + "/Test1.ini") + ":");
     for (int i = 1; i <= 500; ++i)
-        QCOMPARE(listed[i], QString("Строка %1: короткий ответ").arg(1 + 2 * i));
+        QCOMPARE(listed[i], QString("Строка %1: эссе").arg(1 + 2 * i));
 }
 
 // A bank with a broken question builds the rest only when the administrator
@@ -1087,11 +1109,7 @@ void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
                    {"Жартылай", 1},
                    {"Бір жауап", 3}},
                   5);
-    const std::string file = "\\data\\tests\\test1.ini";
-    const auto put = [&](int section, const char* key, const QString& value) {
-        accounts::WriteScrambled(widgets::stored(QString::number(section)), key,
-                                 widgets::stored(value), file);
-    };
+    const auto put = putTest1Key;
     put(1, "type", "several");
     put(1, "ap", "13");
     put(2, "type", "several");
@@ -1497,6 +1515,106 @@ void TestingWindowTest::reviewLineShowsTheAnswerGiven() {
              QStringLiteral("3. Түстер — жауабыңыз / ваш ответ: Қызыл; Көк"));
     QCOMPARE(progress::ReviewLine({4, "Түстер", "—"}),
              QStringLiteral("4. Түстер — жауабыңыз / ваш ответ: —"));
+}
+
+// Typed answers and numbers go into AnswerEdit, answered by AnswerButton or
+// Enter; the next question of one choice takes the keys again.
+void TestingWindowTest::typedAnswersAndNumbersByMouseAndKeyboard() {
+    writeTestFile("test1",
+                  {{"Пішін? (мышь)", 1},
+                   {"Әріптер? (пернетақта)", 1},
+                   {"Сан? (мышь)", 1},
+                   {"Аралық? (пернетақта)", 1},
+                   {"Бір жауап", 3}},
+                  5);
+    const auto put = putTest1Key;
+    const struct {
+        const char* type;
+        const char* ap;
+        QStringList accepted;
+    } keys[] = {{"typed", "12", {"Сфера", "шар"}},
+                {"typed", "1", {"Әліпби"}},
+                {"number", "1", {"3.5:0.1"}},
+                {"number", "13", {"1..5", "", "-1"}}};
+    for (int n = 1; n <= 4; ++n) {
+        const auto& k = keys[n - 1];
+        put(n, "type", k.type);
+        put(n, "ap", k.ap);
+        for (int a = 1; a <= 5; ++a)
+            put(n, ("a" + std::to_string(a)).c_str(), k.accepted.value(a - 1));
+    }
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+
+    // By mouse: a click into the edit, the text, the button.
+    auto* edit = component<QLineEdit>(*form, "AnswerEdit");
+    auto* answerButton = component<QPushButton>(*form, "AnswerButton");
+    QVERIFY(edit->isVisible());
+    QVERIFY(answerButton->isVisible());
+    for (int k = 1; k <= 5; ++k) {
+        QVERIFY(!widget(*form, QString("RadioButton%1").arg(k))->isVisible());
+        QVERIFY(!widget(*form, QString("CheckBox%1").arg(k))->isVisible());
+    }
+    QCOMPARE(textOf(*form, "KeyHintLabel"),
+             QString("Жауапты жазыңыз / Введите ответ; Enter — жауап беру / ответить"));
+    QCOMPARE(form->focusWidget(), edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    press(*form, typing("  сФЕРА "));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QCOMPARE(textOf(*form, "Memo1"), QString("Әріптер? (пернетақта)"));
+    QCOMPARE(form->session().CorrectCount, 1);
+    QCOMPARE(edit->text(), QString());
+
+    // By keyboard: a character the code page lacks is refused as typed; the
+    // Russian letter that looks like the Kazakh one is another letter.
+    press(*form, typing("漢Аліпби"));
+    QCOMPARE(edit->text(), QString("Аліпби"));
+    press(*form, {kEnter});
+    QCOMPARE(textOf(*form, "Memo1"), QString("Сан? (мышь)"));
+    QCOMPARE(form->session().CorrectCount, 1);
+
+    // A number takes a comma for the point and no letters.
+    QCOMPARE(textOf(*form, "KeyHintLabel"),
+             QString("Санды жазыңыз / Введите число (3,5 немесе / или 3.5); Enter — жауап беру / "
+                     "ответить"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, "3,4x5");
+    QCOMPARE(edit->text(), QString("3,45"));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QCOMPARE(form->session().CorrectCount, 2);
+
+    // Enter with nothing typed asks first: "No" keeps the question.
+    Dialogs::clearShown();
+    Dialogs::setNextAnswer(QMessageBox::No);
+    press(*form, {kEnter});
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown()[0].text.contains("Ответ не введён"));
+    QCOMPARE(textOf(*form, "Memo1"), QString("Аралық? (пернетақта)"));
+    QCOMPARE(form->focusWidget(), edit);
+    press(*form, {digit(5), letter("."), digit(1), kEnter});
+    QCOMPARE(form->session().CorrectCount, 2);
+
+    // One choice again: the keys mark and answer.
+    QVERIFY(!edit->isVisible());
+    QVERIFY(!answerButton->isVisible());
+    press(*form, {digit(3), kEnter});
+    QCOMPARE(form->session().CorrectCount, 3);
+    QCOMPARE(form->session().Percent, 60.0);
+    QCOMPARE(form->session().Mark, 4);
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 1:T%20%20%F1%D4%C5%D0%C0%20:1:") &&
+                 log.contains(" 2:T%C0%EB%B3%EF%E1%E8:0:") && log.contains(" 3:T3,45:1:") &&
+                 log.contains(" 4:T5.1:0:") && log.contains(" 5:3:3:"),
+             log.constData());
+
+    // The review shows what was typed.
+    click(*form, "ReviewButton");
+    QTRY_VERIFY(reviewDialog(*form) != nullptr);
+    QCOMPARE(reviewedLines(*reviewDialog(*form)),
+             (QStringList{"2. Әріптер? (пернетақта) — жауабыңыз / ваш ответ: «Аліпби»",
+                          "4. Аралық? (пернетақта) — жауабыңыз / ваш ответ: «5.1»"}));
+    QCOMPARE(progress::ReviewLine({6, "Сан?", " ", true}),
+             QString("6. Сан? — жауабыңыз / ваш ответ: —"));
 }
 
 void TestingWindowTest::reviewLineHasItsNumberOnce() {

@@ -62,6 +62,10 @@ TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
         {"a section twice in two forms",
          "u | 2026-09-01 10:05:07 | test2 | 1:2:3:0000abcd 2:1:1:00000001 1:4:4:0000ffff",
          LeftOutOfAnalysis},
+        {"a typed answer", "u | 2026-09-01 10:05:07 | test2 | 1:T%F8ar:0:0000abcd", Kept},
+        {"a typed answer neither right nor wrong",
+         "u | 2026-09-01 10:05:07 | test2 | 1:Tx:2:0000abcd", LeftOutOfAnalysis},
+        {"a typed answer cut", "u | 2026-09-01 10:05:07 | test2 | 1:Tx", LeftOutOfAnalysis},
         {"a large section twice",
          "u | 2026-09-01 10:05:07 | test2 | 123456789:2:3:0000abcd 123456789:2:3:0000abcd",
          LeftOutOfAnalysis},
@@ -463,6 +467,48 @@ TEST(Analysis, SeveralRightAnswersCountEachBoxTicked) {
     EXPECT_EQ(rows[2][6], "");
     EXPECT_EQ(rows[2][7], "AB");
     EXPECT_EQ(rows[3][6], "не показан");
+}
+
+// Typed answers and numbers: right or wrong as logged, and the wrong ones
+// given most often named, the same once trimmed and case folded (or the same
+// number) counted together, as first typed.
+TEST(Analysis, TypedAnswersNameTheWrongOnesGivenMostOften) {
+    // "%C1%E0%EB%EB" is "Балл" in the code page, "%E1%E0%EB%EB" "балл".
+    const char* const answers[] = {
+        "1:T%D1%F4%E5%F0%E0:1:00000001 2:T3.5:1:00000002", // Сфера, 3.5
+        "1:T%C1%E0%EB%EB:0:00000001 2:T3%2C50:1:00000002", // Балл, 3,50
+        "1:T%20%E1%E0%EB%EB:0:00000001 2:T4:0:00000002",   // " балл", 4
+        "1:T%F8%E0%F0:0:00000001 2:T4.0:0:00000002",       // шар, 4.0
+        "1:T:0:00000001 2:T-1:0:00000002",                 // nothing, -1
+        "1:T%F8%E0%F0:0:00000001 2:T:0:00000002",          // шар, nothing
+        "1:Tx:0:00000001 2:T:0:00000002",
+        "1:Ty:0:00000001 2:T:0:00000002",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < std::size(answers); ++i)
+        text += line(std::string(1, static_cast<char>('A' + i)), 1, answers[i]);
+    const AnswersLog log = ParseAnswersLog(text);
+    const TestAnalysis a = AnalyseTest(log, 1, AttemptChoice::All);
+    ASSERT_EQ(a.unreadable, 0);
+    ASSERT_EQ(a.questions.size(), 2u);
+    const QuestionStats& word = a.questions[0];
+    EXPECT_TRUE(word.typed);
+    EXPECT_EQ(word.asked, 8);
+    EXPECT_EQ(word.correct, 1);
+    EXPECT_EQ(word.chosen[0], 1) << "left empty";
+    EXPECT_EQ(WrongTypedNote(word), "Частые неверные ответы: «Балл» — 2, «шар» — 2, «x» — 1");
+    const QuestionStats& number = a.questions[1];
+    EXPECT_EQ(number.correct, 2);
+    EXPECT_EQ(number.asked, 8);
+    EXPECT_EQ(number.chosen[0], 3) << "left empty";
+    EXPECT_EQ(WrongTypedNote(number), "Частые неверные ответы: «4» — 2, «-1» — 1");
+    EXPECT_EQ(a.questions[1].strongerDistractor(), 0);
+    const CsvRows rows = AnswersCsvRows(log, a.attemptIndexes);
+    EXPECT_EQ(rows[1][6], "Сфера");
+    EXPECT_EQ(rows[1][8], "1");
+    EXPECT_EQ(rows[4][6], "3,50");
+    EXPECT_EQ(rows[9][6], "");
+    EXPECT_EQ(rows[9][8], "0");
 }
 
 TEST(Analysis, NoAttemptsOfTheTest) {

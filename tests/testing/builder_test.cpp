@@ -118,6 +118,54 @@ TEST_F(Builder, TypeLinesMakeQuestionsOfOtherTypes) {
     }
 }
 
+// A typed answer or a number: every answer line is accepted, its text without
+// the "A) " and blanks around it; the answers of the question before are left
+// behind.
+TEST_F(Builder, TypedAnswersAndNumbersKeepTheAcceptedOnes) {
+    const struct {
+        const char* name;
+        std::string source; // after a question of five answers
+        QuestionType type;
+        std::string ap;
+        std::array<std::string, 5> answers;
+    } cases[] = {
+        {"one word", "[typed]\nA) сфера\n", QuestionType::Typed, "1", {"сфера", "", "", "", ""}},
+        {"blanks around and a mark dropped",
+         "[typed]\nA)   куб  фигура  *\nC) Әліпби\n",
+         QuestionType::Typed,
+         "13",
+         {"куб  фигура", "", "Әліпби", "", ""}},
+        {"five answers",
+         "[typed]\nA) a\nB) b\nC) c\nD) d\nE) e\n",
+         QuestionType::Typed,
+         "12345",
+         {"a", "b", "c", "d", "e"}},
+        {"an answer written again replaces it",
+         "[typed]\nA) a\nA) b\n",
+         QuestionType::Typed,
+         "1",
+         {"b", "", "", "", ""}},
+        {"exact number", "[number]\nA) 3.5\n", QuestionType::Number, "1", {"3.5", "", "", "", ""}},
+        {"comma, tolerance and range",
+         "[number]\nA) 3,5:0,1\nB) -1..1\nD) 0\n",
+         QuestionType::Number,
+         "124",
+         {"3.5:0.1", "-1..1", "", "0", ""}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Test1.ini");
+        const auto r = build("Q0\nA) x*\nB) y\nC) z\nD) w\nE) v\nQ\n" + c.source);
+        ASSERT_FALSE(r.fault) << c.name << ": line " << r.fault->line << " " << r.fault->message;
+        EXPECT_EQ(value("2", "type"), TypeName(c.type)) << c.name;
+        EXPECT_EQ(value("2", "ap"), c.ap) << c.name;
+        for (std::size_t k = 0; k < 5; ++k)
+            EXPECT_EQ(value("2", kQuestionKeys[k + 1]), c.answers[k]) << c.name << " a" << k + 1;
+        const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+        ASSERT_FALSE(whole.refusal) << c.name << ": " << *whole.refusal;
+        EXPECT_EQ(whole.questions.at(1).key.type, c.type) << c.name;
+    }
+}
+
 // A question of one type next to one of another: each keeps its own keys.
 TEST_F(Builder, TypesMixInOneSource) {
     const auto r = build("Q1\n[several]\nA) x*\nB) y\nC) c*\nD) d\nE) e\n"
@@ -234,6 +282,18 @@ TEST_F(Builder, FaultySourcesAreRefusedWithTheirLineAndWriteNothing) {
         {"true/false without B", "Q\n[truefalse]\nA) a*\n", 1, "нет ответа B)"},
         {"true/false marked on the question line", "Cats?*\n[truefalse]\nA) a\nB) b\n", 1,
          "не отмечен"},
+        {"typed without answers", "Q\n[typed]\n********\n", 1, "нет принимаемого ответа"},
+        {"typed answer left empty", "Q\n[typed]\nA) x\nB)  *\n", 4, "пустой принимаемый"},
+        {"a sixth typed answer", "Q\n[typed]\nA) a\nB) b\nC) c\nD) d\nE) e\nF) f\n", 8,
+         "не больше пяти"},
+        {"number of letters", "Q\n[number]\nA) 3\nB) три\n", 4, "не число"},
+        {"number with two points", "Q\n[number]\nA) 3.1.4\n", 3, "не число"},
+        {"range the wrong way round", "Q\n[number]\nA) 5..1\n", 3, "от меньшего числа"},
+        {"range with a word", "Q\n[number]\nA) 1..пять\n", 3, "два числа через \"..\""},
+        {"negative tolerance", "Q\n[number]\nA) 3:-0.1\n", 3, "допуск не может"},
+        {"tolerance of letters", "Q\n[number]\nA) 3:x\n", 3, "два числа через \":\""},
+        {"number without answers", "Q1\n[number]\nQ2\nA) a*\nB) b\nC) c\nD) d\nE) e\n", 1,
+         "нет принимаемого ответа"},
     };
     banktests::expectRefused(
         cases, [this](const std::string& source) { return build(source); },

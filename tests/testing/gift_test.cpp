@@ -75,8 +75,8 @@ TEST_F(Exchange, GiftQuestionsAreAllAccountedFor) {
         {"a category and a title right after a brace",
          "::Вопрос 13:: Q1 {=a ~b}\n$CATEGORY: $course$/top/x\n::Вопрос 14::Q2 {~c =d}\n",
          "Q1|A) a |B) b||||1\nQ2|A) c|B) d ||||2\n", "", "2, не вошло: 0"},
-        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {#3}\nQ3 {~e =f}\n",
-         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 числовой ответ\n", "2, не вошло: 1"},
+        {"untitled questions on consecutive lines", "Q1 {=a ~b}\nQ2 {}\nQ3 {~e =f}\n",
+         "Q1|A) a |B) b||||1\nQ3|A) e|B) f ||||2\n", "2 эссе\n", "2, не вошло: 1"},
         {"a blank line before the closing brace", "Q {\n=a\n~b\n\n}\nR {=c ~d}",
          "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "", "2, не вошло: 0"},
         {"a comment between the answers", "Q {\n=a\n// not this one\n~b\n}", "Q|A) a |B) b||||1\n",
@@ -106,9 +106,7 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         std::string other;
         const char* type;
     } cases[] = {
-        {"short answer", "Ось глубины? {=Z =z}", "короткий ответ"},
         {"matching", "Сопоставьте {=a -> 1 =b -> 2}", "на соответствие"},
-        {"numerical", "Прямой угол? {#90:0}", "числовой ответ"},
         {"essay", "Опишите рендеринг {}", "эссе"},
         {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
         {"text without answers", "Просто текст", "описание"},
@@ -153,7 +151,7 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
          "нет закрывающей"},
         {"a brace left open right before a category",
          "Q0 {=a ~b}\nQ1 {\n=a\n$CATEGORY: x\nR {=c ~d}", 2, "нет закрывающей"},
-        {"only questions of other types", "Q {#3}\n\nR {}\n", 3,
+        {"only questions of other types", "Q {}\n\nR {}\n", 3,
          "нет ни одного вопроса с выбором одного ответа (вопросов других типов: 2)"},
     };
     expectRefused(cases, false);
@@ -171,13 +169,14 @@ TEST_F(Exchange, BankOfALargePlatform) {
               "Сфера — это примитив?|A) Дұрыс / Верно |B) Қате / Неверно||||1\n"
               "Какой формат хранит сцену Blender?\r\n(расширение файла)|A) .blend |B) .obj"
               "|C) .fbx=.FBX|D) .stl|E) .3ds|1\n"
+              "Назовите ось глубины|Z|z||||0\n"
+              "Поворот на прямой угол, градусов|90:0|||||0\n"
               // Several right answers: the file's "ap" lists them, not one.
               "Какие источники света направленные?|A) Солнце |B) Прожектор |C) Точечный|||0\n"
               "Какой оператор означает «равно» в выражении a = b {c}?|A) = (знак равенства) "
               "|B) ~ (тильда)|C) # (решётка)|D) \\ (обратная косая)|E) : (двоеточие)|1\n");
-    EXPECT_EQ(skippedList(r.skipped), "36 короткий ответ\n39 на соответствие\n"
-                                      "46 числовой ответ\n49 эссе\n");
-    EXPECT_EQ(r.questions, 6);
+    EXPECT_EQ(skippedList(r.skipped), "39 на соответствие\n49 эссе\n");
+    EXPECT_EQ(r.questions, 8);
 }
 
 // A bank as course authors keep them, nobody's here: every question it holds
@@ -192,8 +191,9 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_EQ(inFile, 36u);
     EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
-    // Its true/false questions and those of several right answers are taken too.
-    EXPECT_EQ(r.questions, 30);
+    // Its true/false questions, those of several right answers, typed answers
+    // and numbers are taken too.
+    EXPECT_EQ(r.questions, 33);
     const std::string dumped = built();
     for (const char* question : {
              "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
@@ -205,9 +205,11 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
              "What does CAD stand for?|A) Computer-aided design |B) Cut and drill|C) Central "
              "axis direction|||1\n",
              "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
+             "Translate «чертёж»|drawing|blueprint||||0\n",
+             "How many sides has a hexagon?|6|||||0\n",
          })
         EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
-    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 30, не вошло: 6."), std::string::npos);
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 33, не вошло: 3."), std::string::npos);
 }
 
 } // namespace
@@ -296,6 +298,88 @@ TEST_F(Exchange, GiftTrueFalseAndSeveralAnswersInAndOut) {
         EXPECT_FALSE(one.key.weights);
         EXPECT_EQ(one.right, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Short answers and numbers: the answers that earn all the points are the
+// accepted ones, stored without a prefix (the dump's "0": "ap" lists them).
+TEST_F(Exchange, GiftTypedAnswersAndNumbersBuild) {
+    const Built cases[] = {
+        {"short answer of two", "Ось глубины? {=Z =z}", "Ось глубины?|Z|z||||0\n"},
+        {"one short answer, feedback dropped", "Столица? {=Астана#Иә}", "Столица?|Астана|||||0\n"},
+        {"escapes and markup in a short answer", "Q {=a\\=b =[html]<b>x</b>&amp;y}",
+         "Q|a=b|x&y||||0\n"},
+        {"partial credit is no accepted answer", "Q {=%100%куб =%50%куби =%0%шар}",
+         "Q|куб|||||0\n"},
+        {"number", "Прямой угол? {#90}", "Прямой угол?|90|||||0\n"},
+        {"number with tolerance", "Pi? {#3.14:0.01#Жарайсың}", "Pi?|3.14:0.01|||||0\n"},
+        {"range", "Q {#1..5}", "Q|1..5|||||0\n"},
+        {"several numbers, a partial one left out", "Q {#=3:0.1 =%50%4 =-1..1}",
+         "Q|3:0.1|-1..1||||0\n"},
+        {"a comma read as the point", "Q {#2,5:0,5}", "Q|2.5:0.5|||||0\n"},
+        // As the learning platforms' own pages write them.
+        {"names of a man", "Who's buried in Grant's tomb?{=Grant =Ulysses S. Grant =Ulysses Grant}",
+         "Who's buried in Grant's tomb?|Grant|Ulysses S. Grant|Ulysses Grant|||0\n"},
+        {"a year, half credit for close",
+         "When was Ulysses S. Grant born?{#\n    =1822:0      # Correct! Full credit.\n"
+         "    =%50%1822:2 # He was born in 1822. Half credit for being close.\n}",
+         "When was Ulysses S. Grant born?|1822:0|||||0\n"},
+        {"pi to three places", "What is the value of pi (to 3 decimal places)? {#3.1415:0.0005}",
+         "What is the value of pi (to 3 decimal places)?|3.1415:0.0005|||||0\n"},
+    };
+    expectBuilt(cases);
+}
+
+TEST_F(Exchange, GiftTypedAnswersAndNumbersRefusedByLine) {
+    const Refused cases[] = {
+        {"no full answer", "Q {\n=%50%a}", 1, "нет ответа на полный балл"},
+        {"six accepted", "Q {\n=a =b =c =d =e\n=f}", 3, "больше пяти принимаемых ответов"},
+        {"an empty accepted", "Q {=a\n=}", 2, "пустой ответ"},
+        {"a word for a number", "Q {#три}", 1, "«три» — не число"},
+        {"a range the wrong way round", "Q {\n#=1..5\n=5..1}", 3, "«5..1» — не число"},
+        {"a negative tolerance", "Q {#3:-1}", 1, "не число"},
+        {"no number at all", "Q {#}", 1, "не число"},
+        {"six numbers", "Q {#=1 =2 =3 =4 =5 =6}", 1, "больше пяти принимаемых чисел"},
+    };
+    expectRefused(cases, false);
+}
+
+// What goes out in GIFT reads back the same; Aiken holds neither.
+TEST_F(Exchange, GiftTypedAnswersAndNumbersInAndOut) {
+    const auto r = build("Назовите {=Сфера =шар : мяч}\n\nПрямой угол? {#90}\n\n"
+                         "Pi? {#=3.14:0.01 =22/7..3.15 }\n\nQ {#1..5}\n");
+    ASSERT_TRUE(r.fault) << "22/7 is no number";
+    ASSERT_FALSE(build("Назовите {=Сфера =[шар] \\: мяч}\n\nПрямой угол? {#90}\n\n"
+                       "Pi? {#=3.14:0.01 =3.1..3.15 }\n\nQ {#1..5}\n")
+                     .fault);
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(whole.refusal) << *whole.refusal;
+    ASSERT_EQ(whole.questions.size(), 4u);
+    EXPECT_EQ(whole.questions[0].key.type, QuestionType::Typed);
+    EXPECT_EQ(whole.questions[0].key.right, 3u);
+    EXPECT_EQ(whole.questions[2].key.type, QuestionType::Number);
+    EXPECT_EQ(whole.questions[2].key.right, 3u);
+    const ExportResult gift = ExportQuestions(whole.questions, ExchangeFormat::Gift);
+    ASSERT_FALSE(gift.refusal) << *gift.refusal;
+    EXPECT_EQ(gift.text, "Назовите {=Сфера =[plain][шар] \\: мяч}\r\n\r\n"
+                         "Прямой угол? {#90}\r\n\r\n"
+                         "Pi? {#=3.14:0.01 =3.1..3.15}\r\n\r\n"
+                         "Q {#1..5}\r\n\r\n");
+    const ImportResult back = ReadGift(gift.text);
+    ASSERT_TRUE(back.broken.empty()) << back.broken[0].message;
+    ASSERT_EQ(back.questions.size(), whole.questions.size());
+    for (std::size_t i = 0; i < back.questions.size(); ++i) {
+        EXPECT_EQ(back.questions[i].stored.key.type, whole.questions[i].key.type) << i;
+        EXPECT_EQ(back.questions[i].stored.key.right, whole.questions[i].key.right) << i;
+        EXPECT_EQ(back.questions[i].stored.question.answers, whole.questions[i].question.answers)
+            << i;
+    }
+    const ExportResult aiken = ExportQuestions(whole.questions, ExchangeFormat::Aiken);
+    ASSERT_TRUE(aiken.refusal);
+    EXPECT_EQ(*aiken.refusal, "Вопрос 1: в формате Aiken — только вопросы с одним ответом");
 }
 
 } // namespace
