@@ -1,10 +1,12 @@
 // A question's picture on the test screen: built from a source beside its
 // pictures, shown scaled and sharp above the answers, a missing one told.
+#include "app/coursebook.h"
 #include "app/tform1.h"
 #include "platform/paths.h"
 #include "questionpictures.h"
 #include "testing/builder.h"
 #include "testing/testscreen.h"
+#include "testing/tform2.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
 #include "windowtest.h"
@@ -16,10 +18,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -79,6 +83,7 @@ private slots:
     void init() { course_ = startCase(); }
     void cleanup() { endCase(course_); }
     void builtTestWithPicturesTakenToItsMark();
+    void builderWindowNamesAMissingPictureByItsLine();
     void pictureFilesShownOrTold_data();
     void pictureFilesShownOrTold();
 
@@ -187,6 +192,38 @@ void PictureWindowTest::builtTestWithPicturesTakenToItsMark() {
     QCOMPARE(form->session().Mark, 5);
     widgets::Dialogs::setNextAnswer(QMessageBox::Ok);
     form->close();
+}
+
+void PictureWindowTest::builderWindowNamesAMissingPictureByItsLine() {
+    using widgets::Dialogs;
+    app::Coursebook windows;
+    auto* builder = windows.builderWindow();
+    const QString source = "Көрініс? / Вид?\r\n[img viewport.png]\r\nA) Сверху*\r\nB) Спереди\r\n"
+                           "C) Сбоку\r\nD) Снизу\r\nE) Камера\r\n";
+    writeFile("sources/pics.txt", QByteArray::fromStdString(widgets::stored(source).bytes()));
+    const QString course = QDir::currentPath();
+    QString refused;
+    QTimer::singleShot(0, builder, [&] {
+        Dialogs::setNextFileName(course + "/sources/pics.txt");
+        QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+        builder->findChild<QLineEdit*>("Edit9")->setText("pics");
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        refused = Dialogs::last().text;
+        // Put in place, the picture goes with the test.
+        writeFile(course + "/sources/viewport.png", encoded(questionpictures::viewport(), "PNG"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        builder->findChild<QPushButton*>("Button1")->click();
+        builder->close();
+    });
+    builder->exec();
+    QCOMPARE(refused,
+             QString("Строка 2: рисунок \"viewport.png\" не найден в папке файла-источника"));
+    QCOMPARE(Dialogs::last().caption, QString("Information"));
+    const quiz::WholeTestFile built =
+        quiz::ReadWholeTestFile((course + "/sources/pics.ini").toStdString());
+    QVERIFY(!built.refusal);
+    QCOMPARE(widgets::shown(built.questions.at(0).question.picture), QString("viewport.png"));
 }
 
 void PictureWindowTest::pictureFilesShownOrTold_data() {
