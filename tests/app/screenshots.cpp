@@ -107,7 +107,8 @@ void writeBankTest(const QString& test) {
     write("inf", "shufflea", "1");
 }
 
-// Two questions, each with a picture beside the test file.
+// Three questions, each with a picture beside the test file but the last,
+// whose file is missing.
 void writePictureTest(const QString& test) {
     const std::string file = "\\data\\tests\\" + test.toStdString() + ".ini";
     const auto write = [&](const QString& section, const std::string& key, const QString& value) {
@@ -119,18 +120,19 @@ void writePictureTest(const QString& test) {
         svg.write(questionpictures::drawing());
     svg.close();
     const char* questions[] = {"Бұл қай көрініс? / Какой это вид?",
-                               "Фаска қай суретте? / Где фаска?"};
-    const char* pictures[] = {"viewport.png", "bevel.svg"};
+                               "Фаска қай суретте? / Где фаска?",
+                               "Бұл қай материал? / Какой это материал?"};
+    const char* pictures[] = {"viewport.png", "bevel.svg", "material.png"};
     const QStringList answers = {"A) Перспектива", "B) Сверху", "C) Спереди", "D) Сбоку",
                                  "E) Камера"};
-    for (int n = 1; n <= 2; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         write(QString::number(n), "q", QString::fromUtf8(questions[n - 1]));
         for (int k = 1; k <= 5; ++k)
             write(QString::number(n), "a" + std::to_string(k), answers[k - 1]);
         write(QString::number(n), "ap", "1");
         write(QString::number(n), "img", QString::fromLatin1(pictures[n - 1]));
     }
-    write("inf", "vsego", "2");
+    write("inf", "vsego", "3");
     write("inf", "shufflea", "0");
 }
 
@@ -236,6 +238,8 @@ int main(int argc, char** argv) {
     answer(form, 1);
     shoot("4f-test-picture-svg");
     answer(form, 2);
+    shoot("4g-test-picture-missing");
+    answer(form, 1);
     click(form, "SpeedButton4");
     // Ctrl+F at once, where the keyboard is.
     QTest::keyClick(keyboard(form), Qt::Key_F, Qt::ControlModifier);
