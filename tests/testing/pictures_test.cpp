@@ -221,6 +221,25 @@ TEST_F(PictureBuild, GiftPicturesComeInFromHtmlAndGoBackOut) {
     EXPECT_EQ(*aiken.refusal, "Вопрос 1: в формате Aiken нет рисунков");
 }
 
+TEST(GiftPictures, StemsWithMarkupCharactersComeBackAsTheyWere) {
+    const char* stems[] = {"a < b && c > d", "x = {1} ~ 2: #3", "Бірінші жол\r\nвторая строка",
+                           "[plain] \"quoted\" \\ back", "// not a comment"};
+    for (const char* stem : stems) {
+        StoredQuestion q;
+        q.question.text = st(stem);
+        q.question.answers = {st("A) Иә "), st("B) Жоқ"), st(""), st(""), st("")};
+        q.question.picture = st("суреттер\\1 кадр.png");
+        q.right = 1;
+        const ExportResult gift = ExportQuestions({q}, ExchangeFormat::Gift);
+        ASSERT_FALSE(gift.refusal) << stem;
+        const ImportResult back = ReadGift(gift.text);
+        ASSERT_EQ(back.questions.size(), 1u) << stem << "\n" << gift.text;
+        EXPECT_EQ(platform::codec::decode(back.questions[0].stored.question.text), stem) << gift.text;
+        EXPECT_EQ(back.questions[0].stored.question.picture, st("суреттер/1 кадр.png"))
+            << gift.text;
+    }
+}
+
 TEST(GiftPictures, AddressesAndSecondPicturesBreakTheQuestion) {
     const struct {
         const char* name;
