@@ -57,6 +57,10 @@ std::optional<char> markedAnswer(std::string_view line) {
 // for another type; without one a question is one choice, as it always was.
 constexpr std::string_view kSeveralLine = "[several]";
 constexpr std::string_view kTrueFalseLine = "[truefalse]";
+constexpr std::string_view kMatchingLine = "[matching]";
+// A pair of a matching question: "A) Сфера -> Sphere"; "E) -> Torus" is a
+// right item offered in every list that matches no left one.
+constexpr std::string_view kPairArrow = "->";
 
 // Which lines are type lines: the first non-empty line after a question line
 // when it is written in square brackets. In a source without them every such
@@ -130,7 +134,37 @@ struct OpenQuestion {
     unsigned weighed = 0; // several: answers given a weight
     std::array<double, 5> weights{};
     int lastMark = 0; // true/false: the later marked answer, 1 or 2
+    // Matching: the left item of each pair (empty for an extra right item)
+    // and the line each answer stands on.
+    std::array<std::string, 5> lefts;
+    std::array<std::string, 5> rights;
+    std::array<int, 5> lines{};
 };
+
+std::string trimmedText(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// A pair's line, "A) left -> right": the right item it keeps, its left one
+// in the question, or why it cannot stand.
+std::variant<std::string, SourceFault> takePair(OpenQuestion& q, std::size_t at,
+                                                std::string_view line, int number) {
+    const std::string_view text = line.substr(2);
+    const std::size_t arrow = text.find(kPairArrow);
+    if (arrow == std::string_view::npos)
+        return SourceFault{number, "в вопросе на соответствие ответ — пара: "
+                                   "A) левая часть -> правая часть"};
+    std::string right = trimmedText(text.substr(arrow + kPairArrow.size()));
+    if (right.empty())
+        return SourceFault{number, "у пары нет правой части (после \"->\")"};
+    q.lefts[at] = trimmedText(text.substr(0, arrow));
+    q.rights[at] = right;
+    q.lines[at] = number;
+    return right;
+}
 
 // Takes an answer line into the question; the text the answer keeps, or why
 // the line cannot stand.
@@ -139,6 +173,8 @@ std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::s
     const auto at = static_cast<std::size_t>(k);
     const unsigned bit = 1u << k;
     q.answers[at] = true;
+    if (q.type == QuestionType::Matching)
+        return takePair(q, at, line, number);
     std::string answer(line);
     if (q.type == QuestionType::OneChoice) {
         if (answer.back() == '*')
@@ -180,6 +216,12 @@ std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::s
 
 // The right answers of a question of another type than one choice.
 AnswerKey keyOf(const OpenQuestion& q) {
+    if (q.type == QuestionType::Matching) {
+        unsigned pairs = 0;
+        for (std::size_t k = 0; k < q.lefts.size(); ++k)
+            pairs |= q.answers[k] && !q.lefts[k].empty() ? 1u << k : 0u;
+        return {q.type, pairs, std::nullopt};
+    }
     if (q.type == QuestionType::TrueFalse)
         return {q.type, q.lastMark > 0 ? 1u << (q.lastMark - 1) : 0u, std::nullopt};
     if (q.weighed == 0)
@@ -190,7 +232,36 @@ AnswerKey keyOf(const OpenQuestion& q) {
     return {q.type, right, q.weights};
 }
 
+// A pair past E ("F) x -> y"), which would read as a question of its own.
+bool looksLikePair(std::string_view line) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return line.size() > 2 && letter(line[0]) && line[1] == ')' &&
+           line.find(kPairArrow) != std::string_view::npos;
+}
+
+// Two to five pairs, their right items (the extra ones too) told apart as
+// the screen's lists and the file's check tell them.
+std::optional<SourceFault> checkPairs(const OpenQuestion& q) {
+    int pairs = 0;
+    for (std::size_t k = 0; k < q.answers.size(); ++k)
+        pairs += q.answers[k] && !q.lefts[k].empty() ? 1 : 0;
+    if (pairs < 2)
+        return SourceFault{q.line, "у вопроса на соответствие меньше двух пар"};
+    for (std::size_t k = 0; k < q.answers.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (q.answers[k] && q.answers[j] &&
+                TypedForm(platform::StoredView::fromBytes(q.rights[k])) ==
+                    TypedForm(platform::StoredView::fromBytes(q.rights[j])))
+                return SourceFault{std::max(q.lines[k], q.lines[j]),
+                                   "правая часть пары повторяет другую: в списке их не различить"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
+    if (q.type == QuestionType::Matching)
+        return checkPairs(q);
     const std::size_t needed = q.type == QuestionType::TrueFalse ? 2 : q.answers.size();
     for (std::size_t k = 0; k < needed; ++k) {
         if (!q.answers[k])
@@ -391,6 +462,16 @@ void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section
                                                                       : std::string());
 }
 
+// The left items of a matching question's pairs; a section that held some
+// in the file replaced and holds none now has them emptied.
+void writeLefts(accounts::ScrambledBatch& batch, platform::StoredView section,
+                const std::array<platform::StoredText, 5>& lefts) {
+    for (std::size_t k = 0; k < lefts.size(); ++k) {
+        if (!lefts[k].empty() || batch.read(section, kLeftKeys[k]))
+            batch.write(section, kLeftKeys[k], lefts[k]);
+    }
+}
+
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
@@ -436,12 +517,13 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[0] = q.question.text;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k)
             w[1 + k] = q.question.answers[k];
-        const bool several = q.key.type == QuestionType::Several;
-        w[6] = platform::asciiStored(std::to_string(several ? AnswerDigits(q.key.right) : q.right));
+        w[6] = platform::asciiStored(
+            std::to_string(ListsAnswers(q.key.type) ? AnswerDigits(q.key.right) : q.right));
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
         writeTypeKeys(batch, w[7], q.key);
+        writeLefts(batch, w[7], q.question.lefts);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
@@ -594,12 +676,16 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
                 open->type = QuestionType::Several;
             else if (line == kTrueFalseLine)
                 open->type = QuestionType::TrueFalse;
+            else if (line == kMatchingLine)
+                open->type = QuestionType::Matching;
             else
                 return SourceFault{number, "неизвестный тип вопроса: после вопроса пишут "
-                                           "[several] или [truefalse]"};
+                                           "[several], [truefalse] или [matching]"};
             continue;
         }
         if (isQuestion(line)) {
+            if (open && open->type == QuestionType::Matching && looksLikePair(line))
+                return SourceFault{number, "в вопросе на соответствие не больше пяти пар, A) - E)"};
             if (open) {
                 if (auto fault = checkQuestion(*open))
                     return fault;
@@ -713,9 +799,20 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
             key = keyOf(open);
             w.values[6] = platform::asciiStored(std::to_string(AnswerDigits(key.right)));
         }
+        std::array<platform::StoredText, 5> lefts;
+        if (open.type == QuestionType::Matching) {
+            // A letter not written is no item of the lists, whatever the
+            // question before held there.
+            for (std::size_t k = 0; k < lefts.size(); ++k) {
+                lefts[k] = platform::StoredText::fromBytes(open.lefts[k]);
+                if (!open.answers[k])
+                    w.values[1 + k] = platform::StoredText();
+            }
+        }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
         writeTypeKeys(batch, w.values[7], key);
+        writeLefts(batch, w.values[7], lefts);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))
@@ -724,7 +821,9 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         const std::string_view line = stored.bytes();
         auto& w = working.values;
         if (typeLine[i]) {
-            open.type = line == kSeveralLine ? QuestionType::Several : QuestionType::TrueFalse;
+            open.type = line == kSeveralLine    ? QuestionType::Several
+                        : line == kMatchingLine ? QuestionType::Matching
+                                                : QuestionType::TrueFalse;
         } else if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
                 // Checked above: every answer line stands.

@@ -99,6 +99,19 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
                                         const std::vector<TextAt>& choices, std::size_t right,
                                         ImportResult& result);
 
+// A matching question's pair as a bank writes it; a left item left empty
+// makes the right one an extra item of every list.
+struct PairAt {
+    TextAt left;
+    TextAt right;
+};
+
+// Adds the matching question from the stem and its pairs (2 to 5 with a left
+// item, 5 in all at most, the right items told apart), or says why it cannot
+// be stored.
+std::optional<SourceFault> MakeMatching(int line, const TextAt& stem,
+                                        const std::vector<PairAt>& pairs, ImportResult& result);
+
 ImportResult Failed(ImportResult result, int line, std::string message);
 
 // A question of a test file as both formats write it: the stem, the answers
@@ -112,6 +125,8 @@ struct PlainQuestion {
     // above 0 (equal shares, the wrong ones -100, when the file scores all or
     // nothing).
     std::vector<double> weights;
+    // Matching: each choice's left item, empty for an extra right item.
+    std::vector<std::string> lefts;
 };
 
 // The question, or why no format can hold it.

@@ -107,7 +107,6 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         const char* type;
     } cases[] = {
         {"short answer", "Ось глубины? {=Z =z}", "короткий ответ"},
-        {"matching", "Сопоставьте {=a -> 1 =b -> 2}", "на соответствие"},
         {"numerical", "Прямой угол? {#90:0}", "числовой ответ"},
         {"essay", "Опишите рендеринг {}", "эссе"},
         {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
@@ -171,13 +170,14 @@ TEST_F(Exchange, BankOfALargePlatform) {
               "Сфера — это примитив?|A) Дұрыс / Верно |B) Қате / Неверно||||1\n"
               "Какой формат хранит сцену Blender?\r\n(расширение файла)|A) .blend |B) .obj"
               "|C) .fbx=.FBX|D) .stl|E) .3ds|1\n"
+              // Matching: the right items, the pairs in "ap".
+              "Сопоставьте|vertex|edge|face|||0\n"
               // Several right answers: the file's "ap" lists them, not one.
               "Какие источники света направленные?|A) Солнце |B) Прожектор |C) Точечный|||0\n"
               "Какой оператор означает «равно» в выражении a = b {c}?|A) = (знак равенства) "
               "|B) ~ (тильда)|C) # (решётка)|D) \\ (обратная косая)|E) : (двоеточие)|1\n");
-    EXPECT_EQ(skippedList(r.skipped), "36 короткий ответ\n39 на соответствие\n"
-                                      "46 числовой ответ\n49 эссе\n");
-    EXPECT_EQ(r.questions, 6);
+    EXPECT_EQ(skippedList(r.skipped), "36 короткий ответ\n46 числовой ответ\n49 эссе\n");
+    EXPECT_EQ(r.questions, 7);
 }
 
 // A bank as course authors keep them, nobody's here: every question it holds
@@ -192,8 +192,8 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_EQ(inFile, 36u);
     EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
-    // Its true/false questions and those of several right answers are taken too.
-    EXPECT_EQ(r.questions, 30);
+    // Its true/false, several right answers and matching questions are taken too.
+    EXPECT_EQ(r.questions, 31);
     const std::string dumped = built();
     for (const char* question : {
              "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
@@ -205,9 +205,10 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
              "What does CAD stand for?|A) Computer-aided design |B) Cut and drill|C) Central "
              "axis direction|||1\n",
              "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
+             "Match the words|болт|гайка|шайба|||0\n",
          })
         EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
-    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 30, не вошло: 6."), std::string::npos);
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 31, не вошло: 5."), std::string::npos);
 }
 
 } // namespace
