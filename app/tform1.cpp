@@ -925,6 +925,13 @@ void TForm1::showQuestion(const quiz::ShownQuestion& q) {
     QStringList answers;
     for (const auto& a : q.answers)
         answers << widgets::shown(a);
+    if (q.key.type == quiz::QuestionType::Matching) {
+        QStringList lefts;
+        for (const auto& left : q.lefts)
+            lefts << widgets::shown(left);
+        Panel3->showPairs(widgets::shown(q.text), lefts, answers);
+        return;
+    }
     Panel3->showQuestion(widgets::shown(q.text), answers,
                          q.key.type == quiz::QuestionType::Several);
 }
@@ -1159,6 +1166,13 @@ QAction* TForm1::reviewedLecture() const {
     return lecture.empty() ? nullptr : menuElement(widgets::fromUtf8(lecture));
 }
 
+// The pairs of a matching question as answered, the items read from the test.
+QString TForm1::matchedPairs(const quiz::AnsweredQuestion& q) const {
+    const quiz::StoredQuestion stored =
+        quiz::ReadQuestion(quiz::TestFileName(review_.test), q.section);
+    return progress::MatchedPairs(stored.question, q.matched, q.pairs);
+}
+
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
     for (const auto& q : review_.missed()) {
@@ -1166,6 +1180,10 @@ void TForm1::ReviewButtonClick() {
         // gives them.
         const std::string ticked =
             q.several ? progress::AnswerLetters(quiz::AnswerSet(q.chosen)) : std::string();
+        if (q.type == quiz::QuestionType::Matching) {
+            missed.append({q.number, widgets::shown(q.text), matchedPairs(q)});
+            continue;
+        }
         missed.append({q.number, widgets::shown(q.text),
                        !q.several       ? QString()
                        : ticked.empty() ? QStringLiteral("—")

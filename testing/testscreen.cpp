@@ -3,6 +3,7 @@
 #include "widgets/ui.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -111,6 +112,22 @@ TestScreen::TestScreen(QWidget* parent)
         box->hide();
         boxes_[static_cast<std::size_t>(i)] = box;
     }
+    // Matching: a left item and the list of right items beside it, per row.
+    for (int i = 0; i < 5; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        lefts_[at] = label(Panel5, QStringLiteral("MatchLabel%1").arg(i + 1).toLatin1().constData(),
+                           QString(), QRect(32, kLabelTops[i] - 4, 420, 40), answerFont);
+        lefts_[at]->setWordWrap(true);
+        lefts_[at]->hide();
+        auto* combo = new QComboBox(Panel5);
+        combo->setObjectName(QStringLiteral("MatchCombo%1").arg(i + 1));
+        combo->setFont(answerFont);
+        combo->setGeometry(470, kLabelTops[i] - 2, 370, 34);
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->hide();
+        lefts_[at]->setBuddy(combo);
+        combos_[at] = combo;
+    }
     answerPush_ = new QPushButton(QStringLiteral("Жауап беру / Ответить"), Panel5);
     answerPush_->setObjectName(QStringLiteral("AnswerButton"));
     answerPush_->setFont(fontOf(kTimes, 14));
@@ -135,6 +152,7 @@ TestScreen::TestScreen(QWidget* parent)
 }
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers, bool several) {
+    hidePairs();
     Memo1->setPlainText(question);
     several_ = several;
     answerPush_->setVisible(several);
@@ -156,6 +174,55 @@ void TestScreen::showQuestion(const QString& question, const QStringList& answer
     }
     KeyHintLabel->setText(keyHint(std::max(shown, 1)));
     clearMarks();
+}
+
+void TestScreen::hidePairs() {
+    // The keys come back to the screen from a list about to hide.
+    if (matching_)
+        setFocus();
+    matching_ = false;
+    for (std::size_t k = 0; k < combos_.size(); ++k) {
+        lefts_[k]->hide();
+        combos_[k]->hide();
+    }
+}
+
+void TestScreen::showPairs(const QString& question, const QStringList& lefts,
+                           const QStringList& rights) {
+    showQuestion(question, QStringList(), false);
+    matching_ = true;
+    answerPush_->show();
+    std::size_t row = 0;
+    for (int k = 0; k < 5 && row < combos_.size(); ++k) {
+        if (lefts.value(k).trimmed().isEmpty())
+            continue;
+        lefts_[row]->setText(lefts.value(k).trimmed());
+        QComboBox* combo = combos_[row];
+        combo->clear();
+        combo->addItem(QString(), 0);
+        for (int place = 1; place <= rights.size() && place <= 5; ++place) {
+            if (!rights[place - 1].trimmed().isEmpty())
+                combo->addItem(rights[place - 1].trimmed(), place);
+        }
+        combo->setCurrentIndex(0);
+        rowPairs_[row] = k;
+        lefts_[row]->show();
+        combo->show();
+        ++row;
+    }
+    KeyHintLabel->setText(QStringLiteral("Пернетақта / клавиатура: Tab, ↑ ↓; "
+                                         "Enter — жауап беру / ответить"));
+    if (row > 0)
+        combos_[0]->setFocus();
+}
+
+GivenAnswer TestScreen::matchedAnswer() const {
+    std::array<int, 5> places{};
+    for (std::size_t row = 0; row < combos_.size(); ++row) {
+        if (!combos_[row]->isHidden())
+            places[static_cast<std::size_t>(rowPairs_[row])] = combos_[row]->currentData().toInt();
+    }
+    return GivenAnswer::Matched(places);
 }
 
 int TestScreen::markedAnswer() const {
@@ -207,6 +274,14 @@ void TestScreen::clearMarks() {
 }
 
 void TestScreen::keyPressEvent(QKeyEvent* event) {
+    // The lists take their own keys; Enter, which they leave, answers.
+    if (matching_) {
+        if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
+            answerPush_->click();
+        else
+            widgets::Screen::keyPressEvent(event);
+        return;
+    }
     if (several_) {
         if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
             answerPush_->click();

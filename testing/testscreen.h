@@ -9,6 +9,7 @@
 #include <array>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,7 +38,10 @@ protected:
 // focus during a test: 1-5 or A-E mark an answer, Up and Down move the mark,
 // Enter, Return or Space answer with the marked button. A question of
 // several right answers shows check boxes CheckBox1 to CheckBox5 instead,
-// the keys tick and untick them, and AnswerButton or Enter answers.
+// the keys tick and untick them, and AnswerButton or Enter answers. A
+// matching question shows its left items in MatchLabel1 to MatchLabel5, each
+// with a list MatchCombo1 to MatchCombo5 beside it; Tab and the arrow keys
+// move and choose in the lists, AnswerButton or Enter answers.
 class TestScreen : public widgets::Screen {
     Q_OBJECT
 public:
@@ -58,7 +62,18 @@ public:
     // The places ticked, as AnswerDigits gives them (A and C: 13); 0 for none.
     int tickedAnswers() const;
     // What AnswerButton answers with.
-    GivenAnswer givenAnswer() const { return GivenAnswer(tickedAnswers()); }
+    GivenAnswer givenAnswer() const {
+        return matching_ ? matchedAnswer() : GivenAnswer(tickedAnswers());
+    }
+
+    // A matching question: the left items in the file's order (empty for
+    // none; at most five), and the right items in the lists' order, each list
+    // starting with no choice. The first list takes the keyboard.
+    void showPairs(const QString& question, const QStringList& lefts, const QStringList& rights);
+    QComboBox* matchCombo(int row) const { return combos_[static_cast<std::size_t>(row - 1)]; }
+    // The place (1 to 5) chosen in each pair's list, by the pair's number in
+    // the file; 0 where nothing is chosen.
+    GivenAnswer matchedAnswer() const;
 
     // The countdown of a timed test, red within its last minute; hidden for
     // a test without a time limit.
@@ -78,7 +93,12 @@ private:
     int nextShown(int from, int step) const;
     void clearMarks();
     void toggle(int k);
+    void hidePairs();
     bool several_ = false;
+    bool matching_ = false;
+    std::array<QLabel*, 5> lefts_{};
+    std::array<QComboBox*, 5> combos_{};
+    std::array<int, 5> rowPairs_{}; // the pair (0 to 4) each row shows
     std::array<QCheckBox*, 5> boxes_{};
     QPushButton* answerPush_;
 
