@@ -825,7 +825,7 @@ void TForm1::showRunningTest(std::chrono::milliseconds elapsed) {
         TestTimerTimer();
     }
     // A whole test can be taken without the mouse.
-    Panel3->setFocus();
+    Panel3->takeKeyboard();
 }
 
 bool TForm1::TakeUpOpenAttempt() {

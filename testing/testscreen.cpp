@@ -212,8 +212,14 @@ void TestScreen::showPairs(const QString& question, const QStringList& lefts,
     }
     KeyHintLabel->setText(QStringLiteral("Пернетақта / клавиатура: Tab, ↑ ↓; "
                                          "Enter — жауап беру / ответить"));
-    if (row > 0)
+    takeKeyboard();
+}
+
+void TestScreen::takeKeyboard() {
+    if (matching_ && !combos_[0]->isHidden())
         combos_[0]->setFocus();
+    else
+        setFocus();
 }
 
 GivenAnswer TestScreen::matchedAnswer() const {

@@ -70,6 +70,8 @@ public:
     // none; at most five), and the right items in the lists' order, each list
     // starting with no choice. The first list takes the keyboard.
     void showPairs(const QString& question, const QStringList& lefts, const QStringList& rights);
+    // The keyboard to the screen, or to the first list of a matching question.
+    void takeKeyboard();
     QComboBox* matchCombo(int row) const { return combos_[static_cast<std::size_t>(row - 1)]; }
     // The place (1 to 5) chosen in each pair's list, by the pair's number in
     // the file; 0 where nothing is chosen.

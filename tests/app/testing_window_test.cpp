@@ -217,6 +217,7 @@ private slots:
     void wholeTestByKeyboardAsByDoubleClicks();
     void severalAnswersAndTrueFalseByMouseAndKeyboard();
     void matchingBuiltAndAnsweredByMouseAndKeyboard();
+    void matchingListsFollowTheShuffledOrder();
     void keysMarkAnswers_data();
     void keysMarkAnswers();
     void marksClearedForEachQuestion();
@@ -1241,6 +1242,46 @@ void TestingWindowTest::matchingBuiltAndAnsweredByMouseAndKeyboard() {
     QCOMPARE(review->questions()->item(1)->text(),
              QString("2. Сәйкестендіріңіз (пернетақта) — белгіленгені / отмечено: Бір → One; "
                      "Екі → Two; Үш → One"));
+}
+
+// Shuffled answers shuffle the lists: every list shows the items in one
+// order, and the items chosen by their text score whatever the order.
+void TestingWindowTest::matchingListsFollowTheShuffledOrder() {
+    writeTestFile("test1", {{"Сәйкестендіріңіз", 1}}, 1);
+    const std::string file = "\\data\\tests\\test1.ini";
+    const QList<std::pair<std::string, QString>> keys = {
+        {"type", "matching"}, {"m1", "1"},   {"a1", "бір"}, {"m2", "2"},
+        {"a2", "екі"},        {"m3", "3"},   {"a3", "үш"},  {"m4", "4"},
+        {"a4", "төрт"},       {"a5", "бес"}, {"ap", "1234"}};
+    for (const auto& [key, value] : keys)
+        accounts::WriteScrambled(widgets::stored("1"), key, widgets::stored(value), file);
+    accounts::WriteScrambled(widgets::stored("inf"), "shufflea", widgets::stored("1"), file);
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+    QCOMPARE(focused(*form)->objectName(), QString("MatchCombo1"));
+    QStringList order;
+    for (int row = 1; row <= 4; ++row) {
+        auto* combo = component<QComboBox>(*form, QString("MatchCombo%1").arg(row));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        if (row == 1)
+            order = items;
+        QCOMPARE(items, order);
+    }
+    QCOMPARE(QSet<QString>(order.begin(), order.end()),
+             (QSet<QString>{"", "бір", "екі", "үш", "төрт", "бес"}));
+    // Each list moved down to its right item, from its left item's number.
+    const QStringList right = {"бір", "екі", "үш", "төрт"};
+    for (int row = 1; row <= 4; ++row) {
+        QList<Key> keysDown(order.indexOf(right[row - 1]), kDown);
+        if (row < 4)
+            keysDown << Key{Qt::Key_Tab, "\t"};
+        press(*form, keysDown);
+    }
+    press(*form, {kEnter});
+    QCOMPARE(form->session().CorrectCount, 1);
+    QCOMPARE(form->session().Mark, 5);
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {
