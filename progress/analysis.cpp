@@ -382,7 +382,8 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         // Several right answers: any box ticked.
-        if (answers[i].chosen != 0 || answers[i].chosenSet != 0 || anyMatched(answers[i]))
+        if (answers[i].chosen != 0 || answers[i].chosenSet != 0 ||
+            (answers[i].pairSet != 0 && anyMatched(answers[i])))
             reached = i + 1;
     }
     // The one on the screen when the attempt ended, if any was left.
@@ -687,8 +688,8 @@ std::string PairNote(const QuestionStats& q, int pair) {
     if (pair < 1 || pair > 5 || (q.pairs >> (pair - 1) & 1u) == 0)
         return {};
     const int right = q.pairsRight[static_cast<std::size_t>(pair - 1)];
-    return "Пара " + AnswerLetter(pair) + " сопоставлена верно " + inAttempts(right) +
-           " из " + std::to_string(q.asked);
+    return "Пара " + AnswerLetter(pair) + " сопоставлена верно " + inAttempts(right) + " из " +
+           std::to_string(q.asked);
 }
 
 std::string AskedNote(const QuestionStats& q) {

@@ -448,28 +448,34 @@ std::vector<LeftOut> leftOut(const BuildResult& result) {
     return sections;
 }
 
-// The keys of a question's type. A question of one choice keeps the keys it
-// always had, unless the file it replaces gave its section others: they are
-// then emptied, which reads as none.
-void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section,
-                   const AnswerKey& key) {
-    const auto put = [&](const char* name, const std::string& value) {
-        if (!value.empty() || batch.read(section, name))
-            batch.write(section, name, platform::asciiStored(value));
-    };
-    put("type", std::string(TypeName(key.type)));
-    put(kWeightsKey, key.type == QuestionType::Several && key.weights ? WeightsText(*key.weights)
-                                                                      : std::string());
-}
-
-// The left items of a matching question's pairs; a section that held some
-// in the file replaced and holds none now has them emptied.
+// The left items of a matching question's pairs, those it lacks emptied.
 void writeLefts(accounts::ScrambledBatch& batch, platform::StoredView section,
                 const std::array<platform::StoredText, 5>& lefts) {
     for (std::size_t k = 0; k < lefts.size(); ++k) {
         if (!lefts[k].empty() || batch.read(section, kLeftKeys[k]))
             batch.write(section, kLeftKeys[k], lefts[k]);
     }
+}
+
+// The keys of a question's type. A question of one choice keeps the keys it
+// always had, unless the file it replaces gave its section others: they are
+// then emptied, which reads as none. Left items go with a matching question;
+// one read of the type before tells whether the section held them.
+void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section,
+                   const AnswerKey& key, const std::array<platform::StoredText, 5>& lefts) {
+    const auto put = [&](const char* name, const std::string& value) {
+        if (!value.empty() || batch.read(section, name))
+            batch.write(section, name, platform::asciiStored(value));
+    };
+    const bool matching = key.type == QuestionType::Matching;
+    const auto before = matching ? std::nullopt : batch.read(section, "type");
+    const std::string type(TypeName(key.type));
+    if (!type.empty() || before)
+        batch.write(section, "type", platform::asciiStored(type));
+    put(kWeightsKey, key.type == QuestionType::Several && key.weights ? WeightsText(*key.weights)
+                                                                      : std::string());
+    if (matching || (before && before->bytes() == kMatchingType))
+        writeLefts(batch, section, lefts);
 }
 
 // A test from a bank's multiple-choice questions, numbered from 1 in the
@@ -522,8 +528,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
-        writeTypeKeys(batch, w[7], q.key);
-        writeLefts(batch, w[7], q.question.lefts);
+        writeTypeKeys(batch, w[7], q.key, q.question.lefts);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
@@ -811,8 +816,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
-        writeTypeKeys(batch, w.values[7], key);
-        writeLefts(batch, w.values[7], lefts);
+        writeTypeKeys(batch, w.values[7], key, lefts);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))

@@ -93,6 +93,24 @@ TEST_F(Pairs, AQuestionBesideOthersTakesNothingOfTheirs) {
     EXPECT_FALSE(file.has("3", "type"));
 }
 
+// A test rebuilt over itself: a section's left items go with its matching
+// question, whatever stands there after.
+TEST_F(Pairs, ARebuiltSectionKeepsNoLeftItemsOfItsFormerQuestion) {
+    ASSERT_FALSE(build(cp("Q1\n[matching]\nA) a -> 1\nB) b -> 2\nC) c -> 3\n"
+                          "Q2\n[matching]\nA) a -> 1\nB) b -> 2\nC) c -> 3\n"))
+                     .fault);
+    ASSERT_FALSE(build(cp("Q1\nA) x*\nB) y\nC) c\nD) d\nE) e\n"
+                          "Q2\n[matching]\nA) x -> 1\nC) -> 3\nB) y -> 2\n"))
+                     .fault);
+    EXPECT_EQ(value("1", "type"), "");
+    EXPECT_EQ(value("1", "m1"), "");
+    EXPECT_EQ(pairs("2"), "x=1,y=2,=3|12");
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_FALSE(whole.refusal) << *whole.refusal;
+    EXPECT_EQ(whole.questions[0].key.type, QuestionType::OneChoice);
+    EXPECT_EQ(whole.questions[1].key.right, 3u);
+}
+
 TEST_F(Pairs, FaultyPairsAreRefusedWithTheirLine) {
     const Refused cases[] = {
         {"one pair", cp("Q\n[matching]\nA) a -> 1\nB) -> 2\n"), 1, "меньше двух пар"},
