@@ -362,11 +362,7 @@ std::string lettersOf(int number, unsigned set) {
     return set == 0 ? AnswerLetter(number) : AnswerLetters(set);
 }
 
-// The answer given or the right one as the answers' table tells it; of a
-// matching question each pair's letter and the right item's: "A→C B→—".
-std::string answerText(const LoggedAnswer& a, bool right) {
-    if (a.pairSet == 0)
-        return right ? lettersOf(a.right, a.rightSet) : lettersOf(a.chosen, a.chosenSet);
+std::string MatchedText(const LoggedAnswer& a, bool right) {
     std::string text;
     for (std::size_t k = 0; k < a.matched.size(); ++k) {
         if ((a.pairSet >> k & 1u) == 0)
@@ -377,6 +373,17 @@ std::string answerText(const LoggedAnswer& a, bool right) {
     }
     return text;
 }
+
+namespace {
+
+// The answer given or the right one as the answers' table tells it.
+std::string answerText(const LoggedAnswer& a, bool right) {
+    if (a.pairSet != 0)
+        return MatchedText(a, right);
+    return right ? lettersOf(a.right, a.rightSet) : lettersOf(a.chosen, a.chosenSet);
+}
+
+} // namespace
 
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;

@@ -40,6 +40,9 @@ struct LoggedAnswer {
 
 // Whether a logged answer was right (all of several right answers ticked).
 bool LoggedRight(const LoggedAnswer& a);
+// A matching question's pairs as answered, or as they are right: each pair's
+// letter and the right item's chosen for it, "A→C B→—".
+std::string MatchedText(const LoggedAnswer& a, bool right);
 
 struct LoggedAttempt {
     std::uint32_t user = 0;      // index into AnswersLog::users
