@@ -134,8 +134,8 @@ struct OpenQuestion {
     unsigned weighed = 0; // several: answers given a weight
     std::array<double, 5> weights{};
     int lastMark = 0; // true/false: the later marked answer, 1 or 2
-    // Matching: the left item of each pair (empty for an extra right item)
-    // and the line each answer stands on.
+    // Matching: each pair's left item (empty for an extra right item), its
+    // right item and the line it stands on.
     std::array<std::string, 5> lefts;
     std::array<std::string, 5> rights;
     std::array<int, 5> lines{};
@@ -234,8 +234,7 @@ AnswerKey keyOf(const OpenQuestion& q) {
 
 // A pair past E ("F) x -> y"), which would read as a question of its own.
 bool looksLikePair(std::string_view line) {
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    return line.size() > 2 && letter(line[0]) && line[1] == ')' &&
+    return line.size() > 2 && line[0] > 'E' && line[0] <= 'Z' && line[1] == ')' &&
            line.find(kPairArrow) != std::string_view::npos;
 }
 

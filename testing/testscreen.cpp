@@ -197,12 +197,17 @@ void TestScreen::showPairs(const QString& question, const QStringList& lefts,
         if (lefts.value(k).trimmed().isEmpty())
             continue;
         lefts_[row]->setText(lefts.value(k).trimmed());
+        lefts_[row]->setToolTip(lefts.value(k).trimmed());
         QComboBox* combo = combos_[row];
         combo->clear();
         combo->addItem(QString(), 0);
         for (int place = 1; place <= rights.size() && place <= 5; ++place) {
-            if (!rights[place - 1].trimmed().isEmpty())
-                combo->addItem(rights[place - 1].trimmed(), place);
+            const QString right = rights[place - 1].trimmed();
+            if (right.isEmpty())
+                continue;
+            combo->addItem(right, place);
+            // A long item is cut in the list's width: whole in its tooltip.
+            combo->setItemData(combo->count() - 1, right, Qt::ToolTipRole);
         }
         combo->setCurrentIndex(0);
         rowPairs_[row] = k;
