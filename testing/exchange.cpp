@@ -253,6 +253,8 @@ std::optional<SourceFault> MakeMatching(int line, const TextAt& stem,
     if (set == 0 || (set & (set - 1)) == 0)
         return SourceFault{line, "меньше двух пар"};
     q.stored.key = {QuestionType::Matching, set, std::nullopt};
+    q.stored.right = 0; // the pairs are its key
+
     result.questions.push_back(std::move(q));
     return std::nullopt;
 }

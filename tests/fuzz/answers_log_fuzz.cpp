@@ -155,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else if (in.ConsumeIntegralInRange(0, 7) == 0) {
                 // Matching: two to five pairs, any right item chosen for each.
                 q.type = quiz::QuestionType::Matching;
-                while (std::bitset<5>(q.pairs).count() < 2)
-                    q.pairs |= 1u << in.ConsumeIntegralInRange(0, 4);
+                q.pairs = in.ConsumeIntegralInRange(0u, 31u);
+                if (std::bitset<5>(q.pairs).count() < 2)
+                    q.pairs |= 3u;
                 for (std::size_t k = 0; k < 5; ++k)
                     q.matched[k] = (q.pairs >> k) & 1u ? in.ConsumeIntegralInRange(0, 5) : 0;
                 q.chosen = 0;
