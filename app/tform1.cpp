@@ -829,7 +829,7 @@ void TForm1::showRunningTest(std::chrono::milliseconds elapsed) {
         TestTimerTimer();
     }
     // A whole test can be taken without the mouse.
-    Panel3->setFocus();
+    Panel3->takeKeyboard();
 }
 
 bool TForm1::TakeUpOpenAttempt() {
@@ -926,15 +926,21 @@ void TForm1::leaveLostAttempt(quiz::KeptStep step) {
 }
 
 void TForm1::showQuestion(const quiz::ShownQuestion& q) {
-    if (quiz::IsTyped(q.key.type)) {
-        Panel3->showTypedQuestion(widgets::shown(q.text), q.key.type == quiz::QuestionType::Number);
-        return;
-    }
     QStringList answers;
     for (const auto& a : q.answers)
         answers << widgets::shown(a);
-    Panel3->showQuestion(widgets::shown(q.text), answers,
-                         q.key.type == quiz::QuestionType::Several);
+    if (quiz::IsTyped(q.key.type)) {
+        Panel3->showTypedQuestion(widgets::shown(q.text), q.key.type == quiz::QuestionType::Number);
+    } else if (q.key.type == quiz::QuestionType::Matching) {
+        QStringList lefts;
+        for (const auto& left : q.lefts)
+            lefts << widgets::shown(left);
+        Panel3->showPairs(widgets::shown(q.text), lefts, answers);
+    } else {
+        Panel3->showQuestion(widgets::shown(q.text), answers,
+                             q.key.type == quiz::QuestionType::Several);
+    }
+    // Laid out after the answers, in the room they leave.
     showPicture(q);
 }
 
@@ -1175,11 +1181,22 @@ QAction* TForm1::reviewedLecture() const {
     return lecture.empty() ? nullptr : menuElement(widgets::fromUtf8(lecture));
 }
 
+// The pairs of a matching question as answered, the items read from the test.
+QString TForm1::matchedPairs(const quiz::AnsweredQuestion& q) const {
+    const quiz::StoredQuestion stored =
+        quiz::ReadQuestion(quiz::TestFileName(review_.test), q.section);
+    return progress::MatchedPairs(stored.question, q.matched, q.pairs);
+}
+
 void TForm1::ReviewButtonClick() {
     QList<progress::MissedQuestion> missed;
     for (const auto& q : review_.missed()) {
         // The answer in its words: the letters would name other places once
         // the answers are shuffled.
+        if (q.type == quiz::QuestionType::Matching) {
+            missed.append({q.number, widgets::shown(q.text), matchedPairs(q)});
+            continue;
+        }
         missed.append({q.number, widgets::shown(q.text),
                        q.given.empty() ? QStringLiteral("—") : widgets::shown(q.given),
                        quiz::IsTyped(q.type)});

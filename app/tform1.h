@@ -257,6 +257,7 @@ private:
     bool LeaveRunningTest();
     // The menu item of the lecture that the reviewed test belongs to.
     QAction* reviewedLecture() const;
+    QString matchedPairs(const quiz::AnsweredQuestion& q) const;
 
     accounts::SessionState state_;
     // The users list as stored text; ComboBox1 shows it.

@@ -94,6 +94,36 @@ bool parseTyped(const char*& p, const char* end, LoggedAnswer& a) {
     return true;
 }
 
+// The fields "M310:M123:" of a matching question: the right item chosen
+// for each pair in order, then the pairs, 2 to 5 of them.
+bool parseMatching(const char*& p, const char* end, LoggedAnswer& a) {
+    const auto field = [&](std::string_view& out) {
+        const char* start = p;
+        while (p < end && *p != ':')
+            ++p;
+        if (p == end || p - start < 3 || *start != 'M')
+            return false;
+        out = std::string_view(start + 1, static_cast<std::size_t>(p - start - 1));
+        ++p;
+        return true;
+    };
+    std::string_view chosen;
+    std::string_view pairs;
+    if (!field(chosen) || !field(pairs) || chosen.size() != pairs.size() || pairs.size() > 5)
+        return false;
+    int last = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const int pair = pairs[i] - '0';
+        const int item = chosen[i] - '0';
+        if (pair <= last || pair > 5 || item < 0 || item > 5)
+            return false;
+        a.pairSet = static_cast<std::uint8_t>(a.pairSet | 1u << (pair - 1));
+        a.matched[static_cast<std::size_t>(pair - 1)] = static_cast<std::uint8_t>(item);
+        last = pair;
+    }
+    return true;
+}
+
 bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
     const char* p = text.data();
     const char* end = p + text.size();
@@ -108,17 +138,23 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
         if (p == digits || p == end || *p != ':')
             return false;
         ++p;
-        bool chosenLetters = false;
-        bool rightLetters = false;
         if (p < end && *p == 'T') {
-            if (!parseTyped(p, end, a) || end - p < 8)
+            if (!parseTyped(p, end, a))
                 return false;
-        } else if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
-                   !parseField(p, end, a.right, a.rightSet, rightLetters) || end - p < 8) {
-            return false;
+        } else if (p < end && *p == 'M') {
+            if (!parseMatching(p, end, a))
+                return false;
+        } else {
+            bool chosenLetters = false;
+            bool rightLetters = false;
+            if (!parseField(p, end, a.chosen, a.chosenSet, chosenLetters) ||
+                !parseField(p, end, a.right, a.rightSet, rightLetters))
+                return false;
+            // Only a set's "none" may be a digit beside letters.
+            if (chosenLetters != rightLetters && (chosenLetters || a.chosen != 0))
+                return false;
         }
-        // Only a set's "none" may be a digit beside letters.
-        if (chosenLetters != rightLetters && (chosenLetters || a.chosen != 0))
+        if (end - p < 8)
             return false;
         std::uint32_t hash = 0;
         for (int i = 0; i < 8; ++i) {
@@ -141,9 +177,28 @@ bool parseAnswers(std::string_view text, std::vector<LoggedAnswer>& into) {
 
 } // namespace
 
+namespace {
+
+// Of a matching question: whether any list was chosen in, and how many
+// pairs were matched right.
+bool anyMatched(const LoggedAnswer& a) {
+    return std::any_of(a.matched.begin(), a.matched.end(), [](std::uint8_t m) { return m != 0; });
+}
+
+int pairsRight(const LoggedAnswer& a) {
+    int right = 0;
+    for (std::size_t k = 0; k < a.matched.size(); ++k)
+        right += (a.pairSet >> k & 1u) != 0 && a.matched[k] == k + 1 ? 1 : 0;
+    return right;
+}
+
+} // namespace
+
 bool LoggedRight(const LoggedAnswer& a) {
     if (a.typed)
         return a.typedRight;
+    if (a.pairSet != 0)
+        return pairsRight(a) == static_cast<int>(std::bitset<5>(a.pairSet).count());
     if (a.rightSet != 0)
         return a.chosenSet == a.rightSet;
     return a.chosen != 0 && a.chosen == a.right;
@@ -327,19 +382,40 @@ std::string lettersOf(int number, unsigned set) {
     return set == 0 ? AnswerLetter(number) : AnswerLetters(set);
 }
 
-// The answer's cell: the letters, or the text typed.
-std::string answerCell(const LoggedAnswer& a) {
-    if (!a.typed)
-        return lettersOf(a.chosen, a.chosenSet);
-    const auto typed = UnescapedAnswer(a.typedText);
-    return typed ? platform::codec::decode(*typed) : std::string(a.typedText);
+std::string MatchedText(const LoggedAnswer& a, bool right) {
+    std::string text;
+    for (std::size_t k = 0; k < a.matched.size(); ++k) {
+        if ((a.pairSet >> k & 1u) == 0)
+            continue;
+        const int item = right ? static_cast<int>(k) + 1 : a.matched[k];
+        text += (text.empty() ? "" : " ") + AnswerLetter(static_cast<int>(k) + 1) + "→" +
+                (item == 0 ? std::string("—") : AnswerLetter(item));
+    }
+    return text;
 }
+
+namespace {
+
+// The answer given or the right one as the answers' table tells it: the
+// letters, the text typed, or the pairs.
+std::string answerText(const LoggedAnswer& a, bool right) {
+    if (a.pairSet != 0)
+        return MatchedText(a, right);
+    if (a.typed && !right) {
+        const auto typed = UnescapedAnswer(a.typedText);
+        return typed ? platform::codec::decode(*typed) : std::string(a.typedText);
+    }
+    return right ? lettersOf(a.right, a.rightSet) : lettersOf(a.chosen, a.chosenSet);
+}
+
+} // namespace
 
 std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
     std::size_t reached = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         // Several right answers: any box ticked.
-        if (answers[i].chosen != 0 || answers[i].chosenSet != 0 || !answers[i].typedText.empty())
+        if (answers[i].chosen != 0 || answers[i].chosenSet != 0 || !answers[i].typedText.empty() ||
+            (answers[i].pairSet != 0 && anyMatched(answers[i])))
             reached = i + 1;
     }
     // The one on the screen when the attempt ended, if any was left.
@@ -347,6 +423,8 @@ std::size_t QuestionsReached(const std::vector<LoggedAnswer>& answers) {
 }
 
 int QuestionStats::strongerDistractor() const {
+    if (pairs != 0)
+        return 0; // a wrong right item is no answer of its own
     const auto isRight = [&](int a) {
         return rightSet != 0 ? ((rightSet >> (a - 1)) & 1u) != 0 : a == right;
     };
@@ -416,6 +494,10 @@ public:
                     ++q.chosen[0];
                 else if (!a.typedRight)
                     countWrong(row, a.typedText);
+            } else if (a.pairSet != 0) {
+                for (std::size_t k = 0; k < q.pairsRight.size(); ++k)
+                    q.pairsRight[k] += (a.pairSet >> k & 1u) != 0 && a.matched[k] == k + 1;
+                q.chosen[0] += anyMatched(a) ? 0 : 1;
             } else if (a.rightSet == 0) {
                 ++q.chosen[a.chosen];
             } else {
@@ -479,12 +561,15 @@ private:
         Section& section = sections_[a.section];
         if (section.forms > 0) {
             const QuestionStats& first = rows_[section.firstRow];
-            if (first.hash == a.hash && first.right == a.right && first.rightSet == a.rightSet)
+            if (first.hash == a.hash && first.right == a.right && first.rightSet == a.rightSet &&
+                first.pairs == a.pairSet)
                 return section.firstRow;
         }
         // One choice keeps 1 to 5 in the low bits, several right answers
         // their set above them.
-        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 16 |
+        // Matching, its pairs above those.
+        const std::uint64_t form = static_cast<std::uint64_t>(a.hash) << 24 |
+                                   static_cast<std::uint64_t>(a.pairSet) << 16 |
                                    static_cast<std::uint64_t>(a.rightSet) << 8 | a.right;
         if (section.forms > 1) {
             const auto it = section.otherRows.find(form);
@@ -501,6 +586,7 @@ private:
         q.hash = a.hash;
         q.right = a.right;
         q.rightSet = a.rightSet;
+        q.pairs = a.pairSet;
         q.version = ++section.forms;
         rows_.push_back(q);
         sums_.emplace_back();
@@ -602,11 +688,11 @@ CsvRows AnswersCsvRows(const AnswersLog& log, const std::vector<std::uint32_t>& 
             std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(a.hash));
             // One never reached was not left unanswered either.
             const bool shown = k < reached;
-            rows.push_back(
-                {user, std::string(attempt.whenText()), "test" + std::to_string(attempt.test),
-                 std::to_string(k + 1), std::to_string(a.section), code,
-                 shown ? answerCell(a) : std::string(kNotReached), lettersOf(a.right, a.rightSet),
-                 shown ? (answeredRight(a) ? "1" : "0") : ""});
+            rows.push_back({user, std::string(attempt.whenText()),
+                            "test" + std::to_string(attempt.test), std::to_string(k + 1),
+                            std::to_string(a.section), code,
+                            shown ? answerText(a, false) : std::string(kNotReached),
+                            answerText(a, true), shown ? (answeredRight(a) ? "1" : "0") : ""});
         }
     }
     return rows;
@@ -684,6 +770,14 @@ std::string DiscriminationNote(const QuestionStats& q) {
         return {};
     return "Вопрос задан " + inAttempts(q.asked) + "; различение — когда он задан не менее чем " +
            inAttempts(kDiscriminationMinimum);
+}
+
+std::string PairNote(const QuestionStats& q, int pair) {
+    if (pair < 1 || pair > 5 || (q.pairs >> (pair - 1) & 1u) == 0)
+        return {};
+    const int right = q.pairsRight[static_cast<std::size_t>(pair - 1)];
+    return "Пара " + AnswerLetter(pair) + " сопоставлена верно " + inAttempts(right) + " из " +
+           std::to_string(q.asked);
 }
 
 std::string AskedNote(const QuestionStats& q) {

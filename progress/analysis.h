@@ -38,10 +38,17 @@ struct LoggedAnswer {
     bool typed = false;
     bool typedRight = false;
     std::string_view typedText = {};
+    // Matching: the set of its pairs, and for each pair (by its number in
+    // the file) the right item chosen, 0 for none.
+    std::uint8_t pairSet = 0;
+    std::array<std::uint8_t, 5> matched{};
 };
 
 // Whether a logged answer was right (all of several right answers ticked).
 bool LoggedRight(const LoggedAnswer& a);
+// A matching question's pairs as answered, or as they are right: each pair's
+// letter and the right item's chosen for it, "A→C B→—".
+std::string MatchedText(const LoggedAnswer& a, bool right);
 
 struct LoggedAttempt {
     std::uint32_t user = 0;      // index into AnswersLog::users
@@ -107,6 +114,10 @@ struct QuestionStats {
     // or the same number); most often first, kWrongTypedShown of them at most.
     bool typed = false;
     std::vector<std::pair<platform::StoredText, int>> wrongTyped;
+    // Matching: its pairs (bits 0 to 4), and how often each pair was matched
+    // right; chosen[0] counts the attempts that chose in no list.
+    unsigned pairs = 0;
+    std::array<int, 5> pairsRight{};
     // 100 * correlation of the question's score with the share right on the
     // rest of the attempt; none below kDiscriminationMinimum attempts or when
     // either side never varies.
@@ -156,6 +167,9 @@ std::string QuestionFlags(const QuestionStats& q);
 // from how many attempts they are given, when the question has fewer.
 std::string FlagsNote(const QuestionStats& q);
 std::string DiscriminationNote(const QuestionStats& q);
+// "Пара B сопоставлена верно в 7 попытках из 10": a matching question's
+// pair (1 to 5) as its answer column's tooltip tells it; empty for no pair.
+std::string PairNote(const QuestionStats& q, int pair);
 // "Вопрос задан в 3 попытках; без ответа — 1": the count of the answers'
 // column, the questions left unanswered included.
 std::string AskedNote(const QuestionStats& q);

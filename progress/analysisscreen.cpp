@@ -96,6 +96,8 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
                                                                                 : shown + u'\n') +
                    widgets::fromUtf8(note);
         }
+        if (answerColumn && q.pairs != 0)
+            return widgets::fromUtf8(PairNote(q, answer));
         role = kTextRole;
     }
     switch (role) {
@@ -124,6 +126,11 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
             // A typed answer has no letters: its wrong answers are in the remarks.
             if (q.typed)
                 return QString();
+            // Matching: how often each pair was matched right, under its letter.
+            if (q.pairs != 0)
+                return (q.pairs >> (answer - 1) & 1u) != 0
+                           ? QString::number(q.pairsRight[static_cast<std::size_t>(answer - 1)])
+                           : QString();
             const QString count = QString::number(q.chosen[static_cast<std::size_t>(answer)]);
             return answer == q.right ? count + kRightMark : count;
         }
@@ -143,7 +150,8 @@ QVariant AnalysisModel::data(const QModelIndex& index, int role) const {
         case kColumns - 1:
             return flags_[row];
         default:
-            return q.chosen[static_cast<std::size_t>(answer)];
+            return q.pairs != 0 ? q.pairsRight[static_cast<std::size_t>(answer - 1)]
+                                : q.chosen[static_cast<std::size_t>(answer)];
         }
     case Qt::TextAlignmentRole:
         return column == kQuestionColumn || column == kColumns - 1 ? QVariant()

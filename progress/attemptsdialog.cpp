@@ -137,14 +137,20 @@ void AttemptsDialog::showAnswers() {
                                  ? widgets::shown(texts[s]).simplified()
                                  : QStringLiteral("(вопрос %1 файла теста)").arg(answer.section);
         const bool right = LoggedRight(answer);
-        // Several right answers show the letters ticked and the right ones.
+        // Several right answers show the letters ticked and the right ones;
+        // matching, each pair's letter and the right item's.
         const bool several = answer.rightSet != 0;
+        const bool matching = answer.pairSet != 0;
+        const QString given = matching  ? QString::fromStdString(MatchedText(answer, false))
+                              : several ? lettersOf(answer.chosenSet)
+                                        : letterOf(answer.chosen);
+        const QString expected = matching  ? QString::fromStdString(MatchedText(answer, true))
+                                 : several ? lettersOf(answer.rightSet)
+                                           : letterOf(answer.right);
         auto* item = new QListWidgetItem(
             QStringLiteral("%1. %2 — ответ: %3, верный: %4 %5")
                 .arg(++number)
-                .arg(text, several ? lettersOf(answer.chosenSet) : letterOf(answer.chosen),
-                     several ? lettersOf(answer.rightSet) : letterOf(answer.right),
-                     right ? QStringLiteral("✓") : QStringLiteral("✗")),
+                .arg(text, given, expected, right ? QStringLiteral("✓") : QStringLiteral("✗")),
             answers_);
         item->setData(Qt::UserRole, right);
     }

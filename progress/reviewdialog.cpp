@@ -1,5 +1,6 @@
 #include "progress/reviewdialog.h"
 
+#include "widgets/text.h"
 #include "widgets/ui.h"
 
 #include <QLabel>
@@ -11,6 +12,23 @@
 namespace progress {
 
 using namespace widgets::ui;
+
+QString MatchedPairs(const quiz::Question& question, const std::array<int, 5>& matched,
+                     unsigned pairs) {
+    QStringList shown;
+    for (std::size_t k = 0; k < matched.size(); ++k) {
+        if ((pairs & (1u << k)) == 0)
+            continue;
+        const int chosen = matched[k];
+        const QString right =
+            chosen >= 1 && chosen <= 5
+                ? widgets::shown(question.answers[static_cast<std::size_t>(chosen - 1)]).trimmed()
+                : QString();
+        shown << QStringLiteral("%1 → %2").arg(widgets::shown(question.lefts[k]).trimmed(),
+                                               right.isEmpty() ? QStringLiteral("—") : right);
+    }
+    return shown.join(QStringLiteral("; "));
+}
 
 QString ReviewLine(const MissedQuestion& question) {
     // Digits, then "." or ")", then a blank: "2.5 см" keeps its number.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/testfile.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -20,6 +22,12 @@ struct MissedQuestion {
     // "—" for an empty one.
     bool typed = false;
 };
+
+// A matching question's answer as its line shows it: each pair's left item
+// and the right item chosen for it (its number in the file, 0 for none),
+// "Сфера → Sphere; Куб → —".
+QString MatchedPairs(const quiz::Question& question, const std::array<int, 5>& matched,
+                     unsigned pairs);
 
 // A missed question's line: its number, then its text without the number
 // that a source may have put before it ("2. ", "2) "), then the answer given.

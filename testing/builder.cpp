@@ -59,14 +59,17 @@ constexpr std::string_view kSeveralLine = "[several]";
 constexpr std::string_view kTrueFalseLine = "[truefalse]";
 constexpr std::string_view kTypedLine = "[typed]";
 constexpr std::string_view kNumberLine = "[number]";
+constexpr std::string_view kMatchingLine = "[matching]";
+// A pair of a matching question: "A) Сфера -> Sphere"; "E) -> Torus" is a
+// right item offered in every list that matches no left one.
+constexpr std::string_view kPairArrow = "->";
 
 // The type that a type line names, or nothing for a line of no type.
 std::optional<QuestionType> typeOfLine(std::string_view line) {
     static constexpr std::pair<std::string_view, QuestionType> kLines[] = {
-        {kSeveralLine, QuestionType::Several},
-        {kTrueFalseLine, QuestionType::TrueFalse},
-        {kTypedLine, QuestionType::Typed},
-        {kNumberLine, QuestionType::Number},
+        {kSeveralLine, QuestionType::Several},   {kTrueFalseLine, QuestionType::TrueFalse},
+        {kTypedLine, QuestionType::Typed},       {kNumberLine, QuestionType::Number},
+        {kMatchingLine, QuestionType::Matching},
     };
     for (const auto& [written, type] : kLines) {
         if (line == written)
@@ -175,7 +178,30 @@ struct OpenQuestion {
     std::array<double, 5> weights{};
     int lastMark = 0;             // true/false: the later marked answer, 1 or 2
     platform::StoredText picture; // its picture line's file name
+    // Matching: each pair's left item (empty for an extra right item), its
+    // right item and the line it stands on.
+    std::array<std::string, 5> lefts;
+    std::array<std::string, 5> rights;
+    std::array<int, 5> lines{};
 };
+
+// A pair's line, "A) left -> right": the right item it keeps, its left one
+// in the question, or why it cannot stand.
+std::variant<std::string, SourceFault> takePair(OpenQuestion& q, std::size_t at,
+                                                std::string_view line, int number) {
+    const std::string_view text = line.substr(2);
+    const std::size_t arrow = text.find(kPairArrow);
+    if (arrow == std::string_view::npos)
+        return SourceFault{number, "в вопросе на соответствие ответ — пара: "
+                                   "A) левая часть -> правая часть"};
+    std::string right = std::string(bank::Trimmed(text.substr(arrow + kPairArrow.size())));
+    if (right.empty())
+        return SourceFault{number, "у пары нет правой части (после \"->\")"};
+    q.lefts[at] = std::string(bank::Trimmed(text.substr(0, arrow)));
+    q.rights[at] = right;
+    q.lines[at] = number;
+    return right;
+}
 
 // Why an accepted number cannot stand, or nothing: "3.5", "3:0.1" or "1..5".
 std::optional<std::string> numberFault(std::string_view text) {
@@ -228,6 +254,8 @@ std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::s
     q.answers[at] = true;
     if (IsTyped(q.type))
         return takeAccepted(q, k, line, number);
+    if (q.type == QuestionType::Matching)
+        return takePair(q, at, line, number);
     std::string answer(line);
     if (q.type == QuestionType::OneChoice) {
         if (answer.back() == '*')
@@ -269,6 +297,12 @@ std::variant<std::string, SourceFault> takeAnswer(OpenQuestion& q, int k, std::s
 
 // The right answers of a question of another type than one choice.
 AnswerKey keyOf(const OpenQuestion& q) {
+    if (q.type == QuestionType::Matching) {
+        unsigned pairs = 0;
+        for (std::size_t k = 0; k < q.lefts.size(); ++k)
+            pairs |= q.answers[k] && !q.lefts[k].empty() ? 1u << k : 0u;
+        return {q.type, pairs, std::nullopt};
+    }
     if (q.type == QuestionType::TrueFalse)
         return {q.type, q.lastMark > 0 ? 1u << (q.lastMark - 1) : 0u, std::nullopt};
     if (q.weighed == 0)
@@ -279,12 +313,40 @@ AnswerKey keyOf(const OpenQuestion& q) {
     return {q.type, right, q.weights};
 }
 
+// A pair past E ("F) x -> y"), which would read as a question of its own.
+bool looksLikePair(std::string_view line) {
+    return line.size() > 2 && line[0] > 'E' && line[0] <= 'Z' && line[1] == ')' &&
+           line.find(kPairArrow) != std::string_view::npos;
+}
+
+// Two to five pairs, their right items (the extra ones too) told apart as
+// the screen's lists and the file's check tell them.
+std::optional<SourceFault> checkPairs(const OpenQuestion& q) {
+    int pairs = 0;
+    for (std::size_t k = 0; k < q.answers.size(); ++k)
+        pairs += q.answers[k] && !q.lefts[k].empty() ? 1 : 0;
+    if (pairs < 2)
+        return SourceFault{q.line, "у вопроса на соответствие меньше двух пар"};
+    for (std::size_t k = 0; k < q.answers.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (q.answers[k] && q.answers[j] &&
+                TypedForm(platform::StoredView::fromBytes(q.rights[k])) ==
+                    TypedForm(platform::StoredView::fromBytes(q.rights[j])))
+                return SourceFault{std::max(q.lines[k], q.lines[j]),
+                                   "правая часть пары повторяет другую: в списке их не различить"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SourceFault> checkQuestion(const OpenQuestion& q) {
     if (IsTyped(q.type)) {
         if (q.plain == 0)
             return SourceFault{q.line, "у вопроса нет принимаемого ответа (строка \"A) ...\")"};
         return std::nullopt;
     }
+    if (q.type == QuestionType::Matching)
+        return checkPairs(q);
     const std::size_t needed = q.type == QuestionType::TrueFalse ? 2 : q.answers.size();
     for (std::size_t k = 0; k < needed; ++k) {
         if (!q.answers[k])
@@ -471,18 +533,34 @@ std::vector<LeftOut> leftOut(const BuildResult& result) {
     return sections;
 }
 
+// The left items of a matching question's pairs, those it lacks emptied.
+void writeLefts(accounts::ScrambledBatch& batch, platform::StoredView section,
+                const std::array<platform::StoredText, 5>& lefts) {
+    for (std::size_t k = 0; k < lefts.size(); ++k) {
+        if (!lefts[k].empty() || batch.read(section, kLeftKeys[k]))
+            batch.write(section, kLeftKeys[k], lefts[k]);
+    }
+}
+
 // The keys of a question's type. A question of one choice keeps the keys it
 // always had, unless the file it replaces gave its section others: they are
-// then emptied, which reads as none.
+// then emptied, which reads as none. Left items go with a matching question;
+// one read of the type before tells whether the section held them.
 void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section,
-                   const AnswerKey& key) {
+                   const AnswerKey& key, const std::array<platform::StoredText, 5>& lefts) {
     const auto put = [&](const char* name, const std::string& value) {
         if (!value.empty() || batch.read(section, name))
             batch.write(section, name, platform::asciiStored(value));
     };
-    put("type", std::string(TypeName(key.type)));
+    const bool matching = key.type == QuestionType::Matching;
+    const auto before = matching ? std::nullopt : batch.read(section, "type");
+    const std::string type(TypeName(key.type));
+    if (!type.empty() || before)
+        batch.write(section, "type", platform::asciiStored(type));
     put(kWeightsKey, key.type == QuestionType::Several && key.weights ? WeightsText(*key.weights)
                                                                       : std::string());
+    if (matching || (before && before->bytes() == kMatchingType))
+        writeLefts(batch, section, lefts);
 }
 
 // --- Pictures ---
@@ -650,7 +728,7 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         w[7] = platform::asciiStored(std::to_string(++counter));
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
-        writeTypeKeys(batch, w[7], q.key);
+        writeTypeKeys(batch, w[7], q.key, q.question.lefts);
         writePictureKey(batch, w[7], q.question.picture);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
@@ -811,14 +889,17 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
         if (typeLine[i]) {
             const auto type = typeOfLine(line);
             if (!type)
-                return SourceFault{number, "неизвестный тип вопроса: после вопроса пишут "
-                                           "[several], [truefalse], [typed] или [number]"};
+                return SourceFault{number,
+                                   "неизвестный тип вопроса: после вопроса пишут "
+                                   "[several], [truefalse], [typed], [number] или [matching]"};
             open->type = *type;
             continue;
         }
         if (open && IsTyped(open->type) && beyondFifthAnswer(line))
             return SourceFault{number, "принимаемых ответов не больше пяти, A) - E)"};
         if (isQuestion(line)) {
+            if (open && open->type == QuestionType::Matching && looksLikePair(line))
+                return SourceFault{number, "в вопросе на соответствие не больше пяти пар, A) - E)"};
             if (open) {
                 if (auto fault = checkQuestion(*open))
                     return fault;
@@ -937,8 +1018,12 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
             key = keyOf(open);
             w.values[6] = platform::asciiStored(std::to_string(AnswerDigits(key.right)));
         }
-        // The accepted ones only: an answer of the question before is none.
-        if (IsTyped(open.type)) {
+        std::array<platform::StoredText, 5> lefts;
+        for (std::size_t k = 0; k < lefts.size() && open.type == QuestionType::Matching; ++k)
+            lefts[k] = platform::StoredText::fromBytes(open.lefts[k]);
+        // The accepted ones or the pairs only: an answer of the question
+        // before is none.
+        if (IsTyped(open.type) || open.type == QuestionType::Matching) {
             for (std::size_t k = 0; k < open.answers.size(); ++k) {
                 if (!open.answers[k])
                     w.values[1 + k] = platform::StoredText();
@@ -946,7 +1031,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         }
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
-        writeTypeKeys(batch, w.values[7], key);
+        writeTypeKeys(batch, w.values[7], key, lefts);
         writePictureKey(batch, w.values[7], open.picture);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -187,6 +187,7 @@ std::vector<TextAt> withoutOwnLetters(const std::vector<TextAt>& choices) {
     return out;
 }
 
+// A question's text as a test stores it, or why it cannot be.
 std::optional<SourceFault> storedStem(const TextAt& stem, platform::StoredText& out) {
     if (Trimmed(stem.text).empty())
         return SourceFault{stem.line, "нет текста вопроса"};
@@ -244,16 +245,77 @@ std::optional<SourceFault> MakeQuestion(int line, const TextAt& stem,
     return std::nullopt;
 }
 
+std::optional<SourceFault> MakeMatching(int line, const TextAt& stem,
+                                        const std::vector<PairAt>& pairs, ImportResult& result) {
+    ImportedQuestion q;
+    q.line = line;
+    if (auto fault = storedStem(stem, q.stored.question.text))
+        return fault;
+    if (pairs.size() > q.stored.question.answers.size())
+        return SourceFault{pairs[5].right.line, "больше пяти пар"};
+    unsigned set = 0;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        auto& right = q.stored.question.answers[k];
+        auto& left = q.stored.question.lefts[k];
+        if (auto fault = toStored(pairs[k].right, false, right))
+            return fault;
+        if (auto fault = toStored(pairs[k].left, false, left))
+            return fault;
+        if (right.empty())
+            return SourceFault{pairs[k].right.line, "у пары нет правой части"};
+        if (right.size() > accounts::kLongestText || left.size() > accounts::kLongestText)
+            return SourceFault{pairs[k].right.line, accounts::LongerThanLongest("часть пары")};
+        for (std::size_t j = 0; j < k; ++j) {
+            if (TypedForm(q.stored.question.answers[j]) == TypedForm(right))
+                return SourceFault{pairs[k].right.line, "правая часть пары повторяет другую"};
+        }
+        set |= left.empty() ? 0u : 1u << k;
+    }
+    if (set == 0 || (set & (set - 1)) == 0)
+        return SourceFault{line, "меньше двух пар"};
+    q.stored.key = {QuestionType::Matching, set, std::nullopt};
+    q.stored.right = 0; // the pairs are its key
+
+    result.questions.push_back(std::move(q));
+    return std::nullopt;
+}
+
 ImportResult Failed(ImportResult result, int line, std::string message) {
     result.fault = SourceFault{line, std::move(message)};
     return result;
 }
+
+namespace {
+
+// The pairs in the file's order, the extra right items among them.
+std::optional<std::string> matchingToPlain(const StoredQuestion& stored, PlainQuestion& out) {
+    out.type = QuestionType::Matching;
+    for (std::size_t k = 0; k < stored.question.answers.size(); ++k) {
+        const bool pair = (stored.key.right & (1u << k)) != 0;
+        std::string right(Trimmed(platform::codec::decode(stored.question.answers[k])));
+        std::string left =
+            pair ? std::string(Trimmed(platform::codec::decode(stored.question.lefts[k]))) : "";
+        if (right.empty())
+            continue;
+        if ((right + left).find_first_of("\r\n") != std::string::npos)
+            return "часть пары занимает несколько строк";
+        // GIFT parts a pair at its first arrow.
+        if (left.find("->") != std::string::npos)
+            return "левая часть пары содержит «->»";
+        out.choices.push_back(std::move(right));
+        out.lefts.push_back(std::move(left));
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& out) {
     out = PlainQuestion{};
     out.stem = std::string(Trimmed(platform::codec::decode(stored.question.text)));
     if (out.stem.empty())
         return "нет текста вопроса";
+    out.picture = platform::codec::decode(stored.question.picture);
     if (IsTyped(stored.key.type)) {
         out.type = stored.key.type;
         for (std::size_t k = 0; k < stored.question.answers.size(); ++k) {
@@ -264,6 +326,8 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
         return out.choices.empty() ? std::optional<std::string>("нет принимаемого ответа")
                                    : std::nullopt;
     }
+    if (stored.key.type == QuestionType::Matching)
+        return matchingToPlain(stored, out);
     for (std::size_t k = 0; k < stored.question.answers.size(); ++k) {
         std::string a = platform::codec::decode(stored.question.answers[k]);
         // The prefix and the right answer's blank that the builder adds.
@@ -295,7 +359,6 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
         out.choices.push_back(std::move(a));
     }
     out.type = stored.key.type;
-    out.picture = platform::codec::decode(stored.question.picture);
     if (out.type == QuestionType::TrueFalse)
         return std::nullopt;
     if (out.choices.size() < 2)

@@ -105,6 +105,19 @@ std::optional<SourceFault> MakeAcceptedQuestion(int line, const TextAt& stem,
                                                 const std::vector<TextAt>& accepted,
                                                 QuestionType type, ImportResult& result);
 
+// A matching question's pair as a bank writes it; a left item left empty
+// makes the right one an extra item of every list.
+struct PairAt {
+    TextAt left;
+    TextAt right;
+};
+
+// Adds the matching question from the stem and its pairs (2 to 5 with a left
+// item, 5 in all at most, the right items told apart), or says why it cannot
+// be stored.
+std::optional<SourceFault> MakeMatching(int line, const TextAt& stem,
+                                        const std::vector<PairAt>& pairs, ImportResult& result);
+
 ImportResult Failed(ImportResult result, int line, std::string message);
 
 // A question of a test file as both formats write it: the stem, the answers
@@ -120,6 +133,8 @@ struct PlainQuestion {
     // nothing).
     std::vector<double> weights;
     std::string picture; // its file's name, or empty
+    // Matching: each choice's left item, empty for an extra right item.
+    std::vector<std::string> lefts;
 };
 
 // The question, or why no format can hold it.

@@ -369,6 +369,38 @@ std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, s
                                 QuestionType::Number, result);
 }
 
+constexpr std::string_view kArrow = "->";
+
+// Matching, "{=left -> right ...}": each pair from its "=" to the next; one
+// with nothing before "->" is a right item offered in every list.
+std::optional<SourceFault> readMatching(const Block& block, int line, std::size_t stemAt,
+                                        std::size_t open, std::size_t close, Markup markup,
+                                        ImportResult& result) {
+    const std::string_view b = block.text;
+    const std::size_t first = findUnescaped(b, open + 1, close, "=");
+    if (!Trimmed(b.substr(open + 1, first - open - 1)).empty())
+        return SourceFault{block.lineAt(open), "текст перед первой парой в «{ }»"};
+    std::vector<PairAt> pairs;
+    for (std::size_t at = first; at < close;) {
+        const std::size_t next = std::min(findUnescaped(b, at + 1, close, "="), close);
+        const std::size_t end = std::min(findUnescaped(b, at + 1, next, "#"), next);
+        const std::size_t arrow = b.substr(0, end).find(kArrow, at + 1);
+        if (arrow == npos)
+            return SourceFault{block.lineAt(at), "пара без «->»"};
+        std::size_t from = at + 1;
+        while (from < arrow && IsBlank(b[from]))
+            ++from;
+        const Markup own = markupAt(b, from).value_or(markup);
+        pairs.push_back(
+            {giftText(block, from, arrow, own), giftText(block, arrow + kArrow.size(), end, own)});
+        at = next;
+    }
+    TextAt stem = giftText(block, stemAt, open, markup);
+    if (stem.text.empty())
+        stem.line = line;
+    return MakeMatching(line, stem, pairs, result);
+}
+
 std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& result) {
     const std::string_view b = block.text;
     const int line = block.lines.front();
@@ -400,8 +432,8 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         return readGiftNumber(block, pos, open, close, markup, result);
     if (findUnescaped(b, open + 1, close, "~") == npos) {
         if (findUnescaped(b, open + 1, close, "=") != npos &&
-            b.substr(open + 1, close - open - 1).find("->") != std::string_view::npos)
-            return skip("на соответствие");
+            b.substr(open + 1, close - open - 1).find(kArrow) != std::string_view::npos)
+            return readMatching(block, line, pos, open, close, markup, result);
         const std::size_t feedback = findUnescaped(inner, 0, inner.size(), "#");
         const std::string_view word = Trimmed(inner.substr(0, feedback));
         if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE") {
@@ -693,6 +725,18 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     }
     if (IsTyped(q.type)) {
         writeGiftAccepted(q, escaped, out);
+        return;
+    }
+    if (q.type == QuestionType::Matching) {
+        out += escaped + " {\r\n";
+        for (std::size_t k = 0; k < q.choices.size(); ++k) {
+            std::string left = giftEscaped(q.lefts[k]);
+            // Else a format marker of its own.
+            if (StartsWith(left, "["))
+                left = "[plain]" + left;
+            out += "=" + left + " -> " + giftEscaped(q.choices[k]) + "\r\n";
+        }
+        out += "}\r\n\r\n";
         return;
     }
     out += escaped + " {\r\n";

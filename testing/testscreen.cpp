@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -135,6 +136,22 @@ TestScreen::TestScreen(QWidget* parent)
         box->hide();
         boxes_[static_cast<std::size_t>(i)] = box;
     }
+    // Matching: a left item and the list of right items beside it, per row.
+    for (int i = 0; i < 5; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        lefts_[at] = label(Panel5, QStringLiteral("MatchLabel%1").arg(i + 1).toLatin1().constData(),
+                           QString(), QRect(32, kLabelTops[i] - 4, 420, 40), answerFont);
+        lefts_[at]->setWordWrap(true);
+        lefts_[at]->hide();
+        auto* combo = new QComboBox(Panel5);
+        combo->setObjectName(QStringLiteral("MatchCombo%1").arg(i + 1));
+        combo->setFont(answerFont);
+        combo->setGeometry(470, kLabelTops[i] - 2, 370, 34);
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->hide();
+        lefts_[at]->setBuddy(combo);
+        combos_[at] = combo;
+    }
     answerPush_ = new QPushButton(QStringLiteral("Жауап беру / Ответить"), Panel5);
     answerPush_->setObjectName(QStringLiteral("AnswerButton"));
     answerPush_->setFont(fontOf(kTimes, 14));
@@ -171,6 +188,7 @@ TestScreen::TestScreen(QWidget* parent)
 }
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers, bool several) {
+    hidePairs();
     Memo1->setPlainText(question);
     showAnswerEdit(false);
     several_ = several;
@@ -221,6 +239,8 @@ void TestScreen::showAnswerEdit(bool shown) {
 GivenAnswer TestScreen::givenAnswer() const {
     if (typed_)
         return GivenAnswer::Typed(widgets::stored(AnswerEdit->text()));
+    if (matching_)
+        return matchedAnswer();
     return GivenAnswer(tickedAnswers());
 }
 
@@ -237,6 +257,66 @@ void TestScreen::answerPushed() {
         return;
     }
     emit ticksAnswered();
+}
+
+void TestScreen::hidePairs() {
+    // The keys come back to the screen from a list about to hide.
+    if (matching_)
+        setFocus();
+    matching_ = false;
+    for (std::size_t k = 0; k < combos_.size(); ++k) {
+        lefts_[k]->hide();
+        combos_[k]->hide();
+    }
+}
+
+void TestScreen::showPairs(const QString& question, const QStringList& lefts,
+                           const QStringList& rights) {
+    showQuestion(question, QStringList(), false);
+    matching_ = true;
+    answerPush_->show();
+    std::size_t row = 0;
+    for (int k = 0; k < 5 && row < combos_.size(); ++k) {
+        if (lefts.value(k).trimmed().isEmpty())
+            continue;
+        lefts_[row]->setText(lefts.value(k).trimmed());
+        lefts_[row]->setToolTip(lefts.value(k).trimmed());
+        QComboBox* combo = combos_[row];
+        combo->clear();
+        combo->addItem(QString(), 0);
+        for (int place = 1; place <= rights.size() && place <= 5; ++place) {
+            const QString right = rights[place - 1].trimmed();
+            if (right.isEmpty())
+                continue;
+            combo->addItem(right, place);
+            // A long item is cut in the list's width: whole in its tooltip.
+            combo->setItemData(combo->count() - 1, right, Qt::ToolTipRole);
+        }
+        combo->setCurrentIndex(0);
+        rowPairs_[row] = k;
+        lefts_[row]->show();
+        combo->show();
+        ++row;
+    }
+    KeyHintLabel->setText(QStringLiteral("Пернетақта / клавиатура: Tab, ↑ ↓; "
+                                         "Enter — жауап беру / ответить"));
+    takeKeyboard();
+}
+
+void TestScreen::takeKeyboard() {
+    if (matching_ && !combos_[0]->isHidden())
+        combos_[0]->setFocus();
+    else
+        setFocus();
+}
+
+GivenAnswer TestScreen::matchedAnswer() const {
+    std::array<int, 5> places{};
+    for (std::size_t row = 0; row < combos_.size(); ++row) {
+        if (!combos_[row]->isHidden())
+            places[static_cast<std::size_t>(rowPairs_[row])] = combos_[row]->currentData().toInt();
+    }
+    return GivenAnswer::Matched(places);
 }
 
 int TestScreen::markedAnswer() const {
@@ -288,8 +368,9 @@ void TestScreen::clearMarks() {
 }
 
 void TestScreen::keyPressEvent(QKeyEvent* event) {
-    // Enter in the edit comes here, the edit leaving it.
-    if (typed_) {
+    // Enter in the edit or in a list comes here, which they leave; the lists
+    // take their own keys.
+    if (typed_ || matching_) {
         if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
             answerPush_->click();
         else

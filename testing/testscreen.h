@@ -11,6 +11,7 @@
 #include <array>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,7 +44,10 @@ protected:
 // several right answers shows check boxes CheckBox1 to CheckBox5 instead,
 // the keys tick and untick them, and AnswerButton or Enter answers. A typed
 // answer or a number is typed into AnswerEdit, which then holds the focus,
-// and AnswerButton or Enter answers.
+// and AnswerButton or Enter answers. A matching question shows its left
+// items in MatchLabel1 to MatchLabel5, each with a list MatchCombo1 to
+// MatchCombo5 beside it; Tab and the arrow keys move and choose in the
+// lists, AnswerButton or Enter answers.
 class TestScreen : public widgets::Screen {
     Q_OBJECT
 public:
@@ -68,8 +72,19 @@ public:
     QCheckBox* checkBox(int k) const { return boxes_[static_cast<std::size_t>(k - 1)]; }
     // The places ticked, as AnswerDigits gives them (A and C: 13); 0 for none.
     int tickedAnswers() const;
-    // What AnswerButton answers with: the boxes ticked, or the text typed.
+    // What AnswerButton answers with: the boxes ticked, the text typed, or
+    // the lists matched.
     GivenAnswer givenAnswer() const;
+    // A matching question: the left items in the file's order (empty for
+    // none; at most five), and the right items in the lists' order, each list
+    // starting with no choice. The first list takes the keyboard.
+    void showPairs(const QString& question, const QStringList& lefts, const QStringList& rights);
+    // The keyboard to the screen, or to the first list of a matching question.
+    void takeKeyboard();
+    QComboBox* matchCombo(int row) const { return combos_[static_cast<std::size_t>(row - 1)]; }
+    // The place (1 to 5) chosen in each pair's list, by the pair's number in
+    // the file; 0 where nothing is chosen.
+    GivenAnswer matchedAnswer() const;
 
     // The countdown of a timed test, red within its last minute; hidden for
     // a test without a time limit.
@@ -106,6 +121,11 @@ private:
     QLineEdit* AnswerEdit;
     QValidator* textValidator_;
     QValidator* numberValidator_;
+    void hidePairs();
+    bool matching_ = false;
+    std::array<QLabel*, 5> lefts_{};
+    std::array<QComboBox*, 5> combos_{};
+    std::array<int, 5> rowPairs_{}; // the pair (0 to 4) each row shows
     std::array<QCheckBox*, 5> boxes_{};
     QPushButton* answerPush_;
 

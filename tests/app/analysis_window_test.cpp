@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -97,6 +98,7 @@ private slots:
     void wrongTypedAnswersNamedInTheRemarks();
     void choicesDoNotRereadTheFile();
     void rebuiltQuestionShownApart();
+    void matchingPairsCountedEach();
     void exportsAnswersAndAnalysis();
     void analysisOnPaper();
     void registerOnPaper();
@@ -288,6 +290,42 @@ void AnalysisWindowTest::rebuiltQuestionShownApart() {
     QVERIFY2(rows[0].endsWith("|1|100,0|1 ✓|0|0|0|0|—|"), qPrintable(rows[0]));
     QCOMPARE(rows[1], QString("1б|Жаңа сұрақ?|1|100,0|0|1 ✓|0|0|0|—|"));
     QCOMPARE(rows[2].section('|', 0, 2), QString("2|Екінші сұрақ?|2"));
+}
+
+// A matching question's row counts, under each pair's letter, the attempts
+// that matched it right.
+void AnalysisWindowTest::matchingPairsCountedEach() {
+    writeTestFile("test1", {{"Сәйкестендіріңіз", 1}, {"Екінші сұрақ?", 3}}, 2);
+    const std::string file = "\\data\\tests\\test1.ini";
+    const std::map<std::string, QString> keys = {
+        {"type", "matching"}, {"m1", "Куб"}, {"a1", "Cube"}, {"m2", "Шар"}, {"a2", "Sphere"},
+        {"a3", "Torus"},      {"a4", ""},    {"a5", ""},     {"ap", "12"}};
+    for (const auto& [key, value] : keys)
+        accounts::WriteScrambled(widgets::stored("1"), key, widgets::stored(value), file);
+    // The lists as the student moves down them: Cube, Sphere, Torus.
+    const auto take = [](const QString& name, int first, int second) {
+        addUser(name, "1", {});
+        auto form = shownMainWindow();
+        signIn(*form, name, "1");
+        choose(*form, "test1");
+        chooseIn(*form, "MatchCombo1", first);
+        chooseIn(*form, "MatchCombo2", second);
+        QTest::mouseClick(component<QPushButton>(*form, "AnswerButton"), Qt::LeftButton);
+        answer(*form, 3);
+    };
+    take("Әсел", 1, 2);   // both right
+    take("Нұрлан", 2, 0); // Sphere for the cube, nothing for the ball
+    auto form = analysisOpen();
+    QCOMPARE(tableRows(*form), (QStringList{
+                                   "1|Сәйкестендіріңіз|2|50,0|1|1||||—|",
+                                   "2|Екінші сұрақ?|2|100,0|0|0|2 ✓|0|0|—|",
+                               }));
+    QCOMPARE(grid(*form)
+                 ->model()
+                 ->index(0, progress::AnalysisModel::kFirstAnswerColumn + 1)
+                 .data(Qt::ToolTipRole)
+                 .toString(),
+             QString("Пара B сопоставлена верно в 1 попытке из 2"));
 }
 
 void AnalysisWindowTest::exportsAnswersAndAnalysis() {

@@ -237,6 +237,8 @@ private slots:
     void wholeWayThroughATest();
     void wholeTestByKeyboardAsByDoubleClicks();
     void severalAnswersAndTrueFalseByMouseAndKeyboard();
+    void matchingBuiltAndAnsweredByMouseAndKeyboard();
+    void matchingListsFollowTheShuffledOrder();
     void keysMarkAnswers_data();
     void keysMarkAnswers();
     void marksClearedForEachQuestion();
@@ -1172,6 +1174,133 @@ void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
              QString("4. Жартылай — жауабыңыз / ваш ответ: ответ 1"));
     QCOMPARE(review->questions()->item(1)->text(),
              QString("5. Бір жауап — жауабыңыз / ваш ответ: ответ 1"));
+}
+
+// A matching test from the builder's own source, through the builder window,
+// then taken: lists chosen by mouse, then by keyboard, the mark and the review.
+void TestingWindowTest::matchingBuiltAndAnsweredByMouseAndKeyboard() {
+    QDir().mkpath("data/tests");
+    course_->write("data/tests/pairs.txt",
+                   "\xEF\xBB\xBF"
+                   "Сәйкестендіріңіз (тышқан)\r\n[matching]\r\n"
+                   "A) Сфера -> Sphere\r\nB) Куб -> Cube\r\nC) -> Torus\r\n"
+                   "Сәйкестендіріңіз (пернетақта)\r\n[matching]\r\n"
+                   "A) Бір -> One\r\nB) Екі -> Two\r\nC) Үш -> Three\r\n"
+                   "Бір жауап\r\nA) a*\r\nB) b\r\nC) c\r\nD) d\r\nE) e\r\n");
+    {
+        app::Coursebook windows;
+        auto* builder = windows.builderWindow();
+        const QString source = QDir::currentPath() + "/data/tests/pairs.txt";
+        QTimer::singleShot(0, builder, [&] {
+            Dialogs::setNextFileName(source);
+            QTest::mouseClick(builder->findChild<QLineEdit*>("Edit10"), Qt::LeftButton);
+            builder->findChild<QLineEdit*>("Edit9")->setText("test1");
+            Dialogs::setNextAnswer(QMessageBox::Ok);
+            builder->findChild<QPushButton*>("Button1")->click();
+            builder->close();
+        });
+        builder->exec();
+        QCOMPARE(Dialogs::last().caption, QString("Information"));
+    }
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+
+    // By mouse: the left items in the file's order, each list from no choice.
+    QCOMPARE(textOf(*form, "MatchLabel1"), QString("Сфера"));
+    QCOMPARE(textOf(*form, "MatchLabel2"), QString("Куб"));
+    QVERIFY(!widget(*form, "MatchLabel3")->isVisible());
+    QVERIFY(!widget(*form, "RadioButton1")->isVisible());
+    auto* first = component<QComboBox>(*form, "MatchCombo1");
+    QCOMPARE(first->count(), 4);
+    QCOMPARE(first->currentText(), QString());
+    QCOMPARE(first->itemText(3), QString("Torus"));
+    const auto pick = [&](const char* name, const QString& item) {
+        auto* combo = component<QComboBox>(*form, name);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTRY_VERIFY(combo->view()->isVisible());
+        const QModelIndex at = combo->model()->index(combo->findText(item), 0);
+        // The open list lets a click through only once a double-click's time
+        // has passed since it opened, as against the click that opened it.
+        const auto clickItem = [&] {
+            QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              combo->view()->visualRect(at).center());
+            return !combo->view()->isVisible();
+        };
+        QTRY_VERIFY(clickItem());
+        QCOMPARE(combo->currentText(), item);
+    };
+    pick("MatchCombo1", "Sphere");
+    pick("MatchCombo2", "Torus");
+    QTest::mouseClick(component<QPushButton>(*form, "AnswerButton"), Qt::LeftButton);
+
+    // By keyboard: the first list has the keys; Down chooses, Tab moves on.
+    QCOMPARE(textOf(*form, "Memo1"), QString("Сәйкестендіріңіз (пернетақта)"));
+    QCOMPARE(focused(*form)->objectName(), QString("MatchCombo1"));
+    QCOMPARE(textOf(*form, "MatchLabel3"), QString("Үш"));
+    press(*form, {kDown, {Qt::Key_Tab, "\t"}, kDown, kDown, {Qt::Key_Tab, "\t"}, kDown, kEnter});
+    QCOMPARE(textOf(*form, "Memo1"), QString("Бір жауап"));
+    QCOMPARE(focused(*form)->objectName(), QString("Panel3"));
+    QVERIFY(!widget(*form, "MatchCombo1")->isVisible());
+    press(*form, {digit(2), kEnter});
+
+    // Half of one and two thirds of the other of three: 38,9 percent, mark 2.
+    QCOMPARE(form->session().CorrectCount, 0);
+    QCOMPARE(form->session().Mark, 2);
+    QCOMPARE(storedValue("Жанар", "test1"), QString("2"));
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 1:M13:M12:") && log.contains(" 2:M121:M123:") &&
+                 log.contains(" 3:2:1:"),
+             log.constData());
+
+    click(*form, "ReviewButton");
+    QTRY_VERIFY(reviewDialog(*form) != nullptr);
+    const progress::ReviewDialog* review = reviewDialog(*form);
+    QCOMPARE(review->questions()->item(0)->text(),
+             QString("1. Сәйкестендіріңіз (тышқан) — жауабыңыз / ваш ответ: Сфера → Sphere; "
+                     "Куб → Torus"));
+    QCOMPARE(review->questions()->item(1)->text(),
+             QString("2. Сәйкестендіріңіз (пернетақта) — жауабыңыз / ваш ответ: Бір → One; "
+                     "Екі → Two; Үш → One"));
+}
+
+// Shuffled answers shuffle the lists: every list shows the items in one
+// order, and the items chosen by their text score whatever the order.
+void TestingWindowTest::matchingListsFollowTheShuffledOrder() {
+    writeTestFile("test1", {{"Сәйкестендіріңіз", 1}}, 1);
+    const std::string file = "\\data\\tests\\test1.ini";
+    const QList<std::pair<std::string, QString>> keys = {
+        {"type", "matching"}, {"m1", "1"},   {"a1", "бір"}, {"m2", "2"},
+        {"a2", "екі"},        {"m3", "3"},   {"a3", "үш"},  {"m4", "4"},
+        {"a4", "төрт"},       {"a5", "бес"}, {"ap", "1234"}};
+    for (const auto& [key, value] : keys)
+        accounts::WriteScrambled(widgets::stored("1"), key, widgets::stored(value), file);
+    accounts::WriteScrambled(widgets::stored("inf"), "shufflea", widgets::stored("1"), file);
+    auto form = signedInStudent({1});
+    choose(*form, "test1");
+    QCOMPARE(focused(*form)->objectName(), QString("MatchCombo1"));
+    QStringList order;
+    for (int row = 1; row <= 4; ++row) {
+        auto* combo = component<QComboBox>(*form, QString("MatchCombo%1").arg(row));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        if (row == 1)
+            order = items;
+        QCOMPARE(items, order);
+    }
+    QCOMPARE(QSet<QString>(order.begin(), order.end()),
+             (QSet<QString>{"", "бір", "екі", "үш", "төрт", "бес"}));
+    // Each list moved down to its right item, from its left item's number.
+    const QStringList right = {"бір", "екі", "үш", "төрт"};
+    for (int row = 1; row <= 4; ++row) {
+        QList<Key> keysDown(order.indexOf(right[row - 1]), kDown);
+        if (row < 4)
+            keysDown << Key{Qt::Key_Tab, "\t"};
+        press(*form, keysDown);
+    }
+    press(*form, {kEnter});
+    QCOMPARE(form->session().CorrectCount, 1);
+    QCOMPARE(form->session().Mark, 5);
 }
 
 void TestingWindowTest::keysMarkAnswers_data() {

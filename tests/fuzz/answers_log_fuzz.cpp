@@ -15,6 +15,7 @@
 #include "testing/testfile.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <set>
@@ -151,6 +152,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (q.several) {
                 q.chosen = quiz::AnswerDigits(in.ConsumeIntegralInRange(0u, 31u));
                 q.rightAnswer = quiz::AnswerDigits(in.ConsumeIntegralInRange(1u, 31u));
+            } else if (in.ConsumeIntegralInRange(0, 7) == 0) {
+                // Matching: two to five pairs, any right item chosen for each.
+                q.type = quiz::QuestionType::Matching;
+                q.pairs = in.ConsumeIntegralInRange(0u, 31u);
+                if (std::bitset<5>(q.pairs).count() < 2)
+                    q.pairs |= 3u;
+                for (std::size_t k = 0; k < 5; ++k)
+                    q.matched[k] = (q.pairs >> k) & 1u ? in.ConsumeIntegralInRange(0, 5) : 0;
+                q.chosen = 0;
+                q.rightAnswer = quiz::AnswerDigits(q.pairs);
             } else if (in.ConsumeIntegralInRange(0, 15) == 0) {
                 q.chosen = in.ConsumeIntegralInRange(-1, 12);
                 q.rightAnswer = in.ConsumeIntegralInRange(-1, 12);
@@ -163,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     : "before " + std::to_string(in.ConsumeIntegral<std::uint8_t>()));
             inForm = inForm && sections.insert(q.section).second && q.section >= 0 &&
                      q.section <= 999999999 &&
-                     (q.several ||
+                     (q.several || q.pairs != 0 ||
                       (q.chosen >= 0 && q.chosen <= 5 && q.rightAnswer >= 0 && q.rightAnswer <= 5));
         }
         static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", ""};
@@ -246,8 +257,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < answers.size(); ++i) {
             FUZZ_CHECK(answers[i].section == a.asked[i].section);
             const quiz::AnsweredQuestion& q = a.asked[i];
-            FUZZ_CHECK(answers[i].chosen == (q.several ? 0 : q.chosen));
-            FUZZ_CHECK(answers[i].right == (q.several ? 0 : q.rightAnswer));
+            const bool listed = q.several || q.pairs != 0;
+            FUZZ_CHECK(answers[i].chosen == (listed ? 0 : q.chosen));
+            FUZZ_CHECK(answers[i].right == (listed ? 0 : q.rightAnswer));
+            FUZZ_CHECK(answers[i].pairSet == q.pairs);
+            for (std::size_t k = 0; k < 5; ++k)
+                FUZZ_CHECK(answers[i].matched[k] == q.matched[k]);
             FUZZ_CHECK(answers[i].chosenSet == (q.several ? quiz::AnswerSet(q.chosen) : 0u));
             FUZZ_CHECK(answers[i].rightSet == (q.several ? quiz::AnswerSet(q.rightAnswer) : 0u));
             FUZZ_CHECK(answers[i].hash == progress::QuestionHash(a.asked[i].text));
@@ -293,8 +308,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // answered (any box ticked), but for the one then on screen,
                 // were never shown and count in the mark alone.
                 std::size_t shown = 0;
+                // Matching: any list chosen in.
+                const auto matchedAny = [](const progress::LoggedAnswer& x) {
+                    return x.matched != std::array<std::uint8_t, 5>{};
+                };
                 for (std::size_t k = 0; k < answers.size(); ++k) {
-                    if (answers[k].chosen != 0 || answers[k].chosenSet != 0)
+                    if (answers[k].chosen != 0 || answers[k].chosenSet != 0 ||
+                        matchedAny(answers[k]))
                         shown = k + 1;
                 }
                 shown = std::min(shown + 1, answers.size());
@@ -302,16 +322,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const progress::LoggedAnswer& x = answers[k];
                     // Several right answers: right when exactly they are
                     // ticked, and each one ticked counts.
-                    const bool ok = x.rightSet != 0 ? x.chosenSet == x.rightSet
-                                                    : x.chosen != 0 && x.chosen == x.right;
+                    // Matching: right when every pair is.
+                    bool pairsOk = true;
+                    for (std::size_t p = 0; p < 5; ++p)
+                        pairsOk =
+                            pairsOk && (((x.pairSet >> p) & 1u) == 0 || x.matched[p] == p + 1);
+                    const bool ok = x.pairSet != 0    ? pairsOk
+                                    : x.rightSet != 0 ? x.chosenSet == x.rightSet
+                                                      : x.chosen != 0 && x.chosen == x.right;
                     right += ok;
                     if (k >= shown)
                         continue;
-                    const Form key{x.section, x.hash, static_cast<int>(x.right), x.rightSet};
+                    const Form key{x.section, x.hash, static_cast<int>(x.right),
+                                   x.rightSet | static_cast<unsigned>(x.pairSet) << 8};
                     progress::QuestionStats& q = sums[key];
                     ++q.asked;
                     q.correct += ok;
-                    if (x.rightSet == 0)
+                    for (std::size_t p = 0; p < 5; ++p)
+                        q.pairsRight[p] += ((x.pairSet >> p) & 1u) != 0 && x.matched[p] == p + 1;
+                    q.chosen[0] += x.pairSet != 0 && !matchedAny(x);
+                    if (x.rightSet == 0 && x.pairSet == 0)
                         ++q.chosen[x.chosen];
                     for (std::size_t k = 0; k < 5 && x.rightSet != 0; ++k)
                         q.chosen[k + 1] += (x.chosenSet >> k) & 1u;
@@ -336,13 +366,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::map<int, int> versions;
             for (std::size_t r = 0; r < a.questions.size(); ++r) {
                 const progress::QuestionStats& q = a.questions[r];
-                const Form key{q.section, q.hash, q.right, q.rightSet};
+                const Form key{q.section, q.hash, q.right, q.rightSet | q.pairs << 8};
                 FUZZ_CHECK(sums.count(key) == 1);
                 const progress::QuestionStats& s = sums[key];
                 FUZZ_CHECK(q.asked == s.asked && q.correct == s.correct && q.chosen == s.chosen);
+                FUZZ_CHECK(q.pairsRight == s.pairsRight);
                 // An attempt counts once for each question it asked.
                 FUZZ_CHECK(q.asked <= attemptsAsking[key]);
-                if (q.rightSet == 0) {
+                if (q.pairs != 0) {
+                    // Right means every pair right.
+                    for (std::size_t k = 0; k < 5; ++k) {
+                        if ((q.pairs >> k) & 1u)
+                            FUZZ_CHECK(q.correct <= q.pairsRight[k]);
+                    }
+                } else if (q.rightSet == 0) {
                     FUZZ_CHECK(q.correct ==
                                (q.right >= 1 ? q.chosen[static_cast<std::size_t>(q.right)] : 0));
                 } else {

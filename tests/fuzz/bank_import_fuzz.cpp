@@ -1,7 +1,8 @@
 // The readers of Aiken and GIFT banks: a bank is refused with a line of its
 // own, or every question it gives is one a test can ask (a stem, 2 to 5
-// answers from A on with their prefix, the right one among them), and a
-// question written back out as GIFT reads in again as the same question.
+// answers from A on with their prefix, the right one among them; or 2 to 5
+// pairs), and a question written back out as GIFT reads in again as the same
+// question.
 #include "fuzzsupport.h"
 #include "platform/files.h"
 #include "testing/aiken.h"
@@ -9,10 +10,34 @@
 #include "testing/exchange.h"
 #include "testing/gift.h"
 
+#include "platform/codec.h"
+
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 namespace {
+
+// A matching question: its right items in order without a gap, of one line
+// each and told apart; two pairs at least, each with its left item.
+void checkPairs(const quiz::StoredQuestion& q) {
+    FUZZ_CHECK(q.right == 0 && !q.key.weights);
+    FUZZ_CHECK(std::bitset<5>(q.key.right).count() >= 2);
+    std::size_t items = 0;
+    for (std::size_t k = 0; k < 5; ++k) {
+        const std::string& right = q.question.answers[k].bytes();
+        if (right.empty()) {
+            FUZZ_CHECK(((q.key.right >> k) & 1u) == 0);
+            continue;
+        }
+        FUZZ_CHECK(items++ == k);
+        FUZZ_CHECK(right.find_first_of("\r\n") == std::string::npos);
+        FUZZ_CHECK(q.question.lefts[k].empty() == (((q.key.right >> k) & 1u) == 0));
+        for (std::size_t j = 0; j < k; ++j)
+            FUZZ_CHECK(quiz::TypedForm(q.question.answers[j]) !=
+                       quiz::TypedForm(q.question.answers[k]));
+    }
+}
 
 void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
     const int last = static_cast<int>(std::max<std::size_t>(1, lineCount));
@@ -29,6 +54,10 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
         FUZZ_CHECK(imported.line >= 1 && imported.line <= last);
         const quiz::StoredQuestion& q = imported.stored;
         FUZZ_CHECK(!q.question.text.empty());
+        if (q.key.type == quiz::QuestionType::Matching) {
+            checkPairs(q);
+            continue;
+        }
         std::size_t shown = 0;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
             const std::string& a = q.question.answers[k].bytes();
@@ -70,12 +99,22 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
             FUZZ_CHECK(q.right >= 1 && q.right <= 5 && !q.key.weights);
             FUZZ_CHECK(q.key.right == 0 || q.key.right == 1u << (q.right - 1));
             break;
+        case quiz::QuestionType::Typed:
+        case quiz::QuestionType::Number:
+        case quiz::QuestionType::Matching:
+            FUZZ_CHECK(false); // no bank gives these as choices
+            break;
         }
     }
 }
 
 // A choice that begins with "%" would read back as a weight.
 bool writesBack(const quiz::StoredQuestion& q) {
+    // A left item holding the arrow (as HTML may give it) is refused.
+    for (const auto& left : q.question.lefts) {
+        if (platform::codec::decode(left).find("->") != std::string::npos)
+            return false;
+    }
     for (const auto& a : q.question.answers) {
         if (a.size() > 3 && a.bytes()[3] == '%')
             return false;
@@ -115,8 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t k = 0; k < 5; ++k)
                 FUZZ_CHECK(std::abs((*a.key.weights)[k] - (*was.key.weights)[k]) < 1e-3);
         }
-        for (std::size_t k = 0; k < a.question.answers.size(); ++k)
+        for (std::size_t k = 0; k < a.question.answers.size(); ++k) {
             FUZZ_CHECK(a.question.answers[k] == questions[n].question.answers[k]);
+            FUZZ_CHECK(a.question.lefts[k] == questions[n].question.lefts[k]);
+        }
     }
     return 0;
 }

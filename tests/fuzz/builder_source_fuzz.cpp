@@ -1,7 +1,7 @@
 // The builder's source parser: a source is refused with a line of its own
 // and nothing written, or the file built from it passes the test file check
 // and holds each question, its five answers and its right answer as the
-// source's lines give them.
+// source's lines give them (a matching question its pairs).
 #include "fuzzsupport.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -29,10 +29,20 @@ struct SourceQuestion {
     std::array<std::string, 5> answers;
     std::string right;
     quiz::QuestionType type = quiz::QuestionType::OneChoice;
-    unsigned rightSet = 0;           // other types: the answers marked
-    std::array<double, 5> weights{}; // several: the weights written
-    unsigned weighed = 0;            // several: the answers given one
+    unsigned rightSet = 0;              // other types: the answers marked
+    std::array<double, 5> weights{};    // several: the weights written
+    unsigned weighed = 0;               // several: the answers given one
+    std::array<std::string, 5> lefts{}; // matching: each pair's left item
+    unsigned written = 0;               // matching: the letters written
 };
+
+// Blanks and tabs around a part of a pair left out.
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos
+               ? std::string()
+               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // "*50", "*-12.5%": the weight after an answer's last "*", as a regular
 // expression reads it; nothing when the rest is the answer's own text.
@@ -67,6 +77,8 @@ std::vector<SourceQuestion> questionsOf(const std::vector<std::string>& lines, b
                 questions.back().type = quiz::QuestionType::Several;
             else if (line == "[truefalse]")
                 questions.back().type = quiz::QuestionType::TrueFalse;
+            else if (line == "[matching]")
+                questions.back().type = quiz::QuestionType::Matching;
             else
                 refused = true;
             continue;
@@ -86,7 +98,18 @@ std::vector<SourceQuestion> questionsOf(const std::vector<std::string>& lines, b
             answer = line;
             if (marked)
                 answer.back() = ' ';
-            if (q.type == quiz::QuestionType::TrueFalse) {
+            if (q.type == quiz::QuestionType::Matching) {
+                // "left -> right": the right item as the answer, a left one
+                // making it a pair.
+                const std::size_t arrow = line.find("->", 2);
+                refused = refused || arrow == std::string::npos;
+                if (arrow != std::string::npos) {
+                    answer = trimmed(line.substr(arrow + 2));
+                    q.lefts[at] = trimmed(line.substr(2, arrow - 2));
+                    q.rightSet = q.lefts[at].empty() ? q.rightSet & ~bit : q.rightSet | bit;
+                }
+                q.written |= bit;
+            } else if (q.type == quiz::QuestionType::TrueFalse) {
                 refused = refused || k > 1;
                 if (marked)
                     q.rightSet = bit;
@@ -173,6 +196,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const quiz::StoredQuestion q = quiz::ReadQuestion("\\Test1.ini", number);
         FUZZ_CHECK(q.question.text.bytes() == s.text);
         FUZZ_CHECK(q.key.type == s.type);
+        // Matching: the pairs written and nothing else.
+        if (s.type == quiz::QuestionType::Matching) {
+            FUZZ_CHECK(q.key.right == s.rightSet && q.right == 0);
+            for (std::size_t k = 0; k < 5; ++k) {
+                FUZZ_CHECK(q.question.answers[k].bytes() == s.answers[k]);
+                FUZZ_CHECK(q.question.lefts[k].bytes() == s.lefts[k]);
+                FUZZ_CHECK(!s.answers[k].empty() == (((s.written >> k) & 1u) != 0));
+            }
+            continue;
+        }
         // True/false keeps the scratch answers C to E, written or not.
         const std::size_t own = s.type == quiz::QuestionType::TrueFalse ? 2 : 5;
         for (std::size_t k = 0; k < own; ++k)

@@ -66,6 +66,18 @@ TEST(AnswersLog, LinesNotInTheFormAreLeftOut) {
         {"a typed answer neither right nor wrong",
          "u | 2026-09-01 10:05:07 | test2 | 1:Tx:2:0000abcd", LeftOutOfAnalysis},
         {"a typed answer cut", "u | 2026-09-01 10:05:07 | test2 | 1:Tx", LeftOutOfAnalysis},
+        {"matching", "u | 2026-09-01 10:05:07 | test2 | 1:M310:M123:0000abcd", Kept},
+        {"matching, two pairs apart", "u | 2026-09-01 10:05:07 | test2 | 1:M05:M25:0000abcd", Kept},
+        {"matching, one pair", "u | 2026-09-01 10:05:07 | test2 | 1:M1:M1:0000abcd",
+         LeftOutOfAnalysis},
+        {"matching, lengths differ", "u | 2026-09-01 10:05:07 | test2 | 1:M31:M123:0000abcd",
+         LeftOutOfAnalysis},
+        {"matching, pairs out of order", "u | 2026-09-01 10:05:07 | test2 | 1:M12:M21:0000abcd",
+         LeftOutOfAnalysis},
+        {"matching, item 6", "u | 2026-09-01 10:05:07 | test2 | 1:M16:M12:0000abcd",
+         LeftOutOfAnalysis},
+        {"matching beside a choice", "u | 2026-09-01 10:05:07 | test2 | 1:M12:1:0000abcd",
+         LeftOutOfAnalysis},
         {"a large section twice",
          "u | 2026-09-01 10:05:07 | test2 | 123456789:2:3:0000abcd 123456789:2:3:0000abcd",
          LeftOutOfAnalysis},
@@ -509,6 +521,35 @@ TEST(Analysis, TypedAnswersNameTheWrongOnesGivenMostOften) {
     EXPECT_EQ(rows[4][6], "3,50");
     EXPECT_EQ(rows[9][6], "");
     EXPECT_EQ(rows[9][8], "0");
+}
+
+// Matching: right only with every pair right; each pair's count of right
+// matches; none chosen is no answer.
+TEST(Analysis, MatchingCountsEachPairMatchedRight) {
+    std::string text = line("A", 1, "1:M123:M123:00000001 2:1:1:00000002");
+    text += line("B", 1, "1:M133:M123:00000001 2:2:1:00000002");
+    text += line("C", 1, "1:M000:M123:00000001 2:1:1:00000002");
+    text += line("D", 1, "1:M21:M12:00000001");
+    const AnswersLog log = ParseAnswersLog(text);
+    const TestAnalysis a = AnalyseTest(log, 1, AttemptChoice::All);
+    ASSERT_EQ(a.questions.size(), 3u) << "the pairs tell the forms apart";
+    const QuestionStats& q = a.questions[0];
+    EXPECT_EQ(q.pairs, 7u);
+    EXPECT_EQ(q.asked, 3);
+    EXPECT_EQ(q.correct, 1);
+    EXPECT_EQ(q.pairsRight, (std::array<int, 5>{2, 1, 2, 0, 0}));
+    EXPECT_EQ(q.chosen[0], 1);
+    EXPECT_EQ(q.strongerDistractor(), 0);
+    EXPECT_EQ(PairNote(q, 2), "Пара B сопоставлена верно в 1 попытке из 3");
+    EXPECT_EQ(PairNote(q, 4), "");
+    EXPECT_EQ(a.questions[1].pairs, 3u);
+    EXPECT_EQ(a.questions[1].pairsRight, (std::array<int, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(a.questions[2].asked, 3) << "C's attempt reached question 2 though none chosen in 1";
+    const CsvRows rows = AnswersCsvRows(log, a.attemptIndexes);
+    EXPECT_EQ(rows[3][6], "A→A B→C C→C");
+    EXPECT_EQ(rows[3][7], "A→A B→B C→C");
+    EXPECT_EQ(rows[3][8], "0");
+    EXPECT_EQ(rows[5][6], "A→— B→— C→—");
 }
 
 TEST(Analysis, NoAttemptsOfTheTest) {

@@ -106,7 +106,6 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         std::string other;
         const char* type;
     } cases[] = {
-        {"matching", "Сопоставьте {=a -> 1 =b -> 2}", "на соответствие"},
         {"essay", "Опишите рендеринг {}", "эссе"},
         {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
         {"text without answers", "Просто текст", "описание"},
@@ -170,13 +169,15 @@ TEST_F(Exchange, BankOfALargePlatform) {
               "Какой формат хранит сцену Blender?\r\n(расширение файла)|A) .blend |B) .obj"
               "|C) .fbx=.FBX|D) .stl|E) .3ds|1\n"
               "Назовите ось глубины|Z|z||||0\n"
+              // Matching: the right items, the pairs in "ap".
+              "Сопоставьте|vertex|edge|face|||0\n"
               "Поворот на прямой угол, градусов|90:0|||||0\n"
               // Several right answers: the file's "ap" lists them, not one.
               "Какие источники света направленные?|A) Солнце |B) Прожектор |C) Точечный|||0\n"
               "Какой оператор означает «равно» в выражении a = b {c}?|A) = (знак равенства) "
               "|B) ~ (тильда)|C) # (решётка)|D) \\ (обратная косая)|E) : (двоеточие)|1\n");
-    EXPECT_EQ(skippedList(r.skipped), "39 на соответствие\n49 эссе\n");
-    EXPECT_EQ(r.questions, 8);
+    EXPECT_EQ(skippedList(r.skipped), "49 эссе\n");
+    EXPECT_EQ(r.questions, 9);
 }
 
 // A bank as course authors keep them, nobody's here: every question it holds
@@ -191,9 +192,9 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_EQ(inFile, 36u);
     EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
-    // Its true/false questions, those of several right answers, typed answers
-    // and numbers are taken too.
-    EXPECT_EQ(r.questions, 33);
+    // Its true/false, several right answers, typed answers, numbers and
+    // matching questions are taken too: the essay and the missing word are not.
+    EXPECT_EQ(r.questions, 34);
     const std::string dumped = built();
     for (const char* question : {
              "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
@@ -207,9 +208,10 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
              "The scale 1:2 means|A) half size |B) double size|C) full size|||1\n",
              "Translate «чертёж»|drawing|blueprint||||0\n",
              "How many sides has a hexagon?|6|||||0\n",
+             "Match the words|болт|гайка|шайба|||0\n",
          })
         EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
-    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 33, не вошло: 3."), std::string::npos);
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 34, не вошло: 2."), std::string::npos);
 }
 
 } // namespace
