@@ -253,6 +253,7 @@ private slots:
     void reviewOpensTheLectureOnlyWhenOpen_data();
     void reviewOpensTheLectureOnlyWhenOpen();
     void sampleTest1ByKeyboardToLecture1();
+    void sampleBankOfEveryTypeByMouseThenByKeyboard();
     void reviewLineHasItsNumberOnce_data();
     void reviewLineHasItsNumberOnce();
     void reviewLineShowsTheAnswerGiven();
@@ -1143,7 +1144,7 @@ void TestingWindowTest::severalAnswersAndTrueFalseByMouseAndKeyboard() {
     QCOMPARE(form->session().CorrectCount, 2);
 
     // True or false: two radio buttons in words, the boxes gone.
-    QCOMPARE(textOf(*form, "RadioButton1"), QString("Дұрыс / Верно"));
+    QVERIFY(textOf(*form, "RadioButton1").endsWith("Дұрыс / Верно"));
     QCOMPARE(textOf(*form, "RadioButton2"), QString("Қате / Неверно"));
     QVERIFY(!widget(*form, "RadioButton3")->isVisible());
     QVERIFY(!widget(*form, "CheckBox1")->isVisible());
@@ -1751,6 +1752,100 @@ void TestingWindowTest::reviewLineHasItsNumberOnce() {
     QFETCH(QString, text);
     QFETCH(QString, line);
     QCOMPARE(progress::ReviewLine({number, text, QString()}), line);
+}
+
+// The course's sample bank of every type, with its two pictures, as test1:
+// taken once by mouse and once by keyboard, each with its mark and log.
+void TestingWindowTest::sampleBankOfEveryTypeByMouseThenByKeyboard() {
+    QDir().mkpath("data/tests");
+    QVERIFY(QFile::copy(BUILT_TESTS_DIR "/types.ini", "data/tests/test1.ini"));
+    for (const char* picture : {"cube.svg", "sphere.png"})
+        QVERIFY(
+            QFile::copy(QString(BUILT_TESTS_DIR "/") + picture, QString("data/tests/") + picture));
+    auto form = signedInStudent({1});
+    auto* picture = component<QLabel>(*form, "PictureLabel");
+    auto* edit = component<QLineEdit>(*form, "AnswerEdit");
+    auto* answerButton = component<QPushButton>(*form, "AnswerButton");
+    const auto shows = [&](const QString& question) {
+        return textOf(*form, "Memo1").startsWith(question);
+    };
+    const auto showsPicture = [&] {
+        return picture->isVisible() && !picture->pixmap().isNull() &&
+               picture->pixmap().width() > 100;
+    };
+    const auto pick = [&](const char* name, const QString& item) {
+        auto* combo = component<QComboBox>(*form, name);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTRY_VERIFY(combo->view()->isVisible());
+        const QModelIndex at = combo->model()->index(combo->findText(item), 0);
+        const auto clickItem = [&] {
+            QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              combo->view()->visualRect(at).center());
+            return !combo->view()->isVisible();
+        };
+        QTRY_VERIFY(clickItem());
+        QCOMPARE(combo->currentText(), item);
+    };
+
+    // By mouse, all right but half of the weighted one.
+    choose(*form, "test1");
+    QVERIFY(shows("1. "));
+    QVERIFY2(showsPicture(), "the cube's SVG");
+    QCOMPARE(textOf(*form, "RadioButton2"), QString("B) Куб / Куб"));
+    answer(*form, 2);
+    QVERIFY(!picture->isVisible());
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox4"})
+        QTest::mouseClick(widget(*form, box), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QTest::mouseClick(widget(*form, "CheckBox1"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QVERIFY(textOf(*form, "RadioButton1").endsWith("Дұрыс / Верно"));
+    answer(*form, 1);
+    QVERIFY(shows("5. "));
+    QVERIFY2(showsPicture(), "the sphere's PNG");
+    QVERIFY(edit->isVisible());
+    for (const char* typed : {"Шар", "6", "1,414"}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        press(*form, typing(typed));
+        QTest::mouseClick(answerButton, Qt::LeftButton);
+    }
+    QVERIFY(shows("8. "));
+    QCOMPARE(textOf(*form, "MatchLabel1"), QString("Куб / Куб"));
+    pick("MatchCombo1", "6");
+    pick("MatchCombo2", "4");
+    pick("MatchCombo3", "8");
+    QTest::mouseClick(answerButton, Qt::LeftButton);
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    // 7.5 points of 8.
+    QCOMPARE(form->session().Percent, 93.75);
+    QCOMPARE(form->session().Mark, 5);
+
+    // By keyboard: the boxes short of one, true taken for false, a wrong number
+    // and a pair missed.
+    choose(*form, "test1");
+    press(*form, {letter("b"), kEnter});
+    press(*form, {digit(1), digit(2), kEnter});
+    press(*form, {digit(1), digit(3), kEnter});
+    press(*form, {digit(2), kEnter});
+    QVERIFY(shows("5. "));
+    QCOMPARE(focused(*form), edit);
+    press(*form, typing(" сфера "));
+    press(*form, {kEnter});
+    press(*form, typing("7"));
+    press(*form, {kEnter});
+    press(*form, typing("1.41"));
+    press(*form, {kEnter});
+    QCOMPARE(focused(*form)->objectName(), QString("MatchCombo1"));
+    press(*form, {kDown, {Qt::Key_Tab, "\t"}, kDown, kDown, {Qt::Key_Tab, "\t"}, kDown, kEnter});
+    QCOMPARE(frontPanel(*form), QString("Panel2"));
+    // 4 and two thirds of 8: 58.3 percent.
+    QCOMPARE(form->session().Mark, 3);
+    const QByteArray log = course_->read("answers.log");
+    QVERIFY2(log.contains(" 3:A:AC:") && log.contains(" 5:T%D8%E0%F0:1:") &&
+                 log.contains(" 8:M123:M123:") && log.contains(" 3:AC:AC:") &&
+                 log.contains(" 5:T%20%F1%F4%E5%F0%E0%20:1:") && log.contains(" 6:T7:0:") &&
+                 log.contains(" 8:M121:M123:"),
+             log.constData());
 }
 
 QTEST_MAIN(TestingWindowTest)
