@@ -153,6 +153,22 @@ void press(QWidget& window, const QList<Key>& keys) {
     }
 }
 
+// Opens the list and clicks the item; whether it is then chosen.
+bool pickByMouse(QComboBox& combo, const QString& item) {
+    QTest::mouseClick(&combo, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return combo.view()->isVisible(); }))
+        return false;
+    const QModelIndex at = combo.model()->index(combo.findText(item), 0);
+    // The open list lets a click through only once a double-click's time
+    // has passed since it opened, as against the click that opened it.
+    const bool closed = QTest::qWaitFor([&] {
+        QTest::mouseClick(combo.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          combo.view()->visualRect(at).center());
+        return !combo.view()->isVisible();
+    });
+    return closed && combo.currentText() == item;
+}
+
 // The marked answer on the test screen, 1 to 5, or 0.
 int marked(const app::TForm1& form) {
     int found = 0;
@@ -1216,19 +1232,7 @@ void TestingWindowTest::matchingBuiltAndAnsweredByMouseAndKeyboard() {
     QCOMPARE(first->currentText(), QString());
     QCOMPARE(first->itemText(3), QString("Torus"));
     const auto pick = [&](const char* name, const QString& item) {
-        auto* combo = component<QComboBox>(*form, name);
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QTRY_VERIFY(combo->view()->isVisible());
-        const QModelIndex at = combo->model()->index(combo->findText(item), 0);
-        // The open list lets a click through only once a double-click's time
-        // has passed since it opened, as against the click that opened it.
-        const auto clickItem = [&] {
-            QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              combo->view()->visualRect(at).center());
-            return !combo->view()->isVisible();
-        };
-        QTRY_VERIFY(clickItem());
-        QCOMPARE(combo->currentText(), item);
+        QVERIFY(pickByMouse(*component<QComboBox>(*form, name), item));
     };
     pick("MatchCombo1", "Sphere");
     pick("MatchCombo2", "Torus");
@@ -1774,17 +1778,7 @@ void TestingWindowTest::sampleBankOfEveryTypeByMouseThenByKeyboard() {
                picture->pixmap().width() > 100;
     };
     const auto pick = [&](const char* name, const QString& item) {
-        auto* combo = component<QComboBox>(*form, name);
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QTRY_VERIFY(combo->view()->isVisible());
-        const QModelIndex at = combo->model()->index(combo->findText(item), 0);
-        const auto clickItem = [&] {
-            QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              combo->view()->visualRect(at).center());
-            return !combo->view()->isVisible();
-        };
-        QTRY_VERIFY(clickItem());
-        QCOMPARE(combo->currentText(), item);
+        QVERIFY(pickByMouse(*component<QComboBox>(*form, name), item));
     };
 
     // By mouse, all right but half of the weighted one.
