@@ -142,6 +142,8 @@ TestScreen::TestScreen(QWidget* parent)
         lefts_[at] = label(Panel5, QStringLiteral("MatchLabel%1").arg(i + 1).toLatin1().constData(),
                            QString(), QRect(32, kLabelTops[i] - 4, 420, 40), answerFont);
         lefts_[at]->setWordWrap(true);
+        // Level with the list beside it.
+        lefts_[at]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lefts_[at]->hide();
         auto* combo = new QComboBox(Panel5);
         combo->setObjectName(QStringLiteral("MatchCombo%1").arg(i + 1));

@@ -241,6 +241,31 @@ int main(int argc, char** argv) {
     shoot("4g-test-picture-missing");
     answer(form, 1);
     click(form, "SpeedButton4");
+    // The sample bank of every type: boxes, a typed answer under a picture,
+    // a number and the lists of a matching.
+    QFile::remove("data/tests/test2.ini");
+    QFile::copy(BUILT_TESTS_DIR "/types.ini", "data/tests/test2.ini");
+    for (const char* picture : {"/cube.svg", "/sphere.png"})
+        QFile::copy(QString(BUILT_TESTS_DIR) + picture, QString("data/tests") + picture);
+    choose(form, "test2");
+    answer(form, 2);
+    QTest::mouseClick(widget(form, "CheckBox1"), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    shoot("4h-test-several");
+    for (const char* next : {"AnswerButton", "AnswerButton"})
+        click(form, next);
+    answer(form, 1);
+    QTest::keyClicks(keyboard(form), "sphere");
+    shoot("4i-test-typed-picture");
+    click(form, "AnswerButton");
+    QTest::keyClicks(keyboard(form), "6");
+    click(form, "AnswerButton");
+    QTest::keyClicks(keyboard(form), "1.41");
+    click(form, "AnswerButton");
+    if (auto* combo = form.findChild<QComboBox*>("MatchCombo1"))
+        combo->setCurrentIndex(1);
+    shoot("4j-test-matching");
+    click(form, "AnswerButton");
+    click(form, "SpeedButton4");
     // Ctrl+F at once, where the keyboard is.
     QTest::keyClick(keyboard(form), Qt::Key_F, Qt::ControlModifier);
     shoot("4d-search-right-after-a-test");
