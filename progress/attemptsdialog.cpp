@@ -1,5 +1,6 @@
 #include "progress/attemptsdialog.h"
 
+#include "progress/answerslog.h"
 #include "progress/csv.h"
 #include "widgets/text.h"
 #include "widgets/ui.h"
@@ -147,11 +148,21 @@ void AttemptsDialog::showAnswers() {
         const QString expected = matching  ? QString::fromStdString(MatchedText(answer, true))
                                  : several ? lettersOf(answer.rightSet)
                                            : letterOf(answer.right);
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1. %2 — ответ: %3, верный: %4 %5")
-                .arg(++number)
-                .arg(text, given, expected, right ? QStringLiteral("✓") : QStringLiteral("✗")),
-            answers_);
+        const QString mark = right ? QStringLiteral("✓") : QStringLiteral("✗");
+        QString line = QStringLiteral("%1. %2 — ответ: %3, верный: %4 %5")
+                           .arg(++number)
+                           .arg(text, given, expected, mark);
+        // A typed answer or number: the text typed; the accepted ones are in
+        // the test file, not in the log.
+        if (answer.typed) {
+            const auto typed = UnescapedAnswer(answer.typedText);
+            const QString shown = typed ? widgets::shown(*typed).trimmed() : QString();
+            line =
+                QStringLiteral("%1. %2 — ответ: %3 %4")
+                    .arg(number)
+                    .arg(text, shown.isEmpty() ? QStringLiteral("—") : u'«' + shown + u'»', mark);
+        }
+        auto* item = new QListWidgetItem(line, answers_);
         item->setData(Qt::UserRole, right);
     }
 }

@@ -1,6 +1,7 @@
 // The register's view of a student's attempts, and the close of a term into
 // an archive that the register opens read-only, driven through the main
 // window as a teacher works.
+#include "accounts/scrambled.h"
 #include "app/tform1.h"
 #include "progress/attemptsdialog.h"
 #include "progress/term.h"
@@ -119,6 +120,7 @@ private slots:
     void cleanup() { endCase(course_); }
 
     void doubleClickShowsTheAttempts();
+    void typedAnswerShownInTheAttempts();
     void closeTermAsATeacher_data();
     void closeTermAsATeacher();
     void archivedTermOpensReadOnly();
@@ -126,6 +128,35 @@ private slots:
 private:
     std::unique_ptr<CourseDir> course_;
 };
+
+// A typed answer is listed as typed, without a right one to name.
+void TermWindowTest::typedAnswerShownInTheAttempts() {
+    writeTestFile("test1", {{"Сұрақ бір", 1}, {"Пішін?", 1}}, 2);
+    for (const auto& [key, value] :
+         {std::pair<const char*, QString>{"type", "typed"}, {"a1", "шар"}, {"ap", "1"}})
+        accounts::WriteScrambled(widgets::stored("2"), key, widgets::stored(value),
+                                 "\\data\\tests\\test1.ini");
+    addUser("Жанар", "1", {1});
+    {
+        auto student = shownMainWindow();
+        signIn(*student, "Жанар", "1");
+        choose(*student, "test1");
+        answer(*student, 1);
+        auto* edit = student->findChild<QLineEdit*>("AnswerEdit");
+        QVERIFY(edit != nullptr && edit->isVisible());
+        edit->setText(" Куб ");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(frontPanel(*student), QString("Panel2"));
+        Dialogs::setNextAnswer(QMessageBox::Ok);
+        student->close();
+    }
+    auto form = adminOnRegister();
+    doubleClickRow(*form, "Жанар");
+    QTRY_VERIFY(attemptsDialog(*form) != nullptr);
+    QListWidget* answers = attemptsDialog(*form)->answersList();
+    QCOMPARE(answers->count(), 2);
+    QCOMPARE(answers->item(1)->text(), QString("2. Пішін? — ответ: «Куб» ✗"));
+}
 
 void TermWindowTest::doubleClickShowsTheAttempts() {
     takeTestTwice();
