@@ -20,6 +20,8 @@ namespace {
 
 enum class Markup { Plain, Html };
 
+constexpr std::size_t npos = std::string::npos;
+
 // The lines of one question, without comments: from its first line to the
 // line of its closing brace, or to a blank line when it has no braces.
 struct Block {
@@ -65,6 +67,30 @@ Braces bracesAfter(std::string_view line, Braces state) {
     return state;
 }
 
+// Whether the brace at open holds embedded answers, "{1:MC:~a~=b}" or
+// "{:SHORTANSWER:=c}": a cloze question, with gaps over several lines.
+bool clozeAt(std::string_view s, std::size_t open) {
+    std::size_t i = open + 1;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i >= s.size() || s[i] != ':')
+        return false;
+    const std::size_t type = ++i;
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || s[i] == '_'))
+        ++i;
+    return i > type && i < s.size() && s[i] == ':';
+}
+
+bool hasCloze(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else if (s[i] == '{' && clozeAt(s, i))
+            return true;
+    }
+    return false;
+}
+
 // The first line from i on that is neither blank nor a comment, or the
 // number of lines.
 std::size_t nextContent(const std::vector<std::string>& lines, std::size_t i) {
@@ -83,10 +109,27 @@ bool goesOnWithAnswers(const std::vector<std::string>& lines, std::size_t i) {
            std::string_view("}~=#%").find(Trimmed(lines[i]).front()) != std::string_view::npos;
 }
 
+// Whether a line goes on with a question whose brace is closed: a cloze
+// question's gaps run over its lines, and a missing word question's text
+// goes on after its answers, on lines without braces of their own.
+bool goesOnAfterBrace(const std::string& text, std::string_view line) {
+    if (hasCloze(text))
+        return true;
+    std::size_t close = npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '}')
+            close = i;
+    }
+    return close != npos && !Trimmed(std::string_view(text).substr(close + 1)).empty() &&
+           bracesAfter(line, Braces::None) == Braces::None;
+}
+
 // A question ends at its closing brace; the next one starts on the next line
-// that is not blank, a comment or a category, blank line between or not. One
-// without braces ends at a blank line, a category or a title "::" that
-// starts a line.
+// that is not blank, a comment or a category, blank line between or not,
+// unless the question goes on after its brace. One without braces ends at a
+// blank line, a category or a title "::" that starts a line.
 std::vector<Block> giftBlocks(std::string_view utf8) {
     std::vector<Block> blocks;
     Block current;
@@ -125,6 +168,14 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
             close();
             continue;
         }
+        if (braces == Braces::Closed && !StartsWith(t, "::") &&
+            goesOnAfterBrace(current.text, lines[i])) {
+            current.add(lines[i], number);
+            braces = bracesAfter(lines[i], Braces::None);
+            if (braces == Braces::None)
+                braces = Braces::Closed;
+            continue;
+        }
         if (braces == Braces::Closed || StartsWith(t, "::"))
             close();
         current.add(lines[i], number);
@@ -133,8 +184,6 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
     close();
     return blocks;
 }
-
-constexpr std::size_t npos = std::string::npos;
 
 // The first of the characters that no backslash escapes, from..to.
 std::size_t findUnescaped(std::string_view s, std::size_t from, std::size_t to,
@@ -192,24 +241,33 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-// The text of a stem or a choice: escapes resolved, markup read, trimmed.
-TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup markup) {
-    const std::string_view raw = std::string_view(block.text).substr(from, to - from);
+// The text as read: escapes resolved, markup read, trimmed.
+std::string readText(std::string_view raw, Markup markup) {
     std::string text = unescape(raw);
     if (markup == Markup::Html)
         text = platform::html::readerText(text).text;
-    // The line of a character that cannot be stored, when it stands in the
-    // text as written.
-    int line = block.lineAt(from);
+    return std::string(Trimmed(text));
+}
+
+// The line of the first character from..to that cannot be stored, as the
+// text stands written, or 0.
+int unstorableLine(const Block& block, std::size_t from, std::size_t to) {
+    const std::string_view raw = std::string_view(block.text).substr(from, to - from);
     for (std::size_t start = 0; start < raw.size();) {
         const std::size_t end = std::min(raw.find('\n', start), raw.size());
-        if (platform::codec::firstUnencodable(raw.substr(start, end - start))) {
-            line = block.lineAt(from + start);
-            break;
-        }
+        if (platform::codec::firstUnencodable(raw.substr(start, end - start)))
+            return block.lineAt(from + start);
         start = end + 1;
     }
-    return TextAt{std::string(Trimmed(text)), line};
+    return 0;
+}
+
+// The text of a stem or a choice, at the line to name when it cannot be
+// stored.
+TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup markup) {
+    const int line = unstorableLine(block, from, to);
+    return TextAt{readText(std::string_view(block.text).substr(from, to - from), markup),
+                  line != 0 ? line : block.lineAt(from)};
 }
 
 // A format marker "[html]", "[moodle]", "[plain]" or "[markdown]" at pos,
@@ -300,9 +358,24 @@ bool earnsAll(const GiftAnswer& a) {
     return a.mark == '=' && a.weight.value_or(100.0) >= 100.0;
 }
 
-// The stem before the brace at open, or the question's first line to name.
-TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, Markup markup) {
+// What a missing word question shows where its answers stand.
+constexpr std::string_view kGap = "_____";
+
+// The stem before the brace at open; a missing word question's text goes on
+// after the brace at close, with a gap where its answers stand. An empty stem
+// names the question's first line.
+TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, std::size_t close,
+                Markup markup) {
+    const std::string_view b = block.text;
     TextAt stem = giftText(block, pos, open, markup);
+    if (!Trimmed(b.substr(close + 1)).empty()) {
+        stem.text = readText(std::string(b.substr(pos, open - pos)) + std::string(kGap) +
+                                 std::string(b.substr(close + 1)),
+                             markup);
+        if (unstorableLine(block, pos, open) == 0 &&
+            unstorableLine(block, close + 1, b.size()) != 0)
+            stem.line = unstorableLine(block, close + 1, b.size());
+    }
     if (stem.text.empty())
         stem.line = block.lines.front();
     return stem;
@@ -310,7 +383,7 @@ TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, Markup ma
 
 // A short answer "{=сфера =шар}": every answer that earns all the points is
 // accepted as typed.
-std::optional<SourceFault> readGiftTyped(const Block& block, std::size_t pos, std::size_t open,
+std::optional<SourceFault> readGiftTyped(const Block& block, const TextAt& stem, std::size_t open,
                                          std::size_t close, Markup markup, ImportResult& result) {
     const std::string_view b = block.text;
     std::vector<TextAt> accepted;
@@ -326,12 +399,11 @@ std::optional<SourceFault> readGiftTyped(const Block& block, std::size_t pos, st
     }
     if (accepted.empty())
         return SourceFault{block.lineAt(open), "нет ответа на полный балл («=»)"};
-    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
-                                QuestionType::Typed, result);
+    return MakeAcceptedQuestion(block.lines.front(), stem, accepted, QuestionType::Typed, result);
 }
 
 // A number "{#3:0.1}", "{#1..5}", "{#3}" or several "{#=3:0.1 =4:0}".
-std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, std::size_t open,
+std::optional<SourceFault> readGiftNumber(const Block& block, const TextAt& stem, std::size_t open,
                                           std::size_t close, Markup markup, ImportResult& result) {
     const std::string_view b = block.text;
     const std::size_t hash = findUnescaped(b, open + 1, close, "#");
@@ -364,8 +436,7 @@ std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, s
     }
     if (accepted.empty())
         return SourceFault{block.lineAt(open), "нет числа на полный балл"};
-    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
-                                QuestionType::Number, result);
+    return MakeAcceptedQuestion(block.lines.front(), stem, accepted, QuestionType::Number, result);
 }
 
 std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& result) {
@@ -390,13 +461,18 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     const std::size_t close = findUnescaped(b, open + 1, b.size(), "}");
     if (close == npos)
         return SourceFault{block.lineAt(open), "нет закрывающей фигурной скобки «}»"};
-    if (!Trimmed(b.substr(close + 1)).empty())
-        return skip("вопрос с пропущенным словом");
+    if (clozeAt(b, open))
+        return skip("вопрос с вложенными ответами (Cloze)");
+    // A missing word question is asked with a gap where its answers stand;
+    // one of several gaps is none that a test asks.
+    if (findUnescaped(b, close + 1, b.size(), "{") != npos)
+        return skip("вопрос с несколькими пропусками");
     const std::string_view inner = Trimmed(b.substr(open + 1, close - open - 1));
     if (inner.empty())
         return skip("эссе");
+    const TextAt stem = giftStem(block, pos, open, close, markup);
     if (inner[0] == '#')
-        return readGiftNumber(block, pos, open, close, markup, result);
+        return readGiftNumber(block, stem, open, close, markup, result);
     if (findUnescaped(b, open + 1, close, "~") == npos) {
         if (findUnescaped(b, open + 1, close, "=") != npos &&
             b.substr(open + 1, close - open - 1).find("->") != std::string_view::npos)
@@ -404,9 +480,6 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         const std::size_t feedback = findUnescaped(inner, 0, inner.size(), "#");
         const std::string_view word = Trimmed(inner.substr(0, feedback));
         if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE") {
-            TextAt stem = giftText(block, pos, open, markup);
-            if (stem.text.empty())
-                stem.line = line;
             const std::size_t right = word[0] == 'T' ? 0 : 1;
             const int at = block.lineAt(open);
             if (auto fault = MakeQuestion(
@@ -418,7 +491,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         }
         if (inner[0] != '=')
             return skip("короткий ответ");
-        return readGiftTyped(block, pos, open, close, markup, result);
+        return readGiftTyped(block, stem, open, close, markup, result);
     }
 
     // Multiple choice: each answer from its "=" or "~" to the next.
@@ -464,9 +537,6 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         if (choices.back().text.empty())
             return SourceFault{block.lineAt(a.at), "пустой вариант ответа"};
     }
-    TextAt stem = giftText(block, pos, open, markup);
-    if (stem.text.empty())
-        stem.line = line;
     if (auto fault = MakeQuestion(line, stem, choices, right, result))
         return fault;
     if (several) {
@@ -523,6 +593,10 @@ void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::str
 bool LooksLikeGift(std::string_view bytes) {
     for (const Block& block : giftBlocks(bytes)) {
         const std::string_view b = block.text;
+        // A bank of cloze questions and descriptions only is GIFT too, told
+        // by its gaps or by a title "::...::" that opens a question.
+        if (hasCloze(b) || (StartsWith(b, "::") && findUnescapedPair(b, 2, "::") != npos))
+            return true;
         const std::size_t open = findUnescaped(b, 0, b.size(), "{");
         if (open == npos)
             continue;

@@ -33,6 +33,9 @@ TEST(ExchangeFormat, IsToldByContent) {
         {"GIFT multiple choice", "Q {=a ~b}", SourceFormat::Gift},
         {"GIFT with only a true-false question", "// c\n::t:: Q {T}\n", SourceFormat::Gift},
         {"GIFT essay after a byte-order mark", "\xEF\xBB\xBFQ {}", SourceFormat::Gift},
+        {"GIFT of cloze questions only", "Fill in:\nI {1:SA:=am} here.\n", SourceFormat::Gift},
+        {"GIFT of titled descriptions only", "::Intro:: Read the text.\n\n::B:: And this.",
+         SourceFormat::Gift},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DetectSourceFormat(c.source), c.format) << c.name;
