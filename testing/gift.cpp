@@ -18,7 +18,10 @@ using namespace bank;
 
 namespace {
 
-enum class Markup { Plain, Html };
+// [plain] and [markdown] text is shown as written, [html] read as HTML; text
+// of no format, or [moodle], as HTML where it holds tags of formatting, as
+// teachers write "<b>" in plain banks, its line breaks kept.
+enum class Markup { Plain, Auto, Html };
 
 constexpr std::size_t npos = std::string::npos;
 
@@ -242,8 +245,39 @@ std::string lowerAscii(std::string_view s) {
 }
 
 // The text as read: escapes resolved, markup read, trimmed.
+// Whether the text holds a tag of formatting, "<b>", "</i>", "<br/>", "<p
+// style=...>"; a "<" of a comparison does not count.
+bool holdsFormatting(std::string_view text) {
+    static constexpr std::string_view kTags[] = {
+        "a",     "b",  "big", "blockquote", "br",    "code", "div",    "em",  "font",
+        "h1",    "h2", "h3",  "h4",         "h5",    "h6",   "hr",     "i",   "li",
+        "ol",    "p",  "pre", "s",          "small", "span", "strong", "sub", "sup",
+        "table", "td", "th",  "tr",         "tt",    "u",    "ul"};
+    for (std::size_t at = text.find('<'); at != npos; at = text.find('<', at + 1)) {
+        std::size_t name = at + 1;
+        if (name < text.size() && text[name] == '/')
+            ++name;
+        std::size_t end = name;
+        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end >= text.size() || std::string_view(" \t/>").find(text[end]) == npos)
+            continue;
+        const std::string tag = lowerAscii(text.substr(name, end - name));
+        if (std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags))
+            return true;
+    }
+    return false;
+}
+
 std::string readText(std::string_view raw, Markup markup) {
     std::string text = unescape(raw);
+    if (markup == Markup::Auto && holdsFormatting(text)) {
+        std::string lines;
+        for (const char c : text)
+            lines += c == '\n' ? std::string("<br>") : std::string(1, c);
+        text = std::move(lines);
+        markup = Markup::Html;
+    }
     if (markup == Markup::Html)
         text = platform::html::readerText(text).text;
     return std::string(Trimmed(text));
@@ -282,7 +316,7 @@ std::optional<Markup> markupAt(std::string_view s, std::size_t& pos) {
     if (tag != "html" && tag != "moodle" && tag != "plain" && tag != "markdown")
         return std::nullopt;
     pos = close + 1;
-    return tag == "html" ? Markup::Html : Markup::Plain;
+    return tag == "html" ? Markup::Html : tag == "moodle" ? Markup::Auto : Markup::Plain;
 }
 
 struct GiftAnswer {
@@ -450,7 +484,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             return SourceFault{line, "название вопроса не закрыто «::»"};
         pos = skipSpace(end + 2);
     }
-    const Markup markup = markupAt(b, pos).value_or(Markup::Plain);
+    const Markup markup = markupAt(b, pos).value_or(Markup::Auto);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const auto skip = [&](const char* type) {
         result.skipped.push_back(SkippedQuestion{line, type});
