@@ -56,6 +56,7 @@ namespace {
 // The client area under the menu bar; the panels' fixed bounds lie in it.
 constexpr int kClientWidth = 929;
 constexpr int kClientHeight = 737;
+const QSize kTestScreenSize(921, 737);
 
 struct ContentHandler {
     std::string_view name;
@@ -339,8 +340,11 @@ void TForm1::enable(const std::string& testName, bool value) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // Only the content screen follows the client area.
-    if (watched == client_ && event->type() == QEvent::Resize)
+    if (watched == client_ && event->type() == QEvent::Resize) {
         Panel1->setGeometry(client_->rect());
+        // The test screen grows with the window, giving a picture more room.
+        Panel3->resize(client_->size().expandedTo(kTestScreenSize));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -931,6 +935,14 @@ void TForm1::showQuestion(const quiz::ShownQuestion& q) {
         answers << widgets::shown(a);
     Panel3->showQuestion(widgets::shown(q.text), answers,
                          q.key.type == quiz::QuestionType::Several);
+    showPicture(q);
+}
+
+void TForm1::showPicture(const quiz::ShownQuestion& q) {
+    Panel3->showPicture(q.picture.empty() ? QString()
+                                          : QString::fromStdString(quiz::PicturePath(
+                                                quiz::CurrentTestFile(state_), q.picture)),
+                        widgets::shown(q.picture));
 }
 
 void TForm1::answer(const char* button) {

@@ -207,6 +207,8 @@ private:
     void chooseTest(const char* name);
     void answer(const char* button);
     void showQuestion(const quiz::ShownQuestion& q);
+    // The question's picture, beside the test file, or none.
+    void showPicture(const quiz::ShownQuestion& q);
     // The answer processor: the button chosen (0 to 5) or the places ticked.
     void answerWith(const quiz::GivenAnswer& chosen);
     enum class TestEnd {

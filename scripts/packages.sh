@@ -20,10 +20,11 @@ install_missing() {
 # Liberation 1.x (fonts-liberation) does not and is not asked for (Wine still
 # pulls it in; the program then never uses it). qt6-translations-l10n holds
 # Qt's own texts in Russian (file dialogs, edit menus). libzip-dev opens the
-# class lists saved as workbooks (.xlsx, .ods), libfreexl-dev the old .xls books.
+# class lists saved as workbooks (.xlsx, .ods), libfreexl-dev the old .xls books;
+# qt6-svg-dev draws the SVG pictures of questions.
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-webengine-dev qt6-charts-dev libgl-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra qt6-translations-l10n
-    libzip-dev libfreexl-dev)
+    libzip-dev libfreexl-dev qt6-svg-dev)
 # What the tests need on top of it (pdftotext of poppler-utils reads a printed page back).
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang qt6-svg-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth clang
     libclang-rt-14-dev poppler-utils)

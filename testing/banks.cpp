@@ -23,6 +23,8 @@ ExportResult ExportQuestions(const std::vector<StoredQuestion>& questions, Excha
         if (!why) {
             if (format == ExchangeFormat::Aiken && q.type != QuestionType::OneChoice)
                 why = "в формате Aiken — только вопросы с одним ответом";
+            else if (format == ExchangeFormat::Aiken && !q.picture.empty())
+                why = "в формате Aiken нет рисунков";
             else if (format == ExchangeFormat::Aiken)
                 why = WriteAiken(q, out);
             else

@@ -75,18 +75,45 @@ std::optional<QuestionType> typeOfLine(std::string_view line) {
     return std::nullopt;
 }
 
+// A picture line "[img viewport.png]" names the question's picture, a file
+// beside the source; it stands after the question line, before or after its
+// type line.
+constexpr std::string_view kPictureLineStart = "[img ";
+
+bool isPictureLine(std::string_view line) {
+    return line.size() > kPictureLineStart.size() + 1 &&
+           line.substr(0, kPictureLineStart.size()) == kPictureLineStart && line.back() == ']';
+}
+
+// The picture's file name that a picture line gives, blanks around it left out.
+std::string_view pictureOf(std::string_view line) {
+    line = line.substr(kPictureLineStart.size(), line.size() - kPictureLineStart.size() - 1);
+    const auto first = line.find_first_not_of(' ');
+    return first == std::string_view::npos
+               ? std::string_view()
+               : line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
 // Which lines are type lines: the first non-empty line after a question line
-// when it is written in square brackets. In a source without them every such
-// question would lack its answers, so older sources read as they always did.
+// when it is written in square brackets, and next to it picture lines and a
+// type line after a picture line.
+// In a source without them every such question would lack its answers, so
+// older sources read as they always did.
 std::vector<bool> typeLinesOf(const std::vector<platform::StoredText>& lines) {
     std::vector<bool> typeLine(lines.size(), false);
     bool afterQuestion = false;
+    bool afterPicture = false; // the run of type lines holds a picture line
+    bool afterType = false;    // and one of another kind
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i].bytes();
         if (line.empty())
             continue;
-        typeLine[i] =
-            afterQuestion && line.size() >= 2 && line.front() == '[' && line.back() == ']';
+        const bool bracketed = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+        const bool picture = isPictureLine(line);
+        typeLine[i] = bracketed && (afterQuestion || (picture && (afterType || afterPicture)) ||
+                                    (!picture && afterPicture && !afterType));
+        afterPicture = typeLine[i] && (picture || (afterPicture && !afterQuestion));
+        afterType = typeLine[i] && (!picture || (afterType && !afterQuestion));
         afterQuestion = !typeLine[i] && isQuestion(line);
     }
     return typeLine;
@@ -146,7 +173,8 @@ struct OpenQuestion {
     unsigned plain = 0;   // other types: answers marked with a bare "*"
     unsigned weighed = 0; // several: answers given a weight
     std::array<double, 5> weights{};
-    int lastMark = 0; // true/false: the later marked answer, 1 or 2
+    int lastMark = 0;             // true/false: the later marked answer, 1 or 2
+    platform::StoredText picture; // its picture line's file name
 };
 
 // Why an accepted number cannot stand, or nothing: "3.5", "3:0.1" or "1..5".
@@ -457,11 +485,116 @@ void writeTypeKeys(accounts::ScrambledBatch& batch, platform::StoredView section
                                                                       : std::string());
 }
 
+// --- Pictures ---
+
+// The picture's key; emptied, as a type key is, where the file it replaces
+// gave the section one.
+void writePictureKey(accounts::ScrambledBatch& batch, platform::StoredView section,
+                     platform::StoredView picture) {
+    if (!picture.empty() || batch.read(section, kPictureKey))
+        batch.write(section, kPictureKey, picture);
+}
+
+// A picture that a question names, and the source line that names it.
+struct NamedPicture {
+    platform::StoredText name;
+    int line = 0;
+};
+
+// A picture read from the source's folder, to be written beside the test.
+struct PictureCopy {
+    std::string to; // UTF-8 path
+    std::string bytes;
+};
+
+// Whether the bytes begin as a file of the kind that the name's ending says.
+bool looksLike(std::string_view name, std::string_view bytes) {
+    std::string end(name.substr(name.rfind('.') + 1));
+    for (char& c : end)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (end == "png")
+        return bytes.substr(0, 4) == "\x89PNG";
+    if (end == "svg")
+        return bytes.substr(0, 4096).find("<svg") != std::string_view::npos;
+    return bytes.substr(0, 3) == "\xFF\xD8\xFF";
+}
+
+// Reads every picture named from the folder of the source, for the folder of
+// the test file (the current directory): the built test then holds all it
+// shows. A picture missing, unreadable, too large or of another kind than its
+// name says refuses the build at the line naming it. One already in place
+// (the source beside the test) is not copied.
+std::variant<std::vector<PictureCopy>, SourceFault>
+readPictures(const std::string& sourcePath, const std::vector<NamedPicture>& named) {
+    const fs::path from = platform::fsPath(sourcePath).parent_path();
+    const fs::path to = platform::fsPath(platform::currentDirectory());
+    std::vector<PictureCopy> copies;
+    std::vector<platform::StoredText> seen;
+    for (const NamedPicture& picture : named) {
+        if (std::find(seen.begin(), seen.end(), picture.name) != seen.end())
+            continue;
+        seen.push_back(picture.name);
+        const std::string shown = platform::codec::decode(picture.name);
+        const fs::path relative = platform::fsPath(platform::nativeName(shown));
+        const fs::path source = platform::resolveCase(from / relative);
+        const auto fault = [&](const std::string& why) {
+            return SourceFault{picture.line, "рисунок \"" + shown + "\" " + why};
+        };
+        std::error_code ec;
+        if (!fs::is_regular_file(source, ec))
+            return fault("не найден в папке файла-источника");
+        if (fs::file_size(source, ec) > kLargestSourceBytes)
+            return fault("больше 20 МБ");
+        const fs::path target = to / relative;
+        if (fs::equivalent(source, target, ec))
+            continue;
+        PictureCopy copy{platform::utf8Path(target), {}};
+        try {
+            copy.bytes =
+                platform::readFile(platform::utf8Path(source), platform::FileErrors::RunTime);
+        } catch (const platform::RtlError& e) {
+            return fault("не прочитан: " + std::string(e.what()));
+        }
+        if (!looksLike(picture.name.bytes(), copy.bytes))
+            return fault("не является рисунком этого типа");
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+// Writes the pictures read, each in one replacement, making their folders.
+void writePictures(const std::vector<PictureCopy>& copies) {
+    for (const PictureCopy& copy : copies) {
+        const fs::path folder = platform::fsPath(copy.to).parent_path();
+        const fs::path here = platform::fsPath(platform::currentDirectory());
+        fs::path made = here;
+        for (const auto& part : folder.lexically_relative(here)) {
+            made /= part;
+            if (part != ".")
+                platform::makeSharedFolder(platform::utf8Path(made));
+        }
+        platform::replaceFile(copy.to, copy.bytes, platform::FileErrors::RunTime);
+    }
+}
+
+// The pictures of a source of the builder's own format, by their lines.
+std::vector<NamedPicture> picturesOf(const std::vector<platform::StoredText>& lines,
+                                     const std::vector<bool>& typeLine) {
+    std::vector<NamedPicture> named;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (typeLine[i] && isPictureLine(lines[i].bytes()))
+            named.push_back(
+                {platform::StoredText::fromBytes(std::string(pictureOf(lines[i].bytes()))),
+                 static_cast<int>(i + 1)});
+    }
+    return named;
+}
+
 // A test from a bank's multiple-choice questions, numbered from 1 in the
 // bank's order; every one of them is asked.
 BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::StoredView name,
                           BuilderScratch& scratch, const TestOptions& options, Steps& steps,
-                          BrokenQuestions brokenOnes) {
+                          BrokenQuestions brokenOnes, const std::string& sourcePath) {
     if (steps.cancelled())
         return cancelledBuild();
     BuildResult result;
@@ -485,6 +618,16 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
     }
     if ((result.optionsFault = CheckOptions(options, static_cast<int>(bank.questions.size()))))
         return result;
+    std::vector<NamedPicture> named;
+    for (const ImportedQuestion& imported : bank.questions) {
+        if (!imported.stored.question.picture.empty())
+            named.push_back({imported.stored.question.picture, imported.line});
+    }
+    auto pictures = readPictures(sourcePath, named);
+    if (const auto* fault = std::get_if<SourceFault>(&pictures)) {
+        result.fault = *fault;
+        return result;
+    }
     const std::string path = fileOf(name);
     accounts::ScrambledBatch batch(path);
     // A cancel while another copy held the lock.
@@ -508,11 +651,13 @@ BuildResult buildFromBank(ImportResult bank, std::size_t lineCount, platform::St
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w[7], kQuestionKeys[k], w[k]);
         writeTypeKeys(batch, w[7], q.key);
+        writePictureKey(batch, w[7], q.question.picture);
     }
     batch.write(kInf, "vsego", platform::asciiStored(std::to_string(counter)));
     writeOptions(batch, options);
     if (steps.cancelled())
         return cancelledBuild();
+    writePictures(std::get<std::vector<PictureCopy>>(pictures));
     batch.save();
     result.file = path;
     scratch = working;
@@ -655,6 +800,14 @@ std::optional<SourceFault> CheckSource(const std::vector<platform::StoredText>& 
         const int number = static_cast<int>(i + 1);
         if (auto fault = CheckSourceLine(lines[i], number))
             return fault;
+        if (typeLine[i] && isPictureLine(line)) {
+            if (!open->picture.empty())
+                return SourceFault{number, "у вопроса уже есть рисунок"};
+            if (auto why = PictureNameFault(pictureOf(line)))
+                return SourceFault{number, std::move(*why)};
+            open->picture = platform::StoredText::fromBytes(std::string(pictureOf(line)));
+            continue;
+        }
         if (typeLine[i]) {
             const auto type = typeOfLine(line);
             if (!type)
@@ -726,10 +879,10 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         const ReadProgress reading = [&](std::size_t done, std::size_t total) {
             return steps.at(0, kReadShare, done, total);
         };
-        BuildResult result =
-            buildFromBank(format == SourceFormat::Aiken ? ReadAiken(text.utf8, reading)
-                                                        : ReadGift(text.utf8, reading),
-                          countLines(text.utf8), name, scratch, options, steps, brokenOnes);
+        BuildResult result = buildFromBank(
+            format == SourceFormat::Aiken ? ReadAiken(text.utf8, reading)
+                                          : ReadGift(text.utf8, reading),
+            countLines(text.utf8), name, scratch, options, steps, brokenOnes, sourcePath);
         result.codePage = text.codePage;
         return result;
     }
@@ -757,6 +910,11 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         questions += !typeLine[i] && isQuestion(lines[i].bytes()) ? 1 : 0;
     if ((result.optionsFault = CheckOptions(options, questions)))
         return result;
+    auto pictures = readPictures(sourcePath, picturesOf(lines, typeLine));
+    if (const auto* fault = std::get_if<SourceFault>(&pictures)) {
+        result.fault = *fault;
+        return result;
+    }
 
     auto& v = scratch.values;
     BuilderScratch working = scratch;
@@ -789,6 +947,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         for (std::size_t k = 0; k < kQuestionKeys.size(); ++k)
             batch.write(w.values[7], kQuestionKeys[k], w.values[k]);
         writeTypeKeys(batch, w.values[7], key);
+        writePictureKey(batch, w.values[7], open.picture);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!steps.at(0, 100, i, lines.size()))
@@ -796,7 +955,9 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
         const platform::StoredText& stored = lines[i];
         const std::string_view line = stored.bytes();
         auto& w = working.values;
-        if (typeLine[i]) {
+        if (typeLine[i] && isPictureLine(line)) {
+            open.picture = platform::StoredText::fromBytes(std::string(pictureOf(line)));
+        } else if (typeLine[i]) {
             open.type = typeOfLine(line).value_or(QuestionType::OneChoice);
         } else if (!line.empty()) {
             if (const int k = answerIndex(line); k >= 0) {
@@ -822,6 +983,7 @@ BuildResult BuildTestFile(const std::string& sourcePath, const NewTestName& name
     writeOptions(batch, options);
     if (steps.cancelled())
         return cancelledBuild();
+    writePictures(std::get<std::vector<PictureCopy>>(pictures));
     batch.save();
     v = working.values;
     result.questions = counter;

@@ -295,6 +295,7 @@ std::optional<std::string> ToPlain(const StoredQuestion& stored, PlainQuestion& 
         out.choices.push_back(std::move(a));
     }
     out.type = stored.key.type;
+    out.picture = platform::codec::decode(stored.question.picture);
     if (out.type == QuestionType::TrueFalse)
         return std::nullopt;
     if (out.choices.size() < 2)

@@ -119,6 +119,7 @@ struct PlainQuestion {
     // above 0 (equal shares, the wrong ones -100, when the file scores all or
     // nothing).
     std::vector<double> weights;
+    std::string picture; // its file's name, or empty
 };
 
 // The question, or why no format can hold it.

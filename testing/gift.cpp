@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "platform/htmltext.h"
+#include "testing/testfile.h"
 
 #include <algorithm>
 #include <array>
@@ -587,6 +588,129 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     return std::nullopt;
 }
 
+// --- Pictures ---
+
+// The picture's name a platform writes into its exports before the file's own.
+constexpr std::string_view kPluginFile = "@@PLUGINFILE@@/";
+
+// The value of the tag's attribute "src", entities and %XX escapes read.
+std::optional<std::string> srcOf(std::string_view tag) {
+    const std::string lower = lowerAscii(tag);
+    for (std::size_t at = lower.find("src"); at != npos; at = lower.find("src", at + 3)) {
+        if (!IsBlank(lower[at - 1]))
+            continue;
+        std::size_t pos = at + 3;
+        while (pos < tag.size() && IsBlank(tag[pos]))
+            ++pos;
+        if (pos >= tag.size() || tag[pos] != '=')
+            continue;
+        ++pos;
+        while (pos < tag.size() && IsBlank(tag[pos]))
+            ++pos;
+        const bool quoted = pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'');
+        const std::size_t end =
+            quoted ? tag.find(tag[pos], pos + 1) : tag.find_first_of(" \t\n>", pos);
+        const std::string_view value =
+            tag.substr(pos + (quoted ? 1 : 0), std::min(end, tag.size()) - pos - (quoted ? 1 : 0));
+        std::string text = platform::html::readerText(value).text;
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto hex = [&](std::size_t k) {
+                return k < text.size() && std::isxdigit(static_cast<unsigned char>(text[k]));
+            };
+            if (text[i] == '%' && hex(i + 1) && hex(i + 2)) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+// Takes the picture of an [html] stem, its <img src="viewport.png">, as the
+// question's picture: a file beside the bank. The tag itself leaves no text.
+// A platform's placeholder keeps its file's name, which must then stand
+// beside the bank; an address or more than one picture breaks the question.
+std::optional<SourceFault> takePicture(const Block& block, StoredQuestion& q) {
+    const std::string_view b = block.text;
+    std::size_t pos = 0;
+    while (pos < b.size() && IsBlank(b[pos]))
+        ++pos;
+    if (b.substr(pos, 2) == "::")
+        pos = findUnescapedPair(b, pos + 2, "::") + 2;
+    while (pos < b.size() && IsBlank(b[pos]))
+        ++pos;
+    if (markupAt(b, pos) != Markup::Html)
+        return std::nullopt;
+    const std::size_t open = findUnescaped(b, pos, b.size(), "{");
+    const std::string stem = unescape(b.substr(pos, open - pos));
+    const std::string lower = lowerAscii(stem);
+    const int line = block.lineAt(pos);
+    std::optional<std::string> src;
+    for (std::size_t at = lower.find("<img"); at != npos; at = lower.find("<img", at + 4)) {
+        if (at + 4 < lower.size() && !IsBlank(lower[at + 4]) && lower[at + 4] != '>' &&
+            lower[at + 4] != '/')
+            continue;
+        if (src)
+            return SourceFault{line, "в вопросе больше одного рисунка"};
+        src = srcOf(std::string_view(stem).substr(at, stem.find('>', at) - at)).value_or("");
+    }
+    if (!src)
+        return std::nullopt;
+    std::string name = *src;
+    if (StartsWith(name, kPluginFile))
+        name.erase(0, name.rfind('/') + 1);
+    if (name.find("://") != npos || StartsWith(lowerAscii(name), "data:"))
+        return SourceFault{line, "рисунок \"" + name.substr(0, 60) +
+                                     "\" — не файл: нужен файл рядом с банком (<img "
+                                     "src=\"рисунок.png\">)"};
+    if (auto why = WhyNotStorable(name))
+        return SourceFault{line, "рисунок \"" + name + "\": " + *why};
+    platform::StoredText stored = platform::codec::encode(name);
+    if (auto why = PictureNameFault(stored.bytes()))
+        return SourceFault{line, std::move(*why)};
+    q.question.picture = std::move(stored);
+    return std::nullopt;
+}
+
+// The stem of a question with a picture, as [html] text read back the same.
+std::string htmlStem(std::string_view stem, std::string_view picture) {
+    std::string out = "[html]";
+    const auto escaped = [](std::string_view text, bool lineBreaks) {
+        std::string html;
+        for (const char c : text) {
+            switch (c) {
+            case '&':
+                html += "&amp;";
+                break;
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '\r':
+                break;
+            case '\n':
+                html += lineBreaks ? "<br>" : "";
+                break;
+            default:
+                html += c;
+            }
+        }
+        return html;
+    };
+    std::string name(picture);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return out + escaped(stem, true) + "<br><img src=\"" + escaped(name, false) + "\">";
+}
+
 std::string giftEscaped(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -653,7 +777,12 @@ ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
         if (progress && !progress(i, blocks.size()))
             return result;
         // One broken question keeps no other from being read.
-        if (auto fault = readGiftBlock(blocks[i], result))
+        const std::size_t before = result.questions.size();
+        auto fault = readGiftBlock(blocks[i], result);
+        if (!fault && result.questions.size() > before &&
+            (fault = takePicture(blocks[i], result.questions.back().stored)))
+            result.questions.pop_back();
+        if (fault)
             result.broken.push_back(std::move(*fault));
     }
     return result;
@@ -664,6 +793,8 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     // Else a comment line or a format tag of its own.
     if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
         escaped = "[plain]" + escaped;
+    if (!q.picture.empty())
+        escaped = giftEscaped(htmlStem(q.stem, q.picture));
     if (q.type == QuestionType::TrueFalse) {
         out += escaped + (q.right == 0 ? " {T}" : " {F}") + "\r\n\r\n";
         return;

@@ -410,6 +410,44 @@ std::optional<std::string> keyFault(const AnswerKey& key, const Question& q, std
 
 } // namespace
 
+std::optional<std::string> PictureNameFault(std::string_view name) {
+    const auto fault = [&] {
+        return std::optional<std::string>(
+            "рисунок \"" + platform::codec::decode(platform::StoredView::fromBytes(name)) +
+            "\": имя файла PNG, JPEG или SVG в папке теста (без диска, без \"..\" и без "
+            "символов : * ? \" < > |)");
+    };
+    if (name.empty() || name.find_first_of(":*?\"<>|") != std::string_view::npos)
+        return fault();
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            return fault();
+    }
+    // Every part between separators is a name of its own.
+    for (std::size_t from = 0;;) {
+        const std::size_t end = name.find_first_of("/\\", from);
+        const std::string_view part = name.substr(from, end - from);
+        if (part.empty() || part == "." || part == ".." || part.back() == ' ' ||
+            part.back() == '.' || platform::isDeviceName(part))
+            return fault();
+        if (end == std::string_view::npos)
+            break;
+        from = end + 1;
+    }
+    const auto dot = name.rfind('.');
+    std::string extension(name.substr(dot == std::string_view::npos ? name.size() : dot));
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg" && extension != ".svg")
+        return fault();
+    return std::nullopt;
+}
+
+std::string PicturePath(std::string_view testFile, platform::StoredView picture) {
+    const std::string_view folder = testFile.substr(0, testFile.find_last_of('\\') + 1);
+    return platform::profilePath(std::string(folder) + platform::codec::decode(picture));
+}
+
 std::optional<std::string> CheckTestFile(std::string_view file) {
     return ReadWholeTestFile(platform::profilePath(file)).refusal;
 }
@@ -480,7 +518,10 @@ WholeTestFile ReadWholeTestFile(const std::string& path) {
         }
         if (ini.has(section(n), kPictureKey))
             q.question.picture = platform::StoredText::fromBytes(value(section(n), kPictureKey));
-        if (const auto fault = keyFault(key, q.question, ap, hasWeights)) {
+        auto fault = keyFault(key, q.question, ap, hasWeights);
+        if (!fault && !q.question.picture.empty())
+            fault = PictureNameFault(q.question.picture.bytes());
+        if (fault) {
             whole.refusal = named + ": в вопросе " + section(n) + " " + *fault + "!";
             whole.questions.clear();
             return whole;

@@ -30,6 +30,16 @@ struct Question {
 // than five, the rest empty (or blank).
 bool HoldsAnswer(platform::StoredView answer);
 
+// Why a picture's name ("img") cannot stand, as the end of a sentence, or
+// nothing: it is a file name relative to the test file's folder (subfolders
+// with "/" or "\\"), never absolute, no ".." or empty part, no character
+// Windows forbids in a name, ending .png, .jpg, .jpeg or .svg in any case.
+// Whether the file is there is not asked: a missing one is told on the screen.
+std::optional<std::string> PictureNameFault(std::string_view name);
+// The path (UTF-8, the system's separators) of a question's picture beside
+// the test file ("\\data\\tests\\test1.ini" as the INI functions name it).
+std::string PicturePath(std::string_view testFile, platform::StoredView picture);
+
 // What a question asks, from its optional key "type": none is one choice
 // of up to five, as every older file holds.
 enum class QuestionType { OneChoice, Several, TrueFalse, Typed, Number, Matching };

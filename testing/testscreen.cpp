@@ -1,18 +1,26 @@
 #include "testing/testscreen.h"
 
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
 #include "widgets/ui.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSvgRenderer>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 namespace quiz {
@@ -95,7 +103,7 @@ TestScreen::TestScreen(QWidget* parent)
     white.setColor(QPalette::Base, QColor::fromRgb(kWhite));
     Memo1->setPalette(white);
 
-    auto* Panel5 = new QFrame(this);
+    Panel5 = new QFrame(this);
     Panel5->setObjectName(QStringLiteral("Panel5"));
     Panel5->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel5->setFont(fontOf(kSansSerif, 19));
@@ -155,6 +163,11 @@ TestScreen::TestScreen(QWidget* parent)
     // Below the answers, where a long answer never reaches.
     TimeLabel = label(Panel5, "TimeLabel", QString(), QRect(32, 480, 600, 32), fontOf(kTimes, 22));
     TimeLabel->hide();
+
+    PictureLabel = label(this, "PictureLabel", QString(), QRect(), text);
+    PictureLabel->setAlignment(Qt::AlignCenter);
+    PictureLabel->setWordWrap(true);
+    PictureLabel->hide();
 }
 
 void TestScreen::showQuestion(const QString& question, const QStringList& answers, bool several) {
@@ -315,6 +328,127 @@ void TestScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     widgets::Screen::keyPressEvent(event);
+}
+
+// --- The question's picture ---
+
+namespace {
+
+// Where the screen's parts stand without a picture.
+constexpr QRect kMemoAlone(32, 32, 849, 137);
+constexpr QRect kAnswersAlone(16, 176, 860, 540);
+constexpr int kTimeTopAlone = 480;
+// With one, the question's width beside it.
+constexpr int kMemoBesideWidth = 360;
+constexpr int kMargin = 16;
+// The right margin of the answers' panel on the screen of its first size.
+constexpr int kRightMargin = 921 - kAnswersAlone.left() - kAnswersAlone.width();
+// A picture file larger than this is not read.
+constexpr std::uintmax_t kLargestPicture = 20 * 1024 * 1024;
+
+} // namespace
+
+void TestScreen::showPicture(const QString& path, const QString& name) {
+    raster_ = QImage();
+    svg_.clear();
+    PictureLabel->clear();
+    PictureLabel->setToolTip(name);
+    if (path.isEmpty()) {
+        PictureLabel->hide();
+        layOutPicture();
+        return;
+    }
+    std::error_code ec;
+    const auto found = platform::resolveCase(platform::fsPath(path.toStdString()));
+    bool read = false;
+    if (std::filesystem::is_regular_file(found, ec) &&
+        std::filesystem::file_size(found, ec) <= kLargestPicture) {
+        try {
+            const std::string bytes =
+                platform::readFile(platform::utf8Path(found), platform::FileErrors::RunTime);
+            const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+                read = QSvgRenderer(data).isValid();
+                if (read)
+                    svg_ = data;
+            } else {
+                // A photo turned as its camera says.
+                QBuffer buffer;
+                buffer.setData(data);
+                QImageReader reader(&buffer);
+                reader.setAutoTransform(true);
+                raster_ = reader.read();
+                read = !raster_.isNull();
+            }
+        } catch (const std::exception&) {
+            read = false;
+        }
+    }
+    if (!read) {
+        // The test goes on without it: the question's text still asks.
+        const bool missing = !std::filesystem::exists(found, ec);
+        PictureLabel->setText((missing ? QStringLiteral("Сурет табылмады / Рисунок не найден: %1")
+                                       : QStringLiteral("Суретті ашу мүмкін емес / Рисунок не "
+                                                        "открывается: %1"))
+                                  .arg(name));
+    }
+    PictureLabel->show();
+    layOutPicture();
+}
+
+void TestScreen::layOutPicture() {
+    if (PictureLabel->isHidden()) {
+        Memo1->setGeometry(kMemoAlone);
+        Panel5->setGeometry(kAnswersAlone);
+        TimeLabel->move(TimeLabel->x(), kTimeTopAlone);
+        return;
+    }
+    // The answers keep the room they take at the bottom, the countdown's
+    // below them; the question and the picture share what is above them,
+    // side by side, the picture under the keys' hint.
+    int answersBottom = 0;
+    for (const QWidget* child : Panel5->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != TimeLabel && !child->isHidden())
+            answersBottom = std::max(answersBottom, child->geometry().bottom());
+    }
+    const int answersRoom = answersBottom + 12 + TimeLabel->height() + 12;
+    const int panelTop = std::max(kAnswersAlone.top(), height() - kMargin - answersRoom);
+    Panel5->setGeometry(kAnswersAlone.left(), panelTop, kAnswersAlone.width(),
+                        height() - kMargin - panelTop);
+    TimeLabel->move(TimeLabel->x(), Panel5->height() - TimeLabel->height() - 8);
+    const int top = kMemoAlone.top();
+    Memo1->setGeometry(kMemoAlone.left(), top, kMemoBesideWidth, panelTop - 8 - top);
+    const int left = Memo1->geometry().right() + 1 + kMargin;
+    const int pictureTop = KeyHintLabel->geometry().bottom() + 6;
+    const QRect room(left, pictureTop, width() - kRightMargin - left, panelTop - 8 - pictureTop);
+    PictureLabel->setGeometry(room);
+    if (raster_.isNull() && svg_.isEmpty())
+        return;
+    // Drawn for the screen's own pixels, so that it stays sharp.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap;
+    if (!svg_.isEmpty()) {
+        QSvgRenderer renderer(svg_);
+        const QSize size = renderer.defaultSize().scaled(room.size(), Qt::KeepAspectRatio);
+        pixmap = QPixmap(size * ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    } else {
+        // A raster picture is never drawn larger than it is.
+        QSize size = raster_.size();
+        if (size.width() > room.width() || size.height() > room.height())
+            size = size.scaled(room.size(), Qt::KeepAspectRatio);
+        pixmap = QPixmap::fromImage(
+            raster_.scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    PictureLabel->setPixmap(pixmap);
+}
+
+void TestScreen::resizeEvent(QResizeEvent* event) {
+    widgets::Screen::resizeEvent(event);
+    layOutPicture();
 }
 
 void TestScreen::colourMemoAsScreen() {

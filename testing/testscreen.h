@@ -3,6 +3,8 @@
 #include "testing/testfile.h"
 #include "widgets/screen.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QRadioButton>
 #include <QStringList>
 
@@ -74,6 +76,13 @@ public:
     void showTimeLeft(const QString& text, bool lastMinute);
     void hideTimeLeft();
 
+    // The question's picture (PNG, JPEG or SVG) in PictureLabel, beside the
+    // question and above the answers, scaled to the room the screen has; an
+    // empty path hides it. A file missing or unreadable shows a short note
+    // with the name instead.
+    void showPicture(const QString& path, const QString& name);
+    QLabel* pictureLabel() const { return PictureLabel; }
+
 signals:
     // AnswerButton, or Enter, answers a question of several right answers or
     // one answered by typing; an empty typed answer only once the student
@@ -82,6 +91,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void mark(int k);
@@ -105,6 +115,14 @@ private:
     QLabel* KeyHintLabel;
     QLabel* TimeLabel;
     bool timeInRed_ = false;
+
+    // Places the question, the picture and the answers for the room there is,
+    // and draws the picture at its size there.
+    void layOutPicture();
+    QLabel* PictureLabel;
+    QFrame* Panel5;
+    QImage raster_;  // the picture read, when a raster one
+    QByteArray svg_; // or its SVG text
 };
 
 } // namespace quiz

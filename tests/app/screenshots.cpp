@@ -11,6 +11,7 @@
 #include "app/tform3.h"
 #include "app/tform5.h"
 #include "progress/answerslog.h"
+#include "questionpictures.h"
 #include "testing/tform2.h"
 #include "widgets/dialogs.h"
 #include "widgets/text.h"
@@ -104,6 +105,35 @@ void writeBankTest(const QString& test) {
     }
     write("inf", "vsego", "2");
     write("inf", "shufflea", "1");
+}
+
+// Three questions, each with a picture beside the test file but the last,
+// whose file is missing.
+void writePictureTest(const QString& test) {
+    const std::string file = "\\data\\tests\\" + test.toStdString() + ".ini";
+    const auto write = [&](const QString& section, const std::string& key, const QString& value) {
+        accounts::WriteScrambled(widgets::stored(section), key, widgets::stored(value), file);
+    };
+    questionpictures::viewport().save("data/tests/viewport.png");
+    QFile svg("data/tests/bevel.svg");
+    if (svg.open(QIODevice::WriteOnly))
+        svg.write(questionpictures::drawing());
+    svg.close();
+    const char* questions[] = {"Бұл қай көрініс? / Какой это вид?",
+                               "Фаска қай суретте? / Где фаска?",
+                               "Бұл қай материал? / Какой это материал?"};
+    const char* pictures[] = {"viewport.png", "bevel.svg", "material.png"};
+    const QStringList answers = {"A) Перспектива", "B) Сверху", "C) Спереди", "D) Сбоку",
+                                 "E) Камера"};
+    for (int n = 1; n <= 3; ++n) {
+        write(QString::number(n), "q", QString::fromUtf8(questions[n - 1]));
+        for (int k = 1; k <= 5; ++k)
+            write(QString::number(n), "a" + std::to_string(k), answers[k - 1]);
+        write(QString::number(n), "ap", "1");
+        write(QString::number(n), "img", QString::fromLatin1(pictures[n - 1]));
+    }
+    write("inf", "vsego", "3");
+    write("inf", "shufflea", "0");
 }
 
 } // namespace
@@ -200,6 +230,16 @@ int main(int argc, char** argv) {
     shoot("4c-test-four-answers-shuffled");
     QTest::keyClick(keyboard(form), Qt::Key_Down);
     QTest::keyClick(keyboard(form), Qt::Key_Return);
+    click(form, "SpeedButton4");
+    // Questions with a picture: a viewport, then a drawing.
+    writePictureTest("test2");
+    choose(form, "test2");
+    shoot("4e-test-picture-png");
+    answer(form, 1);
+    shoot("4f-test-picture-svg");
+    answer(form, 2);
+    shoot("4g-test-picture-missing");
+    answer(form, 1);
     click(form, "SpeedButton4");
     // Ctrl+F at once, where the keyboard is.
     QTest::keyClick(keyboard(form), Qt::Key_F, Qt::ControlModifier);
