@@ -630,7 +630,7 @@ std::optional<std::string> srcOf(std::string_view tag) {
     return std::nullopt;
 }
 
-// Takes the picture of an [html] stem, its <img src="viewport.png">, as the
+// Takes the picture of an HTML stem, its <img src="viewport.png">, as the
 // question's picture: a file beside the bank. The tag itself leaves no text.
 // A platform's placeholder keeps its file's name, which must then stand
 // beside the bank; an address or more than one picture breaks the question.
@@ -643,10 +643,12 @@ std::optional<SourceFault> takePicture(const Block& block, StoredQuestion& q) {
         pos = findUnescapedPair(b, pos + 2, "::") + 2;
     while (pos < b.size() && IsBlank(b[pos]))
         ++pos;
-    if (markupAt(b, pos) != Markup::Html)
-        return std::nullopt;
+    const Markup markup = markupAt(b, pos).value_or(Markup::Auto);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const std::string stem = unescape(b.substr(pos, open - pos));
+    // Text of no format is HTML only where it holds formatting besides.
+    if (markup == Markup::Plain || (markup == Markup::Auto && !holdsFormatting(stem)))
+        return std::nullopt;
     const std::string lower = lowerAscii(stem);
     const int line = block.lineAt(pos);
     std::optional<std::string> src;

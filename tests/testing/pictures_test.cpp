@@ -192,11 +192,15 @@ TEST_F(PictureBuild, GiftPicturesComeInFromHtmlAndGoBackOut) {
         build("::Вид:: [html]<p>Какой это вид?</p><p><IMG class=\"x\" SRC=\"viewport.png\" "
               "alt\\=\"\"></p> {=Сверху ~Спереди ~Сбоку}\n\n"
               "[html]Фаска? <img src='@@PLUGINFILE@@/bevel%202.jpg'> {T}\n\n"
-              "Без рисунка <img src=\"viewport.png\"> {=a ~b}\n",
+              "Без рисунка <img src=\"viewport.png\"> {=a ~b}\n\n"
+              "<b>Фаска</b> без формата <img src=\"bevel 2.jpg\"> {=a ~b}\n",
               "bank.gift");
     ASSERT_FALSE(r.fault) << r.fault->line << ": " << r.fault->message;
     const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
-    ASSERT_EQ(whole.questions.size(), 3u);
+    ASSERT_EQ(whole.questions.size(), 4u);
+    EXPECT_EQ(whole.questions[3].question.picture, st("bevel 2.jpg"))
+        << "text of no format with formatting is HTML";
+    EXPECT_EQ(whole.questions[3].question.text, st("Фаска без формата"));
     EXPECT_EQ(whole.questions[0].question.text, st("Какой это вид?"));
     EXPECT_EQ(whole.questions[0].question.picture, st("viewport.png"));
     EXPECT_EQ(whole.questions[1].question.picture, st("bevel 2.jpg"));
@@ -210,8 +214,8 @@ TEST_F(PictureBuild, GiftPicturesComeInFromHtmlAndGoBackOut) {
               std::string::npos)
         << gift.text;
     const ImportResult back = ReadGift(gift.text);
-    ASSERT_EQ(back.questions.size(), 3u) << gift.text;
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(back.questions.size(), 4u) << gift.text;
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(back.questions[i].stored.question.text, whole.questions[i].question.text) << i;
         EXPECT_EQ(back.questions[i].stored.question.picture, whole.questions[i].question.picture)
             << i;
@@ -234,7 +238,8 @@ TEST(GiftPictures, StemsWithMarkupCharactersComeBackAsTheyWere) {
         ASSERT_FALSE(gift.refusal) << stem;
         const ImportResult back = ReadGift(gift.text);
         ASSERT_EQ(back.questions.size(), 1u) << stem << "\n" << gift.text;
-        EXPECT_EQ(platform::codec::decode(back.questions[0].stored.question.text), stem) << gift.text;
+        EXPECT_EQ(platform::codec::decode(back.questions[0].stored.question.text), stem)
+            << gift.text;
         EXPECT_EQ(back.questions[0].stored.question.picture, st("суреттер/1 кадр.png"))
             << gift.text;
     }
