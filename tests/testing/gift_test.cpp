@@ -292,6 +292,20 @@ namespace {
 
 // True/false and several right answers go in with their keys and back out in
 // GIFT, and what goes out reads back the same.
+// A platform's export writes a third as ~%33.33333%: the right answers
+// ticked, and only they, still earn the whole question.
+TEST_F(Exchange, GiftExportedThirdsScoreWhole) {
+    ASSERT_FALSE(
+        build("Q {\n\t~%33.33333%<p>a</p>\n\t~%33.33333%b\n\t~%33.33333%c\n\t~%-100%d\n}").fault);
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_EQ(whole.questions.size(), 1u);
+    const AnswerKey& key = whole.questions[0].key;
+    EXPECT_EQ(key.type, QuestionType::Several);
+    EXPECT_EQ(Score(key, 7u, 15u), 1.0);
+    EXPECT_LT(Score(key, 3u, 15u), 1.0);
+    EXPECT_EQ(Score(key, 15u, 15u), 0.0);
+}
+
 TEST_F(Exchange, GiftTrueFalseAndSeveralAnswersInAndOut) {
     const std::string bank = "Сфера? {T}\n\n"
                              "Куб? {FALSE#Нет}\n\n"
