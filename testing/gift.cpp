@@ -245,7 +245,6 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-// The text as read: escapes resolved, markup read, trimmed.
 // Whether the text holds a tag of formatting, "<b>", "</i>", "<br/>", "<p
 // style=...>"; a "<" of a comparison does not count.
 bool holdsFormatting(std::string_view text) {
@@ -270,6 +269,7 @@ bool holdsFormatting(std::string_view text) {
     return false;
 }
 
+// The text as read: escapes resolved, markup read, trimmed.
 std::string readText(std::string_view raw, Markup markup) {
     std::string text = unescape(raw);
     if (markup == Markup::Auto && holdsFormatting(text)) {
@@ -729,6 +729,15 @@ std::string giftEscaped(std::string_view text) {
     return out;
 }
 
+// An answer escaped, [plain] where it would else read as a format marker of
+// its own or as formatting.
+std::string answerWritten(std::string_view text) {
+    const std::string escaped = giftEscaped(text);
+    if (StartsWith(escaped, "[") || holdsFormatting(text))
+        return "[plain]" + escaped;
+    return escaped;
+}
+
 // A short answer "{=a =b}"; a number "{#3:0.1}", or "{#=3:0.1 =1..5}" with more.
 void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::string& out) {
     const bool number = q.type == QuestionType::Number;
@@ -740,10 +749,7 @@ void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::str
             out += (q.choices.size() > 1 ? "=" : "") + q.choices[k];
             continue;
         }
-        std::string choice = giftEscaped(q.choices[k]);
-        if (StartsWith(choice, "["))
-            choice = "[plain]" + choice;
-        out += "=" + choice;
+        out += "=" + answerWritten(q.choices[k]);
     }
     out += "}\r\n\r\n";
 }
@@ -792,8 +798,8 @@ ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
 
 void WriteGift(const PlainQuestion& q, std::string& out) {
     std::string escaped = giftEscaped(q.stem);
-    // Else a comment line or a format tag of its own.
-    if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
+    // Else a comment line, a format tag of its own, or formatting read.
+    if (StartsWith(escaped, "//") || StartsWith(escaped, "[") || holdsFormatting(q.stem))
         escaped = "[plain]" + escaped;
     if (!q.picture.empty())
         escaped = giftEscaped(htmlStem(q.stem, q.picture));
@@ -807,10 +813,7 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     }
     out += escaped + " {\r\n";
     for (std::size_t k = 0; k < q.choices.size(); ++k) {
-        std::string choice = giftEscaped(q.choices[k]);
-        // Else a format marker of its own.
-        if (StartsWith(choice, "["))
-            choice = "[plain]" + choice;
+        const std::string choice = answerWritten(q.choices[k]);
         if (q.type == QuestionType::Several) {
             char weight[32];
             std::snprintf(weight, sizeof weight, "~%%%g%%", q.weights[k]);

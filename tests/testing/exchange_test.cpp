@@ -87,6 +87,18 @@ TEST_F(Exchange, ExportKeepsWhatTheReadersWouldTakeAway) {
         EXPECT_EQ(built("Again"), original);
         std::filesystem::remove(dir.path() / "Again.ini");
     }
+    // Tags typed as text stay text, in a stem, a choice and a typed answer.
+    std::filesystem::remove(dir.path() / "Test1.ini");
+    ASSERT_FALSE(build("[plain]Тег <b> жирный? {=[plain]<b>x</b> ~<i>}\n\n"
+                       "[plain]Тег <br>? {=[plain]<br> =<p>}\n")
+                     .fault);
+    const std::string tags = built();
+    ASSERT_NE(tags.find("Тег <b> жирный?|A) <b>x</b> |B) <i>"), std::string::npos) << tags;
+    ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"), ExchangeFormat::Gift);
+    ASSERT_FALSE(build(testsupport::slurp(dir.path() / "out.gift"), "Again").fault);
+    EXPECT_EQ(built("Again"), tags);
+    std::filesystem::remove(dir.path() / "Again.ini");
+
     // No letters of their own in all answers: nothing added.
     std::filesystem::remove(dir.path() / "Test1.ini");
     ASSERT_FALSE(build("Q {=A. Lincoln ~Washington}").fault);
