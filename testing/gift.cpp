@@ -730,10 +730,12 @@ std::string giftEscaped(std::string_view text) {
 }
 
 // An answer escaped, [plain] where it would else read as a format marker of
-// its own or as formatting.
-std::string answerWritten(std::string_view text) {
+// its own or as formatting, or, after a stem in [html], as HTML that reads
+// otherwise ("a  b", "&amp;").
+std::string answerWritten(std::string_view text, bool afterHtml) {
     const std::string escaped = giftEscaped(text);
-    if (StartsWith(escaped, "[") || holdsFormatting(text))
+    if (StartsWith(escaped, "[") || holdsFormatting(text) ||
+        (afterHtml && platform::html::readerText(text).text != text))
         return "[plain]" + escaped;
     return escaped;
 }
@@ -749,7 +751,7 @@ void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::str
             out += (q.choices.size() > 1 ? "=" : "") + q.choices[k];
             continue;
         }
-        out += "=" + answerWritten(q.choices[k]);
+        out += "=" + answerWritten(q.choices[k], !q.picture.empty());
     }
     out += "}\r\n\r\n";
 }
@@ -813,7 +815,7 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     }
     out += escaped + " {\r\n";
     for (std::size_t k = 0; k < q.choices.size(); ++k) {
-        const std::string choice = answerWritten(q.choices[k]);
+        const std::string choice = answerWritten(q.choices[k], !q.picture.empty());
         if (q.type == QuestionType::Several) {
             char weight[32];
             std::snprintf(weight, sizeof weight, "~%%%g%%", q.weights[k]);

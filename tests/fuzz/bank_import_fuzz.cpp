@@ -29,6 +29,13 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
         FUZZ_CHECK(imported.line >= 1 && imported.line <= last);
         const quiz::StoredQuestion& q = imported.stored;
         FUZZ_CHECK(!q.question.text.empty());
+        if (quiz::IsTyped(q.key.type) || q.key.type == quiz::QuestionType::Matching) {
+            // Accepted answers or pairs, as written, without a prefix.
+            FUZZ_CHECK(!q.question.answers[0].empty());
+            for (const auto& a : q.question.answers)
+                FUZZ_CHECK(a.bytes().find_first_of("\r\n") == std::string::npos);
+            continue;
+        }
         std::size_t shown = 0;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
             const std::string& a = q.question.answers[k].bytes();
@@ -69,6 +76,10 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
         case quiz::QuestionType::OneChoice:
             FUZZ_CHECK(q.right >= 1 && q.right <= 5 && !q.key.weights);
             FUZZ_CHECK(q.key.right == 0 || q.key.right == 1u << (q.right - 1));
+            break;
+        case quiz::QuestionType::Typed:
+        case quiz::QuestionType::Number:
+        case quiz::QuestionType::Matching:
             break;
         }
     }

@@ -245,6 +245,25 @@ TEST(GiftPictures, StemsWithMarkupCharactersComeBackAsTheyWere) {
     }
 }
 
+// The answers of a question with a picture follow its [html] stem: text that
+// HTML would read otherwise goes out as [plain].
+TEST(GiftPictures, AnswersAfterAnHtmlStemComeBackAsTheyWere) {
+    const char* answers[] = {"Спереди  сбоку", "a &amp; b", "x < y", "<b>", "plain"};
+    for (const char* answer : answers) {
+        StoredQuestion q;
+        q.question.text = st("Вид?");
+        q.question.answers = {st("A) Иә "), st(std::string("B) ") + answer), st(""), st(""),
+                              st("")};
+        q.question.picture = st("вид.png");
+        q.right = 1;
+        const ExportResult gift = ExportQuestions({q}, ExchangeFormat::Gift);
+        ASSERT_FALSE(gift.refusal) << answer;
+        const ImportResult back = ReadGift(gift.text);
+        ASSERT_EQ(back.questions.size(), 1u) << gift.text;
+        EXPECT_EQ(back.questions[0].stored.question.answers[1], q.question.answers[1]) << gift.text;
+    }
+}
+
 TEST(GiftPictures, AddressesAndSecondPicturesBreakTheQuestion) {
     const struct {
         const char* name;
