@@ -246,7 +246,7 @@ std::string lowerAscii(std::string_view s) {
 }
 
 // Whether the text holds a tag of formatting, "<b>", "</i>", "<br/>", "<p
-// style=...>"; a "<" of a comparison does not count.
+// style=...>"; a "<" of a comparison, or a tag never closed, does not count.
 bool holdsFormatting(std::string_view text) {
     static constexpr std::string_view kTags[] = {
         "a",     "b",  "big", "blockquote", "br",    "code", "div",    "em",  "font",
@@ -261,6 +261,10 @@ bool holdsFormatting(std::string_view text) {
         while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
             ++end;
         if (end >= text.size() || std::string_view(" \t/>").find(text[end]) == npos)
+            continue;
+        // A tag closes before the next one opens.
+        const std::size_t gt = text.find('>', end);
+        if (gt == npos || text.find('<', end) < gt)
             continue;
         const std::string tag = lowerAscii(text.substr(name, end - name));
         if (std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags))

@@ -36,6 +36,7 @@ TEST_F(Exchange, GiftBanksBuild) {
         {"[moodle] too", "[moodle]<p>Q&nbsp;<br>R</p> {=a ~b}", "Q\r\nR|A) a |B) b||||1\n"},
         {"comparisons are no tags", "x<y, y>z, a <b? {=<да> ~нет&nbsp;}",
          "x<y, y>z, a <b?|A) <да> |B) нет&nbsp;||||1\n"},
+        {"nor is a tag never closed", "a <p  b <i {=a  <b ~b}", "a <p  b <i|A) a  <b |B) b||||1\n"},
         {"a stem of several lines keeps its line breaks, answers on lines of their own",
          "Бірінші жол\nвторая строка {\n  =иә\n  ~жоқ\n}\n",
          "Бірінші жол\r\nвторая строка|A) иә |B) жоқ||||1\n"},
