@@ -13,10 +13,33 @@ namespace {
 
 constexpr std::string_view kAnswerTag = "ANSWER:";
 
-// A choice line: a capital letter, then ")" or ".".
+// A capital letter at the start of the text, as Latin, and its length in
+// bytes. The Cyrillic А, В, С and Е look the same and come from a Russian
+// keyboard unseen, so they stand for their Latin twins.
+std::optional<std::pair<char, std::size_t>> letterAt(std::string_view text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        return std::make_pair(text[0], std::size_t{1});
+    static constexpr std::pair<std::string_view, char> kTwins[] = {
+        {"\xD0\x90", 'A'}, {"\xD0\x92", 'B'}, {"\xD0\xA1", 'C'}, {"\xD0\x95", 'E'}};
+    for (const auto& [cyrillic, latin] : kTwins) {
+        if (StartsWith(text, cyrillic))
+            return std::make_pair(latin, cyrillic.size());
+    }
+    return std::nullopt;
+}
+
+// The letter of a choice line, a capital letter then ")" or ".", and where
+// its text starts.
+std::optional<std::pair<char, std::size_t>> choiceAt(std::string_view line) {
+    const auto letter = letterAt(line);
+    if (!letter || letter->second >= line.size() ||
+        (line[letter->second] != ')' && line[letter->second] != '.'))
+        return std::nullopt;
+    return std::make_pair(letter->first, letter->second + 1);
+}
+
 bool isChoice(std::string_view line) {
-    return line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' &&
-           (line[1] == ')' || line[1] == '.');
+    return choiceAt(line).has_value();
 }
 
 // The letter of an answer line, "ANSWER: B" in any letter case, blanks
@@ -36,11 +59,15 @@ std::optional<char> answerLine(std::string_view line) {
     const bool colon = !rest.empty() && rest.front() == ':';
     if (colon)
         rest = Trimmed(rest.substr(1));
+    const auto twin = letterAt(rest);
     // Without the colon only a lone letter: "Answer the question" is a stem.
-    if (!colon && (rest.size() != 1 || !std::isalpha(static_cast<unsigned char>(rest[0]))))
+    if (!colon && (rest.size() != 1 || !std::isalpha(static_cast<unsigned char>(rest[0]))) &&
+        !(twin && twin->second == rest.size()))
         return std::nullopt;
     if (rest.empty())
         return '\0';
+    if (twin)
+        return twin->first;
     const char letter = rest.front();
     return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
@@ -109,9 +136,14 @@ ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
                 if (open->choices[k].letter == *letter)
                     right = k;
             }
-            if (!right)
-                open->fail(number, "у вопроса нет варианта «" +
-                                       std::string(*letter == '\0' ? 0 : 1, *letter) + "»");
+            if (!right) {
+                // Named as written, a letter of another alphabet whole.
+                const std::size_t colon = t.find(':');
+                open->fail(number,
+                           "у вопроса нет варианта «" +
+                               std::string(Trimmed(t.substr(colon == t.npos ? 6 : colon + 1))) +
+                               "»");
+            }
             if (open->choices.size() < 2)
                 open->fail(open->line, "меньше двух вариантов ответа");
             if (!open->broken) {
@@ -124,7 +156,8 @@ ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
             finish();
             continue;
         }
-        if (isChoice(t)) {
+        if (const auto choice = choiceAt(t)) {
+            const char letter = choice->first;
             if (!open) {
                 open = Open{number, TextAt{}, {}, {}};
                 open->fail(number, "вариант ответа стоит до вопроса");
@@ -132,13 +165,13 @@ ImportResult ReadAiken(std::string_view utf8, const ReadProgress& progress) {
             if (open->choices.size() == 5)
                 open->fail(number, "больше пяти вариантов ответа");
             for (const auto& c : open->choices) {
-                if (c.letter == t[0])
-                    open->fail(number, std::string("вариант ") + t[0] + " повторяется");
+                if (c.letter == letter)
+                    open->fail(number, std::string("вариант ") + letter + " повторяется");
             }
-            const std::string_view text = Trimmed(t.substr(2));
+            const std::string_view text = Trimmed(t.substr(choice->second));
             if (text.empty())
                 open->fail(number, "пустой вариант ответа");
-            open->choices.push_back(Choice{t[0], TextAt{std::string(text), number}});
+            open->choices.push_back(Choice{letter, TextAt{std::string(text), number}});
             continue;
         }
         if (open && open->choices.empty() && !open->broken)

@@ -19,7 +19,12 @@ using namespace bank;
 
 namespace {
 
-enum class Markup { Plain, Html };
+// [plain] and [markdown] text is shown as written, [html] read as HTML; text
+// of no format, or [moodle], as HTML where it holds tags of formatting, as
+// teachers write "<b>" in plain banks, its line breaks kept.
+enum class Markup { Plain, Auto, Html };
+
+constexpr std::size_t npos = std::string::npos;
 
 // The lines of one question, without comments: from its first line to the
 // line of its closing brace, or to a blank line when it has no braces.
@@ -66,6 +71,30 @@ Braces bracesAfter(std::string_view line, Braces state) {
     return state;
 }
 
+// Whether the brace at open holds embedded answers, "{1:MC:~a~=b}" or
+// "{:SHORTANSWER:=c}": a cloze question, with gaps over several lines.
+bool clozeAt(std::string_view s, std::size_t open) {
+    std::size_t i = open + 1;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i >= s.size() || s[i] != ':')
+        return false;
+    const std::size_t type = ++i;
+    while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || s[i] == '_'))
+        ++i;
+    return i > type && i < s.size() && s[i] == ':';
+}
+
+bool hasCloze(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else if (s[i] == '{' && clozeAt(s, i))
+            return true;
+    }
+    return false;
+}
+
 // The first line from i on that is neither blank nor a comment, or the
 // number of lines.
 std::size_t nextContent(const std::vector<std::string>& lines, std::size_t i) {
@@ -84,10 +113,27 @@ bool goesOnWithAnswers(const std::vector<std::string>& lines, std::size_t i) {
            std::string_view("}~=#%").find(Trimmed(lines[i]).front()) != std::string_view::npos;
 }
 
+// Whether a line goes on with a question whose brace is closed: a cloze
+// question's gaps run over its lines, and a missing word question's text
+// goes on after its answers, on lines without braces of their own.
+bool goesOnAfterBrace(const std::string& text, std::string_view line) {
+    if (hasCloze(text))
+        return true;
+    std::size_t close = npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '}')
+            close = i;
+    }
+    return close != npos && !Trimmed(std::string_view(text).substr(close + 1)).empty() &&
+           bracesAfter(line, Braces::None) == Braces::None;
+}
+
 // A question ends at its closing brace; the next one starts on the next line
-// that is not blank, a comment or a category, blank line between or not. One
-// without braces ends at a blank line, a category or a title "::" that
-// starts a line.
+// that is not blank, a comment or a category, blank line between or not,
+// unless the question goes on after its brace. One without braces ends at a
+// blank line, a category or a title "::" that starts a line.
 std::vector<Block> giftBlocks(std::string_view utf8) {
     std::vector<Block> blocks;
     Block current;
@@ -126,6 +172,14 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
             close();
             continue;
         }
+        if (braces == Braces::Closed && !StartsWith(t, "::") &&
+            goesOnAfterBrace(current.text, lines[i])) {
+            current.add(lines[i], number);
+            braces = bracesAfter(lines[i], Braces::None);
+            if (braces == Braces::None)
+                braces = Braces::Closed;
+            continue;
+        }
         if (braces == Braces::Closed || StartsWith(t, "::"))
             close();
         current.add(lines[i], number);
@@ -134,8 +188,6 @@ std::vector<Block> giftBlocks(std::string_view utf8) {
     close();
     return blocks;
 }
-
-constexpr std::size_t npos = std::string::npos;
 
 // The first of the characters that no backslash escapes, from..to.
 std::size_t findUnescaped(std::string_view s, std::size_t from, std::size_t to,
@@ -193,24 +245,68 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-// The text of a stem or a choice: escapes resolved, markup read, trimmed.
-TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup markup) {
-    const std::string_view raw = std::string_view(block.text).substr(from, to - from);
+// Whether the text holds a tag of formatting, "<b>", "</i>", "<br/>", "<p
+// style=...>"; a "<" of a comparison, or a tag never closed, does not count.
+bool holdsFormatting(std::string_view text) {
+    static constexpr std::string_view kTags[] = {
+        "a",     "b",  "big", "blockquote", "br",    "code", "div",    "em",  "font",
+        "h1",    "h2", "h3",  "h4",         "h5",    "h6",   "hr",     "i",   "li",
+        "ol",    "p",  "pre", "s",          "small", "span", "strong", "sub", "sup",
+        "table", "td", "th",  "tr",         "tt",    "u",    "ul"};
+    for (std::size_t at = text.find('<'); at != npos; at = text.find('<', at + 1)) {
+        std::size_t name = at + 1;
+        if (name < text.size() && text[name] == '/')
+            ++name;
+        std::size_t end = name;
+        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end >= text.size() || std::string_view(" \t/>").find(text[end]) == npos)
+            continue;
+        // A tag closes before the next one opens.
+        const std::size_t gt = text.find('>', end);
+        if (gt == npos || text.find('<', end) < gt)
+            continue;
+        const std::string tag = lowerAscii(text.substr(name, end - name));
+        if (std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags))
+            return true;
+    }
+    return false;
+}
+
+// The text as read: escapes resolved, markup read, trimmed.
+std::string readText(std::string_view raw, Markup markup) {
     std::string text = unescape(raw);
+    if (markup == Markup::Auto && holdsFormatting(text)) {
+        std::string lines;
+        for (const char c : text)
+            lines += c == '\n' ? std::string("<br>") : std::string(1, c);
+        text = std::move(lines);
+        markup = Markup::Html;
+    }
     if (markup == Markup::Html)
         text = platform::html::readerText(text).text;
-    // The line of a character that cannot be stored, when it stands in the
-    // text as written.
-    int line = block.lineAt(from);
+    return std::string(Trimmed(text));
+}
+
+// The line of the first character from..to that cannot be stored, as the
+// text stands written, or 0.
+int unstorableLine(const Block& block, std::size_t from, std::size_t to) {
+    const std::string_view raw = std::string_view(block.text).substr(from, to - from);
     for (std::size_t start = 0; start < raw.size();) {
         const std::size_t end = std::min(raw.find('\n', start), raw.size());
-        if (platform::codec::firstUnencodable(raw.substr(start, end - start))) {
-            line = block.lineAt(from + start);
-            break;
-        }
+        if (platform::codec::firstUnencodable(raw.substr(start, end - start)))
+            return block.lineAt(from + start);
         start = end + 1;
     }
-    return TextAt{std::string(Trimmed(text)), line};
+    return 0;
+}
+
+// The text of a stem or a choice, at the line to name when it cannot be
+// stored.
+TextAt giftText(const Block& block, std::size_t from, std::size_t to, Markup markup) {
+    const int line = unstorableLine(block, from, to);
+    return TextAt{readText(std::string_view(block.text).substr(from, to - from), markup),
+                  line != 0 ? line : block.lineAt(from)};
 }
 
 // A format marker "[html]", "[moodle]", "[plain]" or "[markdown]" at pos,
@@ -225,7 +321,7 @@ std::optional<Markup> markupAt(std::string_view s, std::size_t& pos) {
     if (tag != "html" && tag != "moodle" && tag != "plain" && tag != "markdown")
         return std::nullopt;
     pos = close + 1;
-    return tag == "html" ? Markup::Html : Markup::Plain;
+    return tag == "html" ? Markup::Html : tag == "moodle" ? Markup::Auto : Markup::Plain;
 }
 
 struct GiftAnswer {
@@ -301,9 +397,24 @@ bool earnsAll(const GiftAnswer& a) {
     return a.mark == '=' && a.weight.value_or(100.0) >= 100.0;
 }
 
-// The stem before the brace at open, or the question's first line to name.
-TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, Markup markup) {
+// What a missing word question shows where its answers stand.
+constexpr std::string_view kGap = "_____";
+
+// The stem before the brace at open; a missing word question's text goes on
+// after the brace at close, with a gap where its answers stand. An empty stem
+// names the question's first line.
+TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, std::size_t close,
+                Markup markup) {
+    const std::string_view b = block.text;
     TextAt stem = giftText(block, pos, open, markup);
+    if (!Trimmed(b.substr(close + 1)).empty()) {
+        stem.text = readText(std::string(b.substr(pos, open - pos)) + std::string(kGap) +
+                                 std::string(b.substr(close + 1)),
+                             markup);
+        if (unstorableLine(block, pos, open) == 0 &&
+            unstorableLine(block, close + 1, b.size()) != 0)
+            stem.line = unstorableLine(block, close + 1, b.size());
+    }
     if (stem.text.empty())
         stem.line = block.lines.front();
     return stem;
@@ -311,7 +422,7 @@ TextAt giftStem(const Block& block, std::size_t pos, std::size_t open, Markup ma
 
 // A short answer "{=сфера =шар}": every answer that earns all the points is
 // accepted as typed.
-std::optional<SourceFault> readGiftTyped(const Block& block, std::size_t pos, std::size_t open,
+std::optional<SourceFault> readGiftTyped(const Block& block, const TextAt& stem, std::size_t open,
                                          std::size_t close, Markup markup, ImportResult& result) {
     const std::string_view b = block.text;
     std::vector<TextAt> accepted;
@@ -327,12 +438,11 @@ std::optional<SourceFault> readGiftTyped(const Block& block, std::size_t pos, st
     }
     if (accepted.empty())
         return SourceFault{block.lineAt(open), "нет ответа на полный балл («=»)"};
-    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
-                                QuestionType::Typed, result);
+    return MakeAcceptedQuestion(block.lines.front(), stem, accepted, QuestionType::Typed, result);
 }
 
 // A number "{#3:0.1}", "{#1..5}", "{#3}" or several "{#=3:0.1 =4:0}".
-std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, std::size_t open,
+std::optional<SourceFault> readGiftNumber(const Block& block, const TextAt& stem, std::size_t open,
                                           std::size_t close, Markup markup, ImportResult& result) {
     const std::string_view b = block.text;
     const std::size_t hash = findUnescaped(b, open + 1, close, "#");
@@ -365,8 +475,7 @@ std::optional<SourceFault> readGiftNumber(const Block& block, std::size_t pos, s
     }
     if (accepted.empty())
         return SourceFault{block.lineAt(open), "нет числа на полный балл"};
-    return MakeAcceptedQuestion(block.lines.front(), giftStem(block, pos, open, markup), accepted,
-                                QuestionType::Number, result);
+    return MakeAcceptedQuestion(block.lines.front(), stem, accepted, QuestionType::Number, result);
 }
 
 constexpr std::string_view kArrow = "->";
@@ -412,7 +521,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
             return SourceFault{line, "название вопроса не закрыто «::»"};
         pos = skipSpace(end + 2);
     }
-    const Markup markup = markupAt(b, pos).value_or(Markup::Plain);
+    const Markup markup = markupAt(b, pos).value_or(Markup::Auto);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const auto skip = [&](const char* type) {
         result.skipped.push_back(SkippedQuestion{line, type});
@@ -423,13 +532,18 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
     const std::size_t close = findUnescaped(b, open + 1, b.size(), "}");
     if (close == npos)
         return SourceFault{block.lineAt(open), "нет закрывающей фигурной скобки «}»"};
-    if (!Trimmed(b.substr(close + 1)).empty())
-        return skip("вопрос с пропущенным словом");
+    if (clozeAt(b, open))
+        return skip("вопрос с вложенными ответами (Cloze)");
+    // A missing word question is asked with a gap where its answers stand;
+    // one of several gaps is none that a test asks.
+    if (findUnescaped(b, close + 1, b.size(), "{") != npos)
+        return skip("вопрос с несколькими пропусками");
     const std::string_view inner = Trimmed(b.substr(open + 1, close - open - 1));
     if (inner.empty())
         return skip("эссе");
+    const TextAt stem = giftStem(block, pos, open, close, markup);
     if (inner[0] == '#')
-        return readGiftNumber(block, pos, open, close, markup, result);
+        return readGiftNumber(block, stem, open, close, markup, result);
     if (findUnescaped(b, open + 1, close, "~") == npos) {
         if (findUnescaped(b, open + 1, close, "=") != npos &&
             b.substr(open + 1, close - open - 1).find(kArrow) != std::string_view::npos)
@@ -437,9 +551,6 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         const std::size_t feedback = findUnescaped(inner, 0, inner.size(), "#");
         const std::string_view word = Trimmed(inner.substr(0, feedback));
         if (word == "T" || word == "TRUE" || word == "F" || word == "FALSE") {
-            TextAt stem = giftText(block, pos, open, markup);
-            if (stem.text.empty())
-                stem.line = line;
             const std::size_t right = word[0] == 'T' ? 0 : 1;
             const int at = block.lineAt(open);
             if (auto fault = MakeQuestion(
@@ -451,7 +562,7 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         }
         if (inner[0] != '=')
             return skip("короткий ответ");
-        return readGiftTyped(block, pos, open, close, markup, result);
+        return readGiftTyped(block, stem, open, close, markup, result);
     }
 
     // Multiple choice: each answer from its "=" or "~" to the next.
@@ -497,9 +608,6 @@ std::optional<SourceFault> readGiftBlock(const Block& block, ImportResult& resul
         if (choices.back().text.empty())
             return SourceFault{block.lineAt(a.at), "пустой вариант ответа"};
     }
-    TextAt stem = giftText(block, pos, open, markup);
-    if (stem.text.empty())
-        stem.line = line;
     if (auto fault = MakeQuestion(line, stem, choices, right, result))
         return fault;
     if (several) {
@@ -558,7 +666,7 @@ std::optional<std::string> srcOf(std::string_view tag) {
     return std::nullopt;
 }
 
-// Takes the picture of an [html] stem, its <img src="viewport.png">, as the
+// Takes the picture of an HTML stem, its <img src="viewport.png">, as the
 // question's picture: a file beside the bank. The tag itself leaves no text.
 // A platform's placeholder keeps its file's name, which must then stand
 // beside the bank; an address or more than one picture breaks the question.
@@ -571,10 +679,12 @@ std::optional<SourceFault> takePicture(const Block& block, StoredQuestion& q) {
         pos = findUnescapedPair(b, pos + 2, "::") + 2;
     while (pos < b.size() && IsBlank(b[pos]))
         ++pos;
-    if (markupAt(b, pos) != Markup::Html)
-        return std::nullopt;
+    const Markup markup = markupAt(b, pos).value_or(Markup::Auto);
     const std::size_t open = findUnescaped(b, pos, b.size(), "{");
     const std::string stem = unescape(b.substr(pos, open - pos));
+    // Text of no format is HTML only where it holds formatting besides.
+    if (markup == Markup::Plain || (markup == Markup::Auto && !holdsFormatting(stem)))
+        return std::nullopt;
     const std::string lower = lowerAscii(stem);
     const int line = block.lineAt(pos);
     std::optional<std::string> src;
@@ -655,6 +765,17 @@ std::string giftEscaped(std::string_view text) {
     return out;
 }
 
+// An answer escaped, [plain] where it would else read as a format marker of
+// its own or as formatting, or, after a stem in [html], as HTML that reads
+// otherwise ("a  b", "&amp;").
+std::string answerWritten(std::string_view text, bool afterHtml) {
+    const std::string escaped = giftEscaped(text);
+    if (StartsWith(escaped, "[") || holdsFormatting(text) ||
+        (afterHtml && platform::html::readerText(text).text != text))
+        return "[plain]" + escaped;
+    return escaped;
+}
+
 // A short answer "{=a =b}"; a number "{#3:0.1}", or "{#=3:0.1 =1..5}" with more.
 void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::string& out) {
     const bool number = q.type == QuestionType::Number;
@@ -666,10 +787,7 @@ void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::str
             out += (q.choices.size() > 1 ? "=" : "") + q.choices[k];
             continue;
         }
-        std::string choice = giftEscaped(q.choices[k]);
-        if (StartsWith(choice, "["))
-            choice = "[plain]" + choice;
-        out += "=" + choice;
+        out += "=" + answerWritten(q.choices[k], !q.picture.empty());
     }
     out += "}\r\n\r\n";
 }
@@ -679,6 +797,10 @@ void writeGiftAccepted(const PlainQuestion& q, const std::string& stem, std::str
 bool LooksLikeGift(std::string_view bytes) {
     for (const Block& block : giftBlocks(bytes)) {
         const std::string_view b = block.text;
+        // A bank of cloze questions and descriptions only is GIFT too, told
+        // by its gaps or by a title "::...::" that opens a question.
+        if (hasCloze(b) || (StartsWith(b, "::") && findUnescapedPair(b, 2, "::") != npos))
+            return true;
         const std::size_t open = findUnescaped(b, 0, b.size(), "{");
         if (open == npos)
             continue;
@@ -714,8 +836,8 @@ ImportResult ReadGift(std::string_view utf8, const ReadProgress& progress) {
 
 void WriteGift(const PlainQuestion& q, std::string& out) {
     std::string escaped = giftEscaped(q.stem);
-    // Else a comment line or a format tag of its own.
-    if (StartsWith(escaped, "//") || StartsWith(escaped, "["))
+    // Else a comment line, a format tag of its own, or formatting read.
+    if (StartsWith(escaped, "//") || StartsWith(escaped, "[") || holdsFormatting(q.stem))
         escaped = "[plain]" + escaped;
     if (!q.picture.empty())
         escaped = giftEscaped(htmlStem(q.stem, q.picture));
@@ -741,10 +863,7 @@ void WriteGift(const PlainQuestion& q, std::string& out) {
     }
     out += escaped + " {\r\n";
     for (std::size_t k = 0; k < q.choices.size(); ++k) {
-        std::string choice = giftEscaped(q.choices[k]);
-        // Else a format marker of its own.
-        if (StartsWith(choice, "["))
-            choice = "[plain]" + choice;
+        const std::string choice = answerWritten(q.choices[k], !q.picture.empty());
         if (q.type == QuestionType::Several) {
             char weight[32];
             std::snprintf(weight, sizeof weight, "~%%%g%%", q.weights[k]);

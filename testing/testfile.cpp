@@ -172,6 +172,10 @@ double Score(const AnswerKey& key, unsigned ticked, unsigned shown) {
         if ((ticked & (1u << k)) != 0)
             sum += (*key.weights)[k];
     }
+    // Shares written with five decimals, 3 x 33.33333, fall short of 100 by
+    // what no teacher meant.
+    if (sum > 100.0 - 1e-3)
+        return 1.0;
     return std::clamp(sum / 100.0, 0.0, 1.0);
 }
 

@@ -58,6 +58,13 @@ void checkQuestions(const quiz::ImportResult& result, std::size_t lineCount) {
             checkPairs(q);
             continue;
         }
+        if (quiz::IsTyped(q.key.type)) {
+            // Accepted answers as written, without a prefix.
+            FUZZ_CHECK(!q.question.answers[0].empty());
+            for (const auto& a : q.question.answers)
+                FUZZ_CHECK(a.bytes().find_first_of("\r\n") == std::string::npos);
+            continue;
+        }
         std::size_t shown = 0;
         for (std::size_t k = 0; k < q.question.answers.size(); ++k) {
             const std::string& a = q.question.answers[k].bytes();

@@ -32,6 +32,11 @@ TEST_F(Exchange, AikenBanksBuild) {
          "Answer the question\nA) a\nB) b\nANSWER: A\n", "Answer the question|A) a |B) b||||1\n"},
         {"the answer letter names its choice, choices keep their order",
          "Q\nB) bee\nA) ay\nANSWER: A\n", "Q|A) bee|B) ay ||||2\n"},
+        // Typed on a Russian keyboard: А, В, С, Е are Cyrillic here.
+        {"Cyrillic letters that look Latin stand for their twins",
+         "Полигон?\nА) Точка\nВ. Грань\nС) Ребро\nD) Куб\nЕ) Сфера\nANSWER: В\n\n"
+         "Q\nA) a\nB) b\nC) c\nAnswer С\n",
+         "Полигон?|A) Точка|B) Грань |C) Ребро|D) Куб|E) Сфера|2\nQ|A) a|B) b|C) c |||3\n"},
     };
     expectBuilt(cases);
 }
@@ -44,6 +49,8 @@ TEST_F(Exchange, AikenFaultsNameTheirLineAndWriteNothing) {
          1, "не закончен"},
         {"choice before a stem", "\nA) a\nQ\nANSWER: A\n", 2, "до вопроса"},
         {"answer letter without its choice", "Q\nA) a\nB) b\nANSWER: C\n", 4, "нет варианта «C»"},
+        {"a Cyrillic letter with no Latin twin, named whole",
+         "Q1\nA) a\nB) b\nANSWER: A\n\nQ\nA) a\nB) b\nANSWER: Б\n", 9, "нет варианта «Б»"},
         {"answer line without a question", "ANSWER: A\n", 1, "без вопроса"},
         {"six choices", "Q\nA) a\nB) b\nC) c\nD) d\nE) e\nF) f\nANSWER: A\n", 7, "больше пяти"},
         {"one choice", "Q\nA) a\nANSWER: A\n", 1, "меньше двух"},

@@ -33,6 +33,9 @@ TEST(ExchangeFormat, IsToldByContent) {
         {"GIFT multiple choice", "Q {=a ~b}", SourceFormat::Gift},
         {"GIFT with only a true-false question", "// c\n::t:: Q {T}\n", SourceFormat::Gift},
         {"GIFT essay after a byte-order mark", "\xEF\xBB\xBFQ {}", SourceFormat::Gift},
+        {"GIFT of cloze questions only", "Fill in:\nI {1:SA:=am} here.\n", SourceFormat::Gift},
+        {"GIFT of titled descriptions only", "::Intro:: Read the text.\n\n::B:: And this.",
+         SourceFormat::Gift},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DetectSourceFormat(c.source), c.format) << c.name;
@@ -84,6 +87,18 @@ TEST_F(Exchange, ExportKeepsWhatTheReadersWouldTakeAway) {
         EXPECT_EQ(built("Again"), original);
         std::filesystem::remove(dir.path() / "Again.ini");
     }
+    // Tags typed as text stay text, in a stem, a choice and a typed answer.
+    std::filesystem::remove(dir.path() / "Test1.ini");
+    ASSERT_FALSE(build("[plain]Тег <b> жирный? {=[plain]<b>x</b> ~<i>}\n\n"
+                       "[plain]Тег <br>? {=[plain]<br> =<p>}\n")
+                     .fault);
+    const std::string tags = built();
+    ASSERT_NE(tags.find("Тег <b> жирный?|A) <b>x</b> |B) <i>"), std::string::npos) << tags;
+    ExportTestFile(dir.file("Test1.ini"), dir.file("out.gift"), ExchangeFormat::Gift);
+    ASSERT_FALSE(build(testsupport::slurp(dir.path() / "out.gift"), "Again").fault);
+    EXPECT_EQ(built("Again"), tags);
+    std::filesystem::remove(dir.path() / "Again.ini");
+
     // No letters of their own in all answers: nothing added.
     std::filesystem::remove(dir.path() / "Test1.ini");
     ASSERT_FALSE(build("Q {=A. Lincoln ~Washington}").fault);

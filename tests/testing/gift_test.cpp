@@ -30,6 +30,13 @@ TEST_F(Exchange, GiftBanksBuild) {
          "Line one\r\ntwo & <three> қә|A) a b |B) c||||1\n"},
         {"other formats as written", "::t::[markdown]**bold** <b>x</b> {=a ~b}",
          "**bold** <b>x</b>|A) a |B) b||||1\n"},
+        {"tags of formatting without a format are read as HTML, line breaks kept",
+         "Что <b style\\=\"color\\:red\">между</b>\nцветами? {=<i>жёлтый</i>&nbsp;цвет ~синий}",
+         "Что между\r\nцветами?|A) жёлтый цвет |B) синий||||1\n"},
+        {"[moodle] too", "[moodle]<p>Q&nbsp;<br>R</p> {=a ~b}", "Q\r\nR|A) a |B) b||||1\n"},
+        {"comparisons are no tags", "x<y, y>z, a <b? {=<да> ~нет&nbsp;}",
+         "x<y, y>z, a <b?|A) <да> |B) нет&nbsp;||||1\n"},
+        {"nor is a tag never closed", "a <p  b <i {=a  <b ~b}", "a <p  b <i|A) a  <b |B) b||||1\n"},
         {"a stem of several lines keeps its line breaks, answers on lines of their own",
          "Бірінші жол\nвторая строка {\n  =иә\n  ~жоқ\n}\n",
          "Бірінші жол\r\nвторая строка|A) иә |B) жоқ||||1\n"},
@@ -55,6 +62,30 @@ TEST_F(Exchange, GiftBanksBuild) {
          "// комментарий\n$CATEGORY: $course$/top/x\n\n\nQ1 {=a ~b}\n// между\n\n\nQ2 {~a "
          "=b ~c ~d ~e}",
          "Q1|A) a |B) b||||1\nQ2|A) a|B) b |C) c|D) d|E) e|2\n"},
+    };
+    expectBuilt(cases);
+}
+
+// A missing word question, as teachers' grammar banks are mostly written, is
+// asked with a gap where its answers stand, in any type the braces hold.
+TEST_F(Exchange, GiftMissingWordsAreAskedWithAGap) {
+    const Built cases[] = {
+        {"one choice, the gap amid the words", "Would you like {~=some ~a few} rice?",
+         "Would you like _____ rice?|A) some |B) a few||||1\n"},
+        {"the gap first", "::t::{~Few ~=A few} of us are going.",
+         "_____ of us are going.|A) Few|B) A few ||||2\n"},
+        {"several right answers", "Pick {~%50%a ~%50%b ~%-100%c} here.",
+         "Pick _____ here.|A) a |B) b |C) c|||0\n"},
+        {"a typed answer below lines of its own",
+         "::t::The chef gave him the recipe.\n(WAS)\nHe {=was given the recipe by} the chef.",
+         "The chef gave him the recipe.\r\n(WAS)\r\nHe _____ the chef.|was given the recipe "
+         "by|||||0\n"},
+        {"answers over several lines, the words after the brace",
+         "Deep Thought said \" {\n=forty two#Yes\n=42\n}  is the answer.\"",
+         "Deep Thought said \" _____  is the answer.\"|forty two|42||||0\n"},
+        {"a number", "Water boils at {#100} degrees.", "Water boils at _____ degrees.|100|||||0\n"},
+        {"[html] on both sides of the gap", "[html]<p>I {~=am ~is} <b>here</b>&nbsp;now</p>",
+         "I _____ here now|A) am |B) is||||1\n"},
     };
     expectBuilt(cases);
 }
@@ -85,8 +116,15 @@ TEST_F(Exchange, GiftQuestionsAreAllAccountedFor) {
          "Q {=a ~b}\nПросто текст\n::T:: Ещё текст\n\nR {=c ~d}",
          "Q|A) a |B) b||||1\nR|A) c |B) d||||1\n", "2 описание\n3 описание\n", "2, не вошло: 2"},
         {"the words after a brace on its line belong to it",
-         "Кітап {=оқылды ~жазылды} кеше.\nQ {=a ~b}", "Q|A) a |B) b||||1\n",
-         "1 вопрос с пропущенным словом\n", "1, не вошло: 1"},
+         "Кітап {=оқылды ~жазылды} кеше.\nQ {=a ~b}",
+         "Кітап _____ кеше.|A) оқылды |B) жазылды||||1\nQ|A) a |B) b||||1\n", "", "2, не вошло: 0"},
+        {"a line without braces after a missing word goes on with it",
+         "X {=a ~b} y.\n(hint)\nQ {=c ~d}",
+         "X _____ y.\r\n(hint)|A) a |B) b||||1\nQ|A) c |B) d||||1\n", "", "2, не вошло: 0"},
+        {"a cloze question's gaps run over its lines to a blank line",
+         "::C:: Fill in.\nI {1:SA:=am} here.\nYou {1:MC:~is~=are} there.\nThey {:SHORTANSWER:=are} "
+         "too.\n\nQ {=a ~b}",
+         "Q|A) a |B) b||||1\n", "1 вопрос с вложенными ответами (Cloze)\n", "1, не вошло: 1"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Test1.ini");
@@ -107,7 +145,9 @@ TEST_F(Exchange, GiftQuestionsOfOtherTypesAreLeftOutWithTheirLine) {
         const char* type;
     } cases[] = {
         {"essay", "Опишите рендеринг {}", "эссе"},
-        {"missing word", "Кітап {=оқылды ~жазылды} кеше.", "вопрос с пропущенным словом"},
+        {"several gaps", "Кітап {=оқылды ~жазылды} кеше {=a ~b}.",
+         "вопрос с несколькими пропусками"},
+        {"cloze", "Кітап {1:MC:=оқылды~жазылды} кеше.", "вопрос с вложенными ответами (Cloze)"},
         {"text without answers", "Просто текст", "описание"},
     };
     for (const auto& c : cases) {
@@ -138,6 +178,8 @@ TEST_F(Exchange, GiftFaultsNameTheirLineAndWriteNothing) {
         {"a character the code page lacks, on its own line", "Q {\n=a\n~b 漢\n}", 3,
          "символа «漢» (U+6F22)"},
         {"a character the code page lacks in the stem", "Stem\nzwei 😀 {=a ~b}", 2, "(U+1F600)"},
+        {"a character the code page lacks after a missing word's gap", "Stem {=a ~b} x\nnext 漢", 2,
+         "(U+6F22)"},
         {"text between the brace and the first answer", "Q1 {=a ~b}\n\nQ {x =a ~b}", 3,
          "перед первым"},
         {"text before the first answer, on its own line", "Q1 {=a ~b}\nQ {\nx\n=a ~b}", 3,
@@ -192,9 +234,9 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
     ASSERT_FALSE(r.fault) << r.fault->line << " " << r.fault->message;
     EXPECT_EQ(inFile, 36u);
     EXPECT_EQ(static_cast<std::size_t>(r.questions) + r.skipped.size(), inFile);
-    // Its true/false, several right answers, typed answers, numbers and
-    // matching questions are taken too: the essay and the missing word are not.
-    EXPECT_EQ(r.questions, 34);
+    // Its true/false, several right answers, typed answers, numbers, missing
+    // words and matching questions are taken too: the essay is not.
+    EXPECT_EQ(r.questions, 35);
     const std::string dumped = built();
     for (const char* question : {
              "I ___ in Almaty since 2019.|A) have lived |B) live|C) am living|D) lived||1\n",
@@ -209,9 +251,11 @@ TEST_F(Exchange, EveryQuestionOfACourseBankIsTakenOrNamed) {
              "Translate «чертёж»|drawing|blueprint||||0\n",
              "How many sides has a hexagon?|6|||||0\n",
              "Match the words|болт|гайка|шайба|||0\n",
+             "A drawing shows a part _____ usually.|A) from one view only|B) in several views "
+             "|C) without dimensions|||2\n",
          })
         EXPECT_NE(dumped.find(question), std::string::npos) << question << "\nin\n" << dumped;
-    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 34, не вошло: 2."), std::string::npos);
+    EXPECT_NE(BuildDoneMessage(r).find("Вопросов взято: 35, не вошло: 1."), std::string::npos);
 }
 
 } // namespace
@@ -251,6 +295,20 @@ namespace {
 
 // True/false and several right answers go in with their keys and back out in
 // GIFT, and what goes out reads back the same.
+// A platform's export writes a third as ~%33.33333%: the right answers
+// ticked, and only they, still earn the whole question.
+TEST_F(Exchange, GiftExportedThirdsScoreWhole) {
+    ASSERT_FALSE(
+        build("Q {\n\t~%33.33333%<p>a</p>\n\t~%33.33333%b\n\t~%33.33333%c\n\t~%-100%d\n}").fault);
+    const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
+    ASSERT_EQ(whole.questions.size(), 1u);
+    const AnswerKey& key = whole.questions[0].key;
+    EXPECT_EQ(key.type, QuestionType::Several);
+    EXPECT_EQ(Score(key, 7u, 15u), 1.0);
+    EXPECT_LT(Score(key, 3u, 15u), 1.0);
+    EXPECT_EQ(Score(key, 15u, 15u), 0.0);
+}
+
 TEST_F(Exchange, GiftTrueFalseAndSeveralAnswersInAndOut) {
     const std::string bank = "Сфера? {T}\n\n"
                              "Куб? {FALSE#Нет}\n\n"

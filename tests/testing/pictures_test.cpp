@@ -194,13 +194,17 @@ TEST_F(PictureBuild, GiftPicturesComeInFromHtmlAndGoBackOut) {
               "[html]Фаска? <img src='@@PLUGINFILE@@/bevel%202.jpg'> {T}\n\n"
               "Без рисунка <img src=\"viewport.png\"> {=a ~b}\n\n"
               "[html]Дене? <img src=\"viewport.png\"> {=сфера =шар}\n\n"
-              "[html]Жұптар <img src=\"viewport.png\"> {=a -> 1 =b -> 2}\n",
+              "[html]Жұптар <img src=\"viewport.png\"> {=a -> 1 =b -> 2}\n\n"
+              "<b>Фаска</b> без формата <img src=\"bevel 2.jpg\"> {=a ~b}\n",
               "bank.gift");
     ASSERT_FALSE(r.fault) << r.fault->line << ": " << r.fault->message;
     const WholeTestFile whole = ReadWholeTestFile(dir.file("Test1.ini"));
-    ASSERT_EQ(whole.questions.size(), 5u);
+    ASSERT_EQ(whole.questions.size(), 6u);
     EXPECT_EQ(whole.questions[3].key.type, QuestionType::Typed);
     EXPECT_EQ(whole.questions[4].key.type, QuestionType::Matching);
+    EXPECT_EQ(whole.questions[5].question.picture, st("bevel 2.jpg"))
+        << "text of no format with formatting is HTML";
+    EXPECT_EQ(whole.questions[5].question.text, st("Фаска без формата"));
     EXPECT_EQ(whole.questions[0].question.text, st("Какой это вид?"));
     EXPECT_EQ(whole.questions[0].question.picture, st("viewport.png"));
     EXPECT_EQ(whole.questions[1].question.picture, st("bevel 2.jpg"));
@@ -214,8 +218,8 @@ TEST_F(PictureBuild, GiftPicturesComeInFromHtmlAndGoBackOut) {
               std::string::npos)
         << gift.text;
     const ImportResult back = ReadGift(gift.text);
-    ASSERT_EQ(back.questions.size(), 5u) << gift.text;
-    for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(back.questions.size(), 6u) << gift.text;
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(back.questions[i].stored.question.text, whole.questions[i].question.text) << i;
         EXPECT_EQ(back.questions[i].stored.question.picture, whole.questions[i].question.picture)
             << i;
@@ -242,6 +246,25 @@ TEST(GiftPictures, StemsWithMarkupCharactersComeBackAsTheyWere) {
             << gift.text;
         EXPECT_EQ(back.questions[0].stored.question.picture, st("суреттер/1 кадр.png"))
             << gift.text;
+    }
+}
+
+// The answers of a question with a picture follow its [html] stem: text that
+// HTML would read otherwise goes out as [plain].
+TEST(GiftPictures, AnswersAfterAnHtmlStemComeBackAsTheyWere) {
+    const char* answers[] = {"Спереди  сбоку", "a &amp; b", "x < y", "<b>", "plain"};
+    for (const char* answer : answers) {
+        StoredQuestion q;
+        q.question.text = st("Вид?");
+        q.question.answers = {st("A) Иә "), st(std::string("B) ") + answer), st(""), st(""),
+                              st("")};
+        q.question.picture = st("вид.png");
+        q.right = 1;
+        const ExportResult gift = ExportQuestions({q}, ExchangeFormat::Gift);
+        ASSERT_FALSE(gift.refusal) << answer;
+        const ImportResult back = ReadGift(gift.text);
+        ASSERT_EQ(back.questions.size(), 1u) << gift.text;
+        EXPECT_EQ(back.questions[0].stored.question.answers[1], q.question.answers[1]) << gift.text;
     }
 }
 

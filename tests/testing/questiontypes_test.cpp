@@ -21,6 +21,8 @@ TEST(QuestionTypes, ScoresPerTypeAndAnswer) {
     const std::array<double, 5> halves{50, 50, -100, 0, 0};
     const std::array<double, 5> thirds{33.333, 33.333, 33.334, -100, 0};
     const std::array<double, 5> noPenalty{50, 50, 0, 0, 0};
+    // As the platforms export a third, a sixth: the shares fall short of 100.
+    const std::array<double, 5> exportedThirds{33.33333, 33.33333, 33.33333, -100, 0};
     const struct {
         const char* name;
         AnswerKey key;
@@ -47,6 +49,16 @@ TEST(QuestionTypes, ScoresPerTypeAndAnswer) {
          A | B | C,
          A | B | C | D,
          1},
+        {"weights of exported thirds sum to one",
+         {QuestionType::Several, A | B | C, exportedThirds},
+         A | B | C,
+         A | B | C | D,
+         1},
+        {"weights of exported thirds, two of three",
+         {QuestionType::Several, A | B | C, exportedThirds},
+         A | B,
+         A | B | C | D,
+         0.6666666},
         {"weights all ticked without penalty",
          {QuestionType::Several, A | B, noPenalty},
          A | B | C,
