@@ -14,7 +14,9 @@ namespace {
                    "' is not a valid integer value");
 }
 
-int hexDigit(char c) {
+} // namespace
+
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -23,8 +25,6 @@ int hexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 int StrToInt(std::string_view text) {
     std::size_t i = 0;
@@ -45,7 +45,7 @@ int StrToInt(std::string_view text) {
     const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     for (; i < text.size(); ++i) {
         const int digit =
-            hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             notAnInteger(text);
         magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);

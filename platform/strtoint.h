@@ -14,4 +14,7 @@ int StrToInt(StoredView text);
 // The same on bytes read from a file, which are stored text too.
 int StrToInt(std::string_view bytes);
 
+// A hexadecimal digit's value (either case), -1 for any other byte.
+int HexDigitValue(char c);
+
 } // namespace platform

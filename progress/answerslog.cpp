@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/strtoint.h"
 
 #include <cstdio>
 
@@ -39,11 +40,12 @@ std::optional<platform::StoredText> UnescapedAnswer(std::string_view text) {
             out += text[i];
             continue;
         }
-        const auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
         if (i + 2 >= text.size())
             return std::nullopt;
+        // Only the capitals that EscapedAnswer writes.
+        const auto digit = [](char c) {
+            return c >= 'a' && c <= 'f' ? -1 : platform::HexDigitValue(c);
+        };
         const int high = digit(text[i + 1]);
         const int low = digit(text[i + 2]);
         if (high < 0 || low < 0)

@@ -315,8 +315,7 @@ AnswerKey keyOf(const OpenQuestion& q) {
 
 // A pair past E ("F) x -> y"), which would read as a question of its own.
 bool looksLikePair(std::string_view line) {
-    return line.size() > 2 && line[0] > 'E' && line[0] <= 'Z' && line[1] == ')' &&
-           line.find(kPairArrow) != std::string_view::npos;
+    return beyondFifthAnswer(line) && line.find(kPairArrow) != std::string_view::npos;
 }
 
 // Two to five pairs, their right items (the extra ones too) told apart as

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/rtlerror.h"
+#include "platform/strtoint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,12 +31,9 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
+// Only the lower case that hex() writes.
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return c >= 'A' && c <= 'F' ? -1 : platform::HexDigitValue(c);
 }
 
 std::optional<std::string> unhex(std::string_view text) {
